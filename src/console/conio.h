@@ -1,0 +1,42 @@
+// Console operations in the manner of the DOS console libraries, over the
+// in-memory screen. Columns and rows are 1-based; gotoxy, clrscr, insline
+// and delline work inside the current text window, gettext and puttext on
+// whole-screen coordinates.
+#pragma once
+#include <cstdint>
+
+#include "console/console_backend.h"
+#include "console/screen_model.h"
+
+void clrscr();
+void window(int left, int top, int right, int bottom);
+void gotoxy(int col, int row);
+int wherex();  // cursor column, relative to the window
+int wherey();  // cursor row, relative to the window
+void textattr(int attr);
+int gettextattr();
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int putch(int c);
+// Cell blocks: two bytes per cell (character, attribute), row by row.
+// Both return 1 on success and 0 for a rectangle outside the screen.
+int gettext(int left, int top, int right, int bottom, void* dest);
+int puttext(int left, int top, int right, int bottom, const void* src);
+void insline();
+void delline();
+int getch();
+int kbhit();
+
+// Which backend shows the screen and delivers the keys (none: getch
+// answers Esc at once, so nothing can hang).
+void console_attach(console_backend* backend);
+console_backend* console_attached();
+
+// Hands the screen to the backend now (getch does this before it waits).
+void console_flush();
+
+// The screen itself, for the cursor services and for tests.
+screen_model& console_screen();
+
+// Whole-screen window, attribute 7, blank screen, cursor at the top left,
+// underline cursor, no key pending. For a fresh start (and for tests).
+void console_reset();

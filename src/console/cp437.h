@@ -1,0 +1,26 @@
+// Code page 437: the character set of every byte inside the program (the
+// record, the sheet, the screen). These helpers cross to and from Unicode,
+// which is what terminals and file systems speak today.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The Unicode code point of each code page 437 byte, control range included
+// (byte 1 is a smiling face, 24 an up arrow, and so on).
+extern const char32_t cp437_to_unicode[256];
+
+// The code page 437 byte for a code point, or -1 when it has none.
+// Code points below 128 map to themselves.
+int unicode_to_cp437(char32_t cp);
+
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::string& out, char32_t cp);
+
+// A code page 437 text (up to its terminator) in UTF-8, for file names.
+// Bytes below 32 and 127 stay as themselves so that no name changes meaning.
+std::string cp437_to_utf8(const char* text);
+
+// A UTF-8 text in code page 437. Returns false (leaving out untouched) when
+// the text is not valid UTF-8 or holds a character without a code page 437
+// form; such a name cannot be shown or typed, so callers leave it out.
+bool utf8_to_cp437(const std::string& text, std::string& out);

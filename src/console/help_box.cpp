@@ -1,0 +1,78 @@
+// The help box picture and the box itself.
+#include <cstring>
+
+#include "console/conio.h"
+#include "console/key_reader.h"
+
+namespace {
+
+struct help_picture {
+    uint8_t cells[help_box_rows * help_box_cols * 2];
+
+    void put(int col, int row, const char* text, uint8_t attr) {
+        for (; *text; ++text, ++col) set(col, row, uint8_t(*text), attr);
+    }
+    // Screen column and row of the box's place, 16-64 and 4-21.
+    void set(int col, int row, uint8_t ch, uint8_t attr) {
+        uint8_t* p = cells + ((row - 4) * help_box_cols + (col - 16)) * 2;
+        p[0] = ch;
+        p[1] = attr;
+    }
+    void recolour(int col, int row, uint8_t attr) { cells[((row - 4) * help_box_cols + (col - 16)) * 2 + 1] = attr; }
+
+    help_picture() {
+        for (int r = 4; r <= 21; ++r)
+            for (int c = 16; c <= 64; ++c) set(c, r, ' ', 79);
+        set(16, 4, 201, 79);
+        set(64, 4, 187, 79);
+        set(16, 21, 200, 79);
+        set(64, 21, 188, 79);
+        for (int c = 17; c <= 63; ++c) {
+            set(c, 4, 205, 79);
+            set(c, 21, 205, 79);
+        }
+        for (int r = 5; r <= 20; ++r) {
+            set(16, r, 186, 79);
+            set(64, r, 186, 79);
+        }
+        for (int c = 17; c <= 63; ++c) recolour(c, 5, 76);
+        put(22, 5, "\"HotLap Drivers shouldn't need help\"", 76);
+        put(34, 6, "PITCARD v1.00", 79);
+        put(19, 8, "This program will make it easier to create", 79);
+        put(19, 9, "Hotlap templates, so people can see at a", 79);
+        put(19, 10, "glance all about how you made you such a", 79);
+        put(19, 11, "fast lap. The template file created will", 79);
+        put(19, 12, "have the same name as the hotlap but with", 79);
+        put(19, 13, "a .HT? file extension. Please include them", 79);
+        put(19, 14, "in the ZIP along with your hotlaps.", 79);
+        put(19, 16, "F1 - ", 78);
+        put(24, 16, "This Help box", 79);
+        put(19, 17, "F2 - ", 78);
+        put(24, 17, "File Selector", 79);
+        put(38, 17, "(future versions)", 71);
+        put(19, 18, "Left & Right Arrow Keys - ", 78);
+        put(45, 18, "Cycle options", 79);
+        put(19, 19, ", & . - ", 78);
+        put(27, 19, "also Cycle options", 79);
+        put(19, 20, "F7 - ", 78);
+        put(24, 20, "This should be OFF :)", 79);
+    }
+};
+
+const help_picture picture;
+
+}  // namespace
+
+const uint8_t* const help_box = picture.cells;
+
+void show_help() {
+    uint8_t saved[help_box_rows * help_box_cols * 2];
+    gettext(16, 4, 64, 21, saved);
+    puttext(16, 4, 64, 21, help_box);
+    if (cursor_shown) set_cursor('H');
+    // Any key closes the box and goes to nobody; an extended key's second
+    // half is taken too.
+    if (getch() == 0) getch();
+    puttext(16, 4, 64, 21, saved);
+    if (cursor_shown) set_cursor('O');
+}

@@ -1,0 +1,23 @@
+// Splitting a path into drive, directory, base name and extension.
+#pragma once
+#include <cstddef>
+
+constexpr int fn_wildcards = 1;  // '*' or '?' in the name or extension
+constexpr int fn_extension = 2;
+constexpr int fn_filename = 4;
+constexpr int fn_directory = 8;
+constexpr int fn_drive = 16;
+
+// Buffer sizes of the classic split, terminator included.
+constexpr size_t fn_max_drive = 3;
+constexpr size_t fn_max_dir = 66;
+constexpr size_t fn_max_file = 9;
+constexpr size_t fn_max_ext = 5;
+
+// The classic split: every part cut to the sizes above; any buffer may be
+// null. Returns the bit set of the parts present.
+int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
+
+// The same split into buffers of the given sizes (each part cut to fit).
+int fnsplit_n(const char* path, char* drive, size_t drive_size, char* dir, size_t dir_size, char* name,
+              size_t name_size, char* ext, size_t ext_size);

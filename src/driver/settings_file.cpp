@@ -1,0 +1,108 @@
+#include "driver/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "driver/file_names.h"
+
+std::string own_executable_path(const char* argv0) {
+    std::vector<char> buf(256);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) break;
+        if (size_t(n) < buf.size()) return std::string(buf.data(), size_t(n));
+        buf.resize(buf.size() * 2);
+    }
+    return argv0 ? argv0 : "pitcard";
+}
+
+std::string settings_path_for(const std::string& program_path) {
+    std::vector<char> buf(program_path.begin(), program_path.end());
+    buf.resize(buf.size() + 8, 0);
+    set_extension(buf.data(), buf.size(), nullptr, ".CFG");
+    return buf.data();
+}
+
+bool load_settings(const std::string& path, form_record& form) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    uint8_t image[FORM_REC_SIZE];
+    size_t got = 0;
+    while (got < sizeof image) {
+        ssize_t n = read(fd, image + got, sizeof image - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    form_from_bytes(form, image, got);
+    return true;
+}
+
+namespace {
+
+bool write_all(int fd, const uint8_t* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+bool save_settings(const std::string& path, const form_record& form) {
+    mode_t mode = 0666;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        // A file without write permission was made read-only on purpose.
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) return false;
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    uint8_t image[FORM_REC_SIZE];
+    form_to_bytes(form, image);
+
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back(0);
+    int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(name.data(), path.c_str()) == 0) {
+        int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        return true;
+    }
+    unlink(name.data());
+    return false;
+}
