@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/conio.h"
+#include "console/headless_backend.h"
+#include "console/key_reader.h"
+#include "console/keys.h"
+#include "driver/entry_form.h"
+#include "driver/form_record.h"
+
+namespace {
+
+struct lap_case {
+    const char* name;
+    const char* before;  // what lap_time held
+    const char* after;
+};
+
+const lap_case lap_cases[] = {
+    {"D:\\GP2\\HOTLAPS\\T1_23_456.HLA", "9:99.999", "1:23.456"},
+    {"LAP0_59_512.HLB", "", "0:59.512"},
+    {"", "1:11.111", "1:11.111"},                  // empty name: kept
+    {"C:\\LAPS\\GP2", "1:11.111", "1:11.111"},     // ends with the first GP2: kept
+    {"LAP.HLA", "1:11.111", ""},                   // no digits: emptied
+    {"D:\\GP2\\GP2LAP\\12.HLA", "", "2:12."},      // a second GP2's digit counts
+    {"d:\\gp2\\laps\\t1_23_456.hla", "", "2:12.3456"},  // lower-case gp2 is not skipped
+    {"L7.HLA", "", "7:"},                          // one digit
+    {"L123.HLA", "", "1:23."},                     // three digits
+    {"GP2LAP1_23_456.HLA", "", "1:23.456"},
+    // Thirteen digits fill the field; further digits are dropped.
+    {"L1234567890123456789.HLA", "", "1:23.4567890123"},
+};
+
+}  // namespace
+
+TEST(LaptimeFromName, DerivesTheLapTimeFromTheDigitsOfTheName) {
+    for (const auto& c : lap_cases) {
+        char out[16];
+        std::memset(out, 'X', sizeof out);
+        std::strcpy(out, c.before);
+        EXPECT_EQ(laptime_from_name(c.name, out), 0);
+        EXPECT_STREQ(out, c.after) << c.name;
+        EXPECT_LT(strnlen(out, sizeof out), sizeof out) << c.name;
+    }
+}
+
+TEST(CircuitFromName, TakesTheLastCharacterOfTheWholeName) {
+    const struct {
+        const char* name;
+        int circuit;
+    } cases[] = {
+        {"D:\\GP2\\HOTLAPS\\T1_23_456.HLA", 1},
+        {"LAP0_59_512.HLB", 2},
+        {"lap.hlp", 16},
+        {"LAP.HLQ", 0},
+        {"LAP.HL1", 0},
+        {"LAP.HL\x84", 0},  // above 127
+        {"LAP.HL@", 0},     // '@' is 64: index 0
+        {"", 0},
+        {"x.hld", 4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(circuit_from_name(c.name), c.circuit) << c.name;
+}
+
+namespace {
+
+// Runs the form with Enter on every field and records the cursor state
+// at each wait.
+struct form_run {
+    headless_console con;
+    std::string cursor_log;  // 'O' shown, 'H' hidden, per key wait
+
+    void run() {
+        for (int i = 0; i < 13; ++i) con.keys().push(key_enter);
+        con.keys().on_wait = [this](const screen_model& m) { cursor_log += m.cursor_visible() ? 'O' : 'H'; };
+        run_entry_form();
+    }
+};
+
+}  // namespace
+
+TEST(EntryForm, KeyboardControlSwitchesSteeringAndOppositeLockHelpsOn) {
+    const struct {
+        int control, steering, opposite, throttle;
+        int want_steering, want_opposite, want_throttle;
+    } cases[] = {
+        {1, 2, 2, 2, 1, 1, 2},  // keyboard: two helps forced on, throttle untouched
+        {2, 2, 2, 2, 2, 2, 2},  // joystick: as stored
+        {3, 2, 0, 1, 2, 0, 1},  // wheel: as stored
+    };
+    for (const auto& c : cases) {
+        form_rec = default_form();
+        form_rec.control = int16_t(c.control);
+        form_rec.steering_help = int16_t(c.steering);
+        form_rec.opposite_lock_help = int16_t(c.opposite);
+        form_rec.throttle_help = int16_t(c.throttle);
+        form_run run;
+        run.run();
+        EXPECT_EQ(form_rec.steering_help, c.want_steering);
+        EXPECT_EQ(form_rec.opposite_lock_help, c.want_opposite);
+        EXPECT_EQ(form_rec.throttle_help, c.want_throttle);
+    }
+    form_rec = default_form();
+}
+
+TEST(EntryForm, DerivesCircuitAndLapTimeAndEndsWithTheCursorShown) {
+    form_rec = default_form();
+    copy_text(form_rec.hotlap_file, "LAP0_59_512.HLB");
+    copy_text(form_rec.lap_time, "9:99.999");
+    form_rec.circuit = 7;
+    form_run run;
+    run.run();
+    EXPECT_EQ(form_rec.circuit, 2);
+    EXPECT_STREQ(form_rec.lap_time, "0:59.512");
+    EXPECT_EQ(cursor_shown, 1);
+    EXPECT_TRUE(console_screen().cursor_visible());
+    form_rec = default_form();
+}
