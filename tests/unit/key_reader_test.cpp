@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/bios_video.h"
+#include "console/conio.h"
+#include "console/headless_backend.h"
+#include "console/key_reader.h"
+#include "console/keys.h"
+
+namespace {
+
+// Paints a recognisable pattern so a restored screen can be told apart
+// from a blank one.
+void paint_pattern() {
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            textattr((r * 7 + c) & 0x7F);
+            gotoxy(c, r);
+            if (!(r == 25 && c == 80)) putch('A' + (r + c) % 26);
+        }
+    textattr(31);
+}
+
+bool help_box_on_screen(const screen_model& m) {
+    return m.cells[3][15].ch == 201 && m.cells[5][33].ch == 'P' && m.cells[5][33].attr == 79;
+}
+
+struct help_fixture : ::testing::Test {
+    headless_console con;
+    std::vector<bool> box_seen;  // per key wait: was the help box up?
+    void SetUp() override {
+        paint_pattern();
+        con.keys().on_wait = [this](const screen_model& m) { box_seen.push_back(help_box_on_screen(m)); };
+        cursor_shown = 0;
+    }
+    void TearDown() override { cursor_shown = 0; }
+};
+
+}  // namespace
+
+TEST_F(help_fixture, ReadKeyShowsHelpOnF1AndReturnsItAfterTheBoxCloses) {
+    const auto before = screen_block(1, 1, 80, 25);
+    gotoxy(40, 22);
+    con.keys().push({key_f1, key_up, 'x'});
+    EXPECT_EQ(read_key(), key_f1);
+    EXPECT_EQ(screen_block(1, 1, 80, 25), before);
+    EXPECT_EQ(wherex(), 40);  // the cursor's place is not touched
+    EXPECT_EQ(gettextattr(), 31);
+    EXPECT_EQ(read_key(), 'x');  // Up closed the box, both halves taken
+    EXPECT_EQ(box_seen, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(help_fixture, HelpBoxPictureStandsWhereItBelongs) {
+    con.keys().on_wait = [](const screen_model&) {
+        EXPECT_EQ(cell_at(16, 4), (cell{201, 79}));
+        EXPECT_EQ(cell_at(64, 21), (cell{188, 79}));
+        EXPECT_EQ(cell_at(17, 5), (cell{' ', 76}));
+        EXPECT_EQ(screen_text(22, 5, 36), "\"HotLap Drivers shouldn't need help\"");
+        EXPECT_EQ(screen_text(34, 6, 13), "PITCARD v1.00");
+        EXPECT_EQ(screen_text(19, 17, 36), "F2 - File Selector (future versions)");
+        EXPECT_EQ(cell_at(19, 17).attr, 78);
+        EXPECT_EQ(cell_at(24, 17).attr, 79);
+        EXPECT_EQ(cell_at(37, 17).attr, 79);
+        EXPECT_EQ(cell_at(38, 17).attr, 71);
+        EXPECT_EQ(screen_text(19, 19, 26), ", & . - also Cycle options");
+        EXPECT_EQ(cell_at(27, 19).attr, 79);
+        EXPECT_EQ(screen_text(19, 20, 26), "F7 - This should be OFF :)");
+    };
+    con.keys().push(' ');
+    show_help();
+}
+
+TEST_F(help_fixture, ReadKeyEchoEchoesCharactersAndSkipsF1) {
+    gotoxy(28, 21);
+    con.keys().push({key_f1, ' ', key_f1, key_f1, 'y', key_up});
+    EXPECT_EQ(read_key_echo(), 'y');  // F1, any key, F1, F1 (closes), y
+    EXPECT_EQ(cell_at(28, 21), (cell{'y', 31}));
+    EXPECT_EQ(read_key_echo(), key_up);
+    EXPECT_EQ(wherex(), 29);  // Up was not echoed
+    EXPECT_EQ(box_seen, (std::vector<bool>{false, true, false, true, false, false}));
+}
+
+TEST_F(help_fixture, HelpBoxHidesAndRestoresTheCursorOnlyWhenTheFormShowsIt) {
+    set_cursor('B');
+    con.keys().on_wait = [](const screen_model& m) { EXPECT_TRUE(m.cursor_visible()); };
+    con.keys().push(' ');
+    show_help();
+    EXPECT_EQ(console_screen().cursor_start, 4);  // untouched
+
+    cursor_shown = 1;
+    con.keys().on_wait = [](const screen_model& m) { EXPECT_FALSE(m.cursor_visible()); };
+    con.keys().push(' ');
+    show_help();
+    EXPECT_EQ(console_screen().cursor_start, 6);  // the underline, not the block
+    EXPECT_EQ(console_screen().cursor_end, 7);
+}
+
+TEST(SetCursor, LettersActOnShapeAndPlace) {
+    headless_console con;
+    saved_cursor_shape = 0;
+    saved_cursor_pos = 0;
+    const screen_model& m = console_screen();
+    gotoxy(10, 5);
+    set_cursor('P');  // before any S: row 0, column 0
+    EXPECT_EQ(m.cursor_col, 0);
+    EXPECT_EQ(m.cursor_row, 0);
+    set_cursor('Z');
+    EXPECT_EQ(m.cursor_start, 0);
+    EXPECT_EQ(m.cursor_end, 0);
+
+    set_cursor('b');
+    EXPECT_EQ(m.cursor_start, 4);
+    set_cursor('h');
+    EXPECT_FALSE(m.cursor_visible());
+    set_cursor('o');
+    EXPECT_TRUE(m.cursor_visible());
+    EXPECT_EQ(m.cursor_start, 6);
+    for (int other : {int('A'), int('Q'), int('1'), 0, 300}) {
+        set_cursor(other);
+        EXPECT_EQ(m.cursor_start, 6);
+    }
+
+    set_cursor('B');
+    gotoxy(33, 11);
+    set_cursor('S');
+    EXPECT_EQ(saved_cursor_shape, 0x0407);
+    EXPECT_EQ(saved_cursor_pos, (10 << 8) | 32);
+    set_cursor('N');
+    gotoxy(1, 1);
+    set_cursor('R');
+    EXPECT_EQ(wherex(), 33);
+    EXPECT_EQ(wherey(), 11);
+    EXPECT_EQ(m.cursor_start, 4);
+    saved_cursor_shape = 0;
+    saved_cursor_pos = 0;
+}
