@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include "console/conio.h"
+#include "console/cp437.h"
 #include "console/key_reader.h"
 #include "driver/entry_form.h"
 #include "driver/form_record.h"
@@ -16,7 +17,11 @@ void program_start(int argc, char** argv, const std::string& settings_path) {
     puttext(1, 1, 80, 25, main_screen);
     // The record keeps a copy of the path (cut to its field); the file is
     // always found through the full path.
-    copy_text(form_rec.settings_path, settings_path.c_str());
+    // The record holds code page 437; a path without that form is kept as
+    // its bytes, since nothing reads this copy back.
+    std::string shown;
+    if (!utf8_to_cp437(settings_path, shown)) shown = settings_path;
+    copy_text(form_rec.settings_path, shown.c_str());
     load_settings(settings_path, form_rec);
     if (argc > 1) copy_text(form_rec.hotlap_file, argv[1]);
     if (argc > 2) copy_text(form_rec.setup_file, argv[2]);
