@@ -34,21 +34,15 @@ void blank_line(console_state& s, int row, int left, int right) {
 
 // Writes one byte at the cursor and moves on, wrapping at the window's
 // right edge and scrolling the window when the text runs past its bottom.
+// Every byte is a glyph, line ends included: a text field holding a CR or
+// LF (from the settings file or the command line) must stay in its cells.
 void put_one(console_state& s, unsigned char ch) {
     screen_model& m = s.screen;
-    if (ch == '\r') {
+    if (m.cursor_row >= 0 && m.cursor_row < screen_rows && m.cursor_col >= 0 && m.cursor_col < screen_cols)
+        m.cells[m.cursor_row][m.cursor_col] = {ch, s.attr};
+    if (++m.cursor_col > s.win_right) {
         m.cursor_col = s.win_left;
-        return;
-    }
-    if (ch == '\n') {
         ++m.cursor_row;
-    } else {
-        if (m.cursor_row >= 0 && m.cursor_row < screen_rows && m.cursor_col >= 0 && m.cursor_col < screen_cols)
-            m.cells[m.cursor_row][m.cursor_col] = {ch, s.attr};
-        if (++m.cursor_col > s.win_right) {
-            m.cursor_col = s.win_left;
-            ++m.cursor_row;
-        }
     }
     if (m.cursor_row > s.win_bottom) {
         for (int r = s.win_top; r < s.win_bottom; ++r)

@@ -1,0 +1,56 @@
+// The settings record loader on any bytes of any length, straight from
+// memory and through a file on disk.
+#include "driver/form_record.h"
+#include "driver/settings_file.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void check_texts(const form_record& f) {
+    FUZZ_CHECK(text_terminated(f.settings_path, sizeof f.settings_path));
+    FUZZ_CHECK(text_terminated(f.hotlap_file, sizeof f.hotlap_file));
+    FUZZ_CHECK(text_terminated(f.setup_file, sizeof f.setup_file));
+    FUZZ_CHECK(text_terminated(f.lap_time, sizeof f.lap_time));
+    FUZZ_CHECK(text_terminated(f.driver, sizeof f.driver));
+    FUZZ_CHECK(text_terminated(f.email, sizeof f.email));
+    FUZZ_CHECK(text_terminated(f.url, sizeof f.url));
+    FUZZ_CHECK(text_terminated(f.comment, sizeof f.comment));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The exact bytes on the heap, so a read past the input is caught.
+    uint8_t* image = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    if (size) std::memcpy(image, data, size);
+
+    form_record direct = default_form();
+    form_from_bytes(direct, image, size);
+    check_texts(direct);
+
+    // Bytes past the image keep their defaults.
+    uint8_t out[FORM_REC_SIZE];
+    form_to_bytes(direct, out);
+    uint8_t defaults[FORM_REC_SIZE];
+    form_to_bytes(default_form(), defaults);
+    if (size < FORM_REC_SIZE) FUZZ_CHECK(std::memcmp(out + size, defaults + size, FORM_REC_SIZE - size) == 0);
+
+    // A loaded record saved and loaded again is the same record.
+    form_record again = default_form();
+    form_from_bytes(again, out, sizeof out);
+    uint8_t out2[FORM_REC_SIZE];
+    form_to_bytes(again, out2);
+    FUZZ_CHECK(std::memcmp(out, out2, sizeof out) == 0);
+
+    // The file loader reads the same record.
+    const std::string path = scratch_dir() + "/pitcard.CFG";
+    write_file(path, image, size);
+    form_record loaded = default_form();
+    FUZZ_CHECK(load_settings(path, loaded));
+    uint8_t out3[FORM_REC_SIZE];
+    form_to_bytes(loaded, out3);
+    FUZZ_CHECK(std::memcmp(out, out3, sizeof out) == 0);
+
+    std::free(image);
+    return 0;
+}

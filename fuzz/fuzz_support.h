@@ -1,0 +1,79 @@
+// Helpers shared by the fuzz targets: a scratch folder per process, an
+// assertion that reports through the fuzzer, and keys read from the input.
+#pragma once
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/headless_backend.h"
+
+// Aborts with a message, so the fuzzer keeps the input as a crash.
+#define FUZZ_CHECK(cond)                                                                  \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+inline bool text_terminated(const char* buf, size_t size) { return std::memchr(buf, 0, size) != nullptr; }
+
+// A folder of its own for the process, removed at exit.
+inline const std::string& scratch_dir() {
+    // Kept on the heap: the exit handler below runs after static strings
+    // are gone.
+    static const std::string* path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/pitcard-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl.data())) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        auto* made = new std::string(tmpl);
+        std::atexit([] {
+            nftw(scratch_dir().c_str(),
+                 [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p) == 0 ? 0 : 0; }, 16,
+                 FTW_DEPTH | FTW_PHYS);
+        });
+        return made;
+    }();
+    return *path;
+}
+
+// Makes the scratch folder the current one, so file names stay short and
+// relative, whatever TMPDIR is.
+inline void enter_scratch_dir() {
+    if (chdir(scratch_dir().c_str()) != 0) {
+        std::perror("chdir");
+        std::abort();
+    }
+}
+
+inline void write_file(const std::string& path, const void* data, size_t n) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    if (n) std::fwrite(data, 1, n, f);
+    std::fclose(f);
+}
+
+// The key script: a byte 0 introduces an extended key (256 + the next
+// byte), any other byte is that character. The headless backend answers
+// Esc once the script is used up.
+inline void push_keys(headless_backend& keys, const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (data[i] == 0 && i + 1 < n)
+            keys.push(256 + data[++i]);
+        else
+            keys.push(data[i]);
+    }
+}

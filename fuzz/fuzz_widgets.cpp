@@ -1,0 +1,251 @@
+// The line editor, the option cycler, the file selector and the whole entry
+// form on the headless console, driven by any key sequence (plain keys, and
+// a zero byte before the scan code of an extended one), in a folder that
+// holds a few matching files. However the keys go, every run ends, leaves
+// texts terminated inside their buffers and option indices inside their
+// tables, and puts back the screen cells its boxes covered.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/file_selector.h"
+#include "console/key_reader.h"
+#include "console/line_editor.h"
+#include "console/option_cycler.h"
+#include "driver/entry_form.h"
+#include "driver/form_record.h"
+#include "driver/main_screen.h"
+#include "driver/option_names.h"
+#include "fuzz_support.h"
+
+namespace {
+
+// Enough hotlaps to scroll the selector's twelve lines, names it must not
+// list whole (too long for 8.3, a folder, bytes that are not UTF-8), and a
+// subfolder for patterns with a directory.
+const char* const scratch_files[] = {
+    "LAP01.HLA", "LAP02.HLB", "lap03.hlc", "T1_23_456.HLA", "GP2MON.HLD", "A_.HLA", "AZ.HLA", "AB.HLA",
+    "ABC.HLA", "0_59_512.HLB", "Z9.HLP", "MONACO.HLD", "X.HLE", "Y.HLF", "A_VERY_LONG_NAME_OF_A_HOTLAP.HLA",
+    "caf\xc3\xa9.HLA", "bad\xff.HLB", "SETUP.CSA", "setup.csb", "S1.CSC", "README.TXT", "SUB/LAP9.HLA",
+    "SUB/SET9.CSA",
+};
+
+void make_scratch_folder() {
+    enter_scratch_dir();
+    mkdir("SUB", 0755);
+    mkdir("FOLDER.HLA", 0755);  // a folder the selector must leave out
+    for (const char* name : scratch_files) write_file(name, "x", 1);
+}
+
+// Cells outside a rectangle, which a call must leave as it found them.
+std::vector<cell> cells_outside(int left, int top, int right, int bottom) {
+    std::vector<cell> out;
+    for (int r = 1; r <= screen_rows; ++r)
+        for (int c = 1; c <= screen_cols; ++c)
+            if (c < left || c > right || r < top || r > bottom) out.push_back(cell_at(c, r));
+    return out;
+}
+
+// Compares the cells outside a rectangle with a copy taken before, naming
+// the first cell that changed.
+void check_outside(const std::vector<cell>& before, int left, int top, int right, int bottom) {
+    size_t i = 0;
+    for (int r = 1; r <= screen_rows; ++r)
+        for (int c = 1; c <= screen_cols; ++c) {
+            if (c >= left && c <= right && r >= top && r <= bottom) continue;
+            const cell& now = cell_at(c, r);
+            if (!(now == before[i]))
+                std::fprintf(stderr, "cell %d,%d was %d/%d, is %d/%d\n", c, r, before[i].ch, before[i].attr, now.ch,
+                             now.attr);
+            FUZZ_CHECK(now == before[i]);
+            ++i;
+        }
+}
+
+void after_any_widget() {
+    FUZZ_CHECK(file_count == -1);  // no list held after the selector closed
+}
+
+void fuzz_line_editor(FuzzedDataProvider& in, headless_backend& keys) {
+    static const int rows[] = {4, 5, 8, 16};
+    static const size_t sizes[] = {16, 60, 80, 128};
+    const int row = in.PickValueInArray(rows);
+    const size_t size = in.PickValueInArray(sizes);
+    const int width = in.ConsumeIntegralInRange<int>(1, int(size) - 1 < 79 ? int(size) - 1 : 79);
+    const int column = in.ConsumeIntegralInRange<int>(1, 81 - width);
+    std::string start = in.ConsumeRandomLengthString(size - 1);
+    start.resize(std::strlen(start.c_str()));
+
+    std::unique_ptr<char[]> text(new char[size]);
+    std::memset(text.get(), 0x55, size);
+    std::memcpy(text.get(), start.c_str(), start.size() + 1);
+    std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();
+    push_keys(keys, script.data(), script.size());
+
+    const auto around = cells_outside(column, row, column + width - 1, row);
+    int ended = edit_field(column, row, text.get(), size, width, 112, 31);
+    FUZZ_CHECK(ended == 9 || ended == 13 || ended == 27 || ended == 316 || ended == 324 || ended == 328 ||
+               ended == 336);
+    FUZZ_CHECK(text_terminated(text.get(), size));
+    if (ended == 27) FUZZ_CHECK(start == text.get());  // Esc keeps the text it began with
+    FUZZ_CHECK(gettextattr() == 31);
+    check_outside(around, column, row, column + width - 1, row);
+    after_any_widget();
+}
+
+void fuzz_option_cycler(FuzzedDataProvider& in, headless_backend& keys) {
+    struct table {
+        const char* label;
+        int16_t column, last, width;
+        const char* const* names;
+    };
+    static const char* const one_name[] = {"Only"};
+    static const table tables[] = {
+        {"Circuit", 16, circuit_last, 13, circuit_names},
+        {"Performance Data", 7, performance_last, 7, performance_names},
+        {"Control Method", 9, control_last, 8, control_names},
+        {"Opposite Lock Help", 5, help_last, 7, help_names},
+        {"One", 20, 0, 2, one_name},
+    };
+    const table& t = in.PickValueInArray(tables);
+    const int16_t row = in.ConsumeIntegralInRange<int16_t>(7, 14);
+    int16_t index = in.ConsumeIntegral<int16_t>();
+    std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();
+    push_keys(keys, script.data(), script.size());
+
+    const auto around = cells_outside(1, row, 80, row);
+    int16_t ended = cycle_option(t.column, row, t.label, t.last, t.width, t.names, &index);
+    FUZZ_CHECK(ended == 1 || ended == 0 || ended == -1 || ended == 255);
+    FUZZ_CHECK(index >= 0 && index <= t.last);
+    check_outside(around, 1, row, 80, row);
+    after_any_widget();
+}
+
+void fuzz_file_selector(FuzzedDataProvider& in, headless_backend& keys) {
+    static const char* const patterns[] = {"*.HL?", "*.CS?", "SUB/*.HL?", "NOWHERE/*.HL?", "*", "*.*",
+                                           "?.HL?", "*.hl?", "FOLDER.HLA", "", nullptr};
+    const char* chosen = in.PickValueInArray(patterns);
+    std::string pattern;
+    if (chosen) {
+        pattern = chosen;
+    } else {
+        // Any last component; the search stays inside the scratch folder.
+        pattern = in.ConsumeRandomLengthString(40);
+        pattern.resize(std::strlen(pattern.c_str()));
+        for (char& c : pattern)
+            if (c == '/') c = '_';
+    }
+    const size_t size = in.ConsumeBool() ? 13 : 80;
+    std::unique_ptr<char[]> destination(new char[size]);
+    std::memcpy(destination.get(), "UNTOUCHED", 10);
+    std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();
+    push_keys(keys, script.data(), script.size());
+
+    const auto before = cells_outside(0, 0, -1, -1);  // the whole screen
+    int16_t picked = select_file("Hotlap Files", pattern.c_str(), destination.get(), size);
+    FUZZ_CHECK(picked == 0 || picked == 1);
+    if (picked) {
+        FUZZ_CHECK(text_terminated(destination.get(), size));
+        FUZZ_CHECK(std::strchr(destination.get(), '/') == nullptr);
+        FUZZ_CHECK(destination[0] != 0);
+    } else {
+        FUZZ_CHECK(std::strcmp(destination.get(), "UNTOUCHED") == 0);
+    }
+    check_outside(before, 0, 0, -1, -1);
+    FUZZ_CHECK(gettextattr() == 112);
+    FUZZ_CHECK(console_screen().cursor_visible());
+    after_any_widget();
+}
+
+template <size_t N>
+void fill_text(FuzzedDataProvider& in, char (&field)[N]) {
+    std::string s = in.ConsumeRandomLengthString(N + 8);
+    copy_text(field, s.c_str());
+}
+
+template <size_t N>
+void check_text(const char (&field)[N]) {
+    FUZZ_CHECK(text_terminated(field, N));
+}
+
+void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
+    static const char* const hotlaps[] = {"LAP01.HLA", "*.HL?", "SUB/*", "D:\\GP2\\GP2LAP\\12.HLA",
+                                          "NOWHERE/*.HLA", "", nullptr};
+    form_rec = default_form();
+    const char* hotlap = in.PickValueInArray(hotlaps);
+    if (hotlap)
+        copy_text(form_rec.hotlap_file, hotlap);
+    else
+        fill_text(in, form_rec.hotlap_file);
+    fill_text(in, form_rec.setup_file);
+    fill_text(in, form_rec.lap_time);
+    fill_text(in, form_rec.driver);
+    fill_text(in, form_rec.comment);
+    for (int16_t* n : {&form_rec.circuit, &form_rec.performance, &form_rec.control, &form_rec.steering_help,
+                       &form_rec.opposite_lock_help, &form_rec.throttle_help})
+        *n = in.ConsumeIntegral<int16_t>();
+    std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();
+    push_keys(keys, script.data(), script.size());
+
+    puttext(1, 1, 80, 25, main_screen);
+    textattr(31);
+    const auto frame = cells_outside(4, 4, 75, 21);
+    run_entry_form();
+
+    check_text(form_rec.settings_path);
+    check_text(form_rec.hotlap_file);
+    check_text(form_rec.setup_file);
+    check_text(form_rec.lap_time);
+    check_text(form_rec.driver);
+    check_text(form_rec.email);
+    check_text(form_rec.url);
+    check_text(form_rec.comment);
+    FUZZ_CHECK(form_rec.circuit >= 0 && form_rec.circuit <= circuit_last);
+    FUZZ_CHECK(form_rec.performance >= 0 && form_rec.performance <= performance_last);
+    FUZZ_CHECK(form_rec.control >= 0 && form_rec.control <= control_last);
+    FUZZ_CHECK(form_rec.steering_help >= 0 && form_rec.steering_help <= help_last);
+    FUZZ_CHECK(form_rec.opposite_lock_help >= 0 && form_rec.opposite_lock_help <= help_last);
+    FUZZ_CHECK(form_rec.throttle_help >= 0 && form_rec.throttle_help <= help_last);
+    // The prompts that follow the form rely on these.
+    FUZZ_CHECK(cursor_shown == 1 && console_screen().cursor_visible());
+    FUZZ_CHECK(gettextattr() == 31);
+    check_outside(frame, 4, 4, 75, 21);
+    after_any_widget();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    make_scratch_folder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    headless_console con;
+    headless_backend& keys = con.keys();
+    // Once the script is used up every read answers Esc; a widget still
+    // waiting long after that would never end.
+    keys.on_wait = [&keys](const screen_model&) { FUZZ_CHECK(keys.starved_reads < 1000); };
+    cursor_shown = 0;
+
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+        fuzz_line_editor(in, keys);
+        break;
+    case 1:
+        fuzz_option_cycler(in, keys);
+        break;
+    case 2:
+        fuzz_file_selector(in, keys);
+        break;
+    default:
+        fuzz_entry_form(in, keys);
+        break;
+    }
+    return 0;
+}
