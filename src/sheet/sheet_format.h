@@ -1,0 +1,45 @@
+// Text of the sheet: the literals filled in without the C library's
+// formatted output, so that no locale can turn the decimal point into a
+// comma, and every line end written as CR LF whatever the platform.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// One value for a placeholder: an integer, a fixed-point number held as an
+// integer count of 10^-decimals, or a text of code page 437 bytes.
+struct sheet_value {
+    enum kind_t { integer, fixed, text } kind;
+    int64_t number = 0;
+    int decimals = 0;
+    std::string_view chars;
+
+    sheet_value(int64_t n) : kind(integer), number(n) {}
+    sheet_value(std::string_view s) : kind(text), chars(s) {}
+    sheet_value(const char* s) : kind(text), chars(s) {}
+    static sheet_value fixed_point(int64_t units, int decimals) {
+        sheet_value v(units);
+        v.kind = fixed;
+        v.decimals = decimals;
+        return v;
+    }
+};
+
+// Appends a literal to out with its placeholders (%d, %f and %s with the
+// flags 0 and -, a width and a precision; %% for a percent sign) filled
+// from values in order. Each \n of the literal becomes CR LF; the values'
+// own bytes are copied as they are.
+void put_literal(std::string& out, const char* literal, std::initializer_list<sheet_value> values = {});
+
+// A text field of the record up to its terminator, never past its size.
+template <size_t N>
+std::string_view field_text(const char (&field)[N]) {
+    size_t n = 0;
+    while (n < N && field[n]) ++n;
+    return std::string_view(field, n);
+}
+
+// The name to open for a code page 437 path of the record: UTF-8, and a
+// backslash taken as the folder separator it was on the original system.
+std::string disk_path(std::string_view cp437_path);

@@ -1,0 +1,358 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/form_record.h"
+#include "sheet/archive.h"
+#include "sheet/sheet_writer.h"
+
+extern char** environ;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Runs a tool without a shell and gives its standard output; *status gets
+// its exit status.
+std::string run_tool(const std::vector<std::string>& args, int* status = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    int st = -1;
+    if (rc == 0) waitpid(pid, &st, 0);
+    if (status) *status = rc == 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The entry names as Debian's zipinfo lists them, sorted.
+std::vector<std::string> entries(const std::string& archive) {
+    int status = 0;
+    std::vector<std::string> names = split_lines(run_tool({"zipinfo", "-1", archive}, &status));
+    EXPECT_EQ(status, 0) << "zipinfo could not read " << archive;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An entry's bytes as Debian's unzip extracts them.
+std::string extracted(const std::string& archive, const std::string& entry) {
+    int status = 0;
+    std::string out = run_tool({"unzip", "-p", archive, entry}, &status);
+    EXPECT_EQ(status, 0) << "unzip -p " << entry;
+    return out;
+}
+
+// Every case runs in a fresh folder of its own, which is the current one.
+struct archive_fixture : ::testing::Test {
+    std::string dir, old_cwd;
+    form_record form;
+
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_cwd = cwd;
+        char tmpl[] = "/tmp/pitcard-archive-XXXXXX";
+        dir = mkdtemp(tmpl);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        form = default_form();
+        sheet_path[0] = 0;
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // A hotlap on disk (path in UTF-8 where the record holds code page 437).
+    void hotlap(const char* record_path, const std::string& disk_path, const std::string& bytes) {
+        write_file(disk_path, bytes);
+        copy_text(form.hotlap_file, record_path);
+    }
+};
+
+std::string binary_bytes(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char((i * 7 + i / 256) & 0xFF);
+    return s;
+}
+
+}  // namespace
+
+TEST(ArchiveName, Table) {
+    struct row {
+        const char* hotlap;
+        const char* archive;  // null: no archive name
+    };
+    const row rows[] = {
+        {"C:\\GP2\\GP2MON.HLA", "GP2MON.ZIP"},
+        {"c:\\gp2\\lap1.hla", "lap1.ZIP"},
+        {"LAPFILE", "LAPFILE.ZIP"},
+        {"ABCDEFGHIJ.HLA", "ABCDEFGH.ZIP"},
+        {"  sub/dir/Mon.hla", "Mon.ZIP"},
+        {"A.B.HLA", "A.B.ZIP"},  // a dot inside the base name stays
+        {"LONGNAME.X.HLA", "LONGNAME.ZIP"},
+        {"", nullptr},
+        {"GP2\\", nullptr},
+        {".HLA", nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.hotlap);
+        char out[128] = "junk";
+        EXPECT_EQ(archive_name(r.hotlap, out, sizeof out), r.archive != nullptr);
+        if (r.archive) {
+            EXPECT_STREQ(out, r.archive);
+        }
+    }
+    char small[8];
+    EXPECT_FALSE(archive_name("GP2MON.HLA", small, sizeof small));
+}
+
+TEST_F(archive_fixture, ArchiveInTheCurrentFolderForEachDocumentedPath) {
+    struct row {
+        const char* hotlap;
+        const char* folder;
+        const char* disk_hotlap;
+        const char* archive;
+        const char* sheet_entry;
+    };
+    const row rows[] = {
+        {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:/GP2/GP2MON.HLA", "GP2MON.ZIP", "GP2MON.HTA"},
+        {"c:\\gp2\\lap1.hla", "c:/gp2", "c:/gp2/lap1.hla", "lap1.ZIP", "lap1.hTa"},
+        {"LAPFILE", nullptr, "LAPFILE", "LAPFILE.ZIP", "LAPFITE"},
+        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HLA", "ABCDEFGH.ZIP", "ABCDEFGHIJ.HTA"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.hotlap);
+        if (r.folder) {
+            mkdir(std::string(r.folder).substr(0, 2).c_str(), 0755);
+            mkdir(r.folder, 0755);
+        }
+        hotlap(r.hotlap, r.disk_hotlap, "lap");
+        ASSERT_EQ(write_sheet(form), 0);
+        EXPECT_EQ(zip_hotlap(form), 0);
+        const std::string hotlap_entry = std::strrchr(r.disk_hotlap, '/') ? std::strrchr(r.disk_hotlap, '/') + 1 : r.disk_hotlap;
+        std::vector<std::string> expected = {hotlap_entry, r.sheet_entry};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries(r.archive), expected);
+    }
+}
+
+TEST_F(archive_fixture, UnzipListsBothAndExtractsThemUnchanged) {
+    mkdir("laps", 0755);
+    const std::string lap = binary_bytes(50000);
+    hotlap("laps/GP2MON.HLA", "laps/GP2MON.HLA", lap);
+    copy_text(form.driver, "Player One");
+    ASSERT_EQ(write_sheet(form), 0);
+    // Fixed modification times (even seconds: the archive's clock has
+    // two-second steps), to see that they are kept.
+    struct tm t = {};
+    t.tm_year = 101, t.tm_mon = 1, t.tm_mday = 3, t.tm_hour = 4, t.tm_min = 5, t.tm_sec = 6, t.tm_isdst = -1;
+    const struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "laps/GP2MON.HLA", times, 0), 0);
+
+    // Nothing may reach standard output.
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int capture = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(capture, 1);
+    const int result = zip_hotlap(form);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(capture);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file("stdout.txt"), "");
+    EXPECT_FALSE(exists("laps/GP2MON.ZIP"));
+    EXPECT_EQ(entries("GP2MON.ZIP"), (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HTA"}));
+    EXPECT_EQ(extracted("GP2MON.ZIP", "GP2MON.HLA"), lap);
+    EXPECT_EQ(extracted("GP2MON.ZIP", "GP2MON.HTA"), read_file("laps/GP2MON.HTA"));
+
+    int status = 0;
+    EXPECT_EQ(run_tool({"unzip", "-tqq", "GP2MON.ZIP"}, &status), "");
+    EXPECT_EQ(status, 0);
+    // zipinfo -T: "... defN 20010203.040506 GP2MON.HLA"
+    const std::vector<std::string> info = split_lines(run_tool({"zipinfo", "-T", "-s", "GP2MON.ZIP"}));
+    const auto line_of = [&](const std::string& name) {
+        for (const std::string& l : info)
+            if (l.size() > name.size() && l.compare(l.size() - name.size() - 1, std::string::npos, " " + name) == 0) return l;
+        return std::string();
+    };
+    EXPECT_NE(line_of("GP2MON.HLA").find(" def"), std::string::npos) << line_of("GP2MON.HLA");
+    EXPECT_NE(line_of("GP2MON.HLA").find(" 20010203.040506 "), std::string::npos) << line_of("GP2MON.HLA");
+    EXPECT_NE(line_of("GP2MON.HTA").find(" def"), std::string::npos) << line_of("GP2MON.HTA");
+}
+
+TEST_F(archive_fixture, AddingKeepsOtherEntriesAndReplacesTheSameName) {
+    {
+        int err = 0;
+        zip_t* za = zip_open("LAP.ZIP", ZIP_CREATE, &err);
+        ASSERT_NE(za, nullptr);
+        static const char other[] = "keep me", old[] = "old hotlap";
+        zip_file_add(za, "OTHER.TXT", zip_source_buffer(za, other, sizeof other - 1, 0), 0);
+        zip_file_add(za, "LAP.HLA", zip_source_buffer(za, old, sizeof old - 1, 0), 0);
+        ASSERT_EQ(zip_close(za), 0);
+    }
+    hotlap("LAP.HLA", "LAP.HLA", "new hotlap");
+    ASSERT_EQ(write_sheet(form), 0);
+    EXPECT_EQ(zip_hotlap(form), 0);
+    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
+    EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "new hotlap");
+    EXPECT_EQ(extracted("LAP.ZIP", "OTHER.TXT"), "keep me");
+
+    // Once more: still one entry of each name.
+    write_file("LAP.HLA", "newer hotlap");
+    EXPECT_EQ(zip_hotlap(form), 0);
+    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
+    EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "newer hotlap");
+}
+
+TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
+    const char* const names[] = {
+        "a b;'q\" $(touch pwned1) `touch pwned2`.HLA",
+        "$(touch pwned3).HLA",
+        "`touch pwned4`;x.HLA",
+        "x;touch pwned5;y.HLA",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        hotlap(name, name, std::string("bytes of ") + name);
+        ASSERT_EQ(write_sheet(form), 0);
+        EXPECT_EQ(zip_hotlap(form), 0);
+        char archive[128];
+        ASSERT_TRUE(archive_name(name, archive, sizeof archive));
+        ASSERT_TRUE(exists(archive));
+        std::vector<std::string> expected = {name, sheet_path};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries(archive), expected);
+        EXPECT_EQ(extracted(archive, name), std::string("bytes of ") + name);
+    }
+    int status = 0;
+    EXPECT_EQ(run_tool({"find", dir, "/tmp", "-maxdepth", "1", "-name", "pwned*"}, &status), "");
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(archive_fixture, CodePage437NamesAreStoredInUtf8) {
+    // 0x8E is A with diaeresis in code page 437.
+    hotlap("\x8ERGER.HLA", "\xC3\x84RGER.HLA", "lap");
+    ASSERT_EQ(write_sheet(form), 0);
+    EXPECT_EQ(zip_hotlap(form), 0);
+    const std::string zip = read_file("\xC3\x84RGER.ZIP");
+    ASSERT_GE(zip.size(), 30u);
+    // The first local header: flags at 6, name length at 26, name at 30.
+    ASSERT_EQ(zip.compare(0, 4, "PK\x03\x04"), 0);
+    const unsigned flags = uint8_t(zip[6]) | uint8_t(zip[7]) << 8;
+    const size_t name_len = uint8_t(zip[26]) | uint8_t(zip[27]) << 8;
+    EXPECT_TRUE(flags & 0x800) << "no UTF-8 flag";
+    const std::string first = zip.substr(30, name_len);
+    EXPECT_TRUE(first == "\xC3\x84RGER.HLA" || first == "\xC3\x84RGER.HTA") << first;
+}
+
+TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
+    hotlap("LAP.HLA", "LAP.HLA", "lap");
+    std::strcpy(sheet_path, "NOFOLDER/LAP.HTA");  // the sheet could not be created
+    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA"}));
+
+    std::remove("LAP.ZIP");
+    std::remove("LAP.HLA");
+    write_file("LAP.HTA", "sheet");
+    std::strcpy(sheet_path, "LAP.HTA");
+    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
+
+    std::remove("LAP.ZIP");
+    std::remove("LAP.HTA");
+    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_FALSE(exists("LAP.ZIP"));
+}
+
+TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {
+    hotlap("LAP.HLA", "LAP.HLA", "lap");
+    ASSERT_EQ(write_sheet(form), 0);
+    ASSERT_EQ(zip_hotlap(form), 0);
+    const std::string good = read_file("LAP.ZIP");
+    const std::string damaged[] = {
+        "not an archive at all, just text",
+        good.substr(0, good.size() - 10),  // cut short: the directory's end is gone
+    };
+    for (const std::string& bytes : damaged) {
+        write_file("LAP.ZIP", bytes);
+        EXPECT_NE(zip_hotlap(form), 0);
+        EXPECT_EQ(read_file("LAP.ZIP"), bytes);
+    }
+}
+
+TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
+    // The new archive cannot be written in a folder the user may not write
+    // to; root may write anywhere, so the case runs as an ordinary user.
+    hotlap("LAP.HLA", "LAP.HLA", "first");
+    ASSERT_EQ(write_sheet(form), 0);
+    ASSERT_EQ(zip_hotlap(form), 0);
+    const std::string before = read_file("LAP.ZIP");
+    write_file("LAP.HLA", "second, never archived");
+    for (const char* f : {"LAP.HLA", "LAP.HTA", "LAP.ZIP"}) chmod(f, 0644);
+    chmod(dir.c_str(), 0555);
+    const bool root = geteuid() == 0;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        if (access(".", W_OK) == 0) _exit(78);
+        _exit(zip_hotlap(form) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(dir.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot switch to the unprivileged user nobody";
+    if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the folder stays writable for this user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step reported success";
+    EXPECT_EQ(read_file("LAP.ZIP"), before);
+    int ls_status = 0;
+    EXPECT_EQ(run_tool({"ls", "-A", dir}, &ls_status), "LAP.HLA\nLAP.HTA\nLAP.ZIP\n");
+}

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/form_record.h"
+#include "sheet/setup_block.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Per-wheel groups, each rear left, rear right, front left, front right.
+void set_group(std::vector<uint8_t>& b, size_t offset, uint8_t rl, uint8_t rr, uint8_t fl, uint8_t fr) {
+    b[offset] = rl;
+    b[offset + 1] = rr;
+    b[offset + 2] = fl;
+    b[offset + 3] = fr;
+}
+
+void set_word(std::vector<uint8_t>& b, size_t offset, int16_t v) {
+    b[offset] = uint8_t(uint16_t(v) & 0xFF);
+    b[offset + 1] = uint8_t(uint16_t(v) >> 8);
+}
+
+// The setup of the documented example block.
+std::vector<uint8_t> example_setup() {
+    std::vector<uint8_t> b(84, 0);
+    b[32] = 14;
+    b[33] = 12;
+    const uint8_t gears[] = {22, 28, 33, 38, 42, 46};
+    std::memcpy(&b[34], gears, sizeof gears);
+    b[41] = 52;
+    set_group(b, 48, 4, 4, 6, 6);
+    set_group(b, 52, 9, 9, 11, 11);
+    set_group(b, 56, 13, 13, 15, 15);
+    set_group(b, 60, 6, 6, 8, 8);
+    set_group(b, 64, 10, 10, 12, 12);
+    set_group(b, 68, 95, 95, 110, 110);
+    set_group(b, 72, 40, 40, 20, 20);
+    set_word(b, 76, 3);
+    set_word(b, 78, 4);
+    return b;
+}
+
+const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_block_example.txt");
+
+std::vector<std::string> crlf_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0, end;
+    while ((end = text.find("\r\n", start)) != std::string::npos) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
+    return lines;
+}
+
+struct setup_block_fixture : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/pitcard-setup-XXXXXX";
+        dir = mkdtemp(tmpl);
+        ASSERT_FALSE(example_block.empty()) << "fixture missing";
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string file(const char* name) const { return dir + "/" + name; }
+
+    // Runs the block for a setup path and gives what reached the sheet.
+    std::string block_for_path(const std::string& setup_path, int* result = nullptr) {
+        form_record form = default_form();
+        copy_text(form.setup_file, setup_path.c_str());
+        FILE* sheet = std::tmpfile();
+        int r = write_setup_block(sheet, form);
+        if (result) *result = r;
+        std::string out;
+        std::rewind(sheet);
+        for (int c; (c = std::fgetc(sheet)) != EOF;) out += char(c);
+        std::fclose(sheet);
+        return out;
+    }
+    std::string block_for(const std::vector<uint8_t>& bytes, int* result = nullptr) {
+        write_file(file("CAR.CSA"), bytes);
+        return block_for_path(file("CAR.CSA"), result);
+    }
+};
+
+}  // namespace
+
+TEST_F(setup_block_fixture, DocumentedExampleByteForByte) {
+    int result = 1;
+    EXPECT_EQ(block_for(example_setup(), &result), example_block);
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(setup_block_fixture, UninterpretedBytesAndBytesPast84HaveNoInfluence) {
+    std::vector<uint8_t> b = example_setup();
+    for (size_t i = 0; i < 32; ++i) b[i] = uint8_t(0xA5 + i);
+    b[40] = 0xFF;
+    for (size_t i = 42; i < 48; ++i) b[i] = 0xEE;
+    for (size_t i = 80; i < 84; ++i) b[i] = 0x7F;
+    b.insert(b.end(), 4000, 0xCC);  // a longer file: only its first 84 bytes count
+    EXPECT_EQ(block_for(b), example_block);
+}
+
+TEST_F(setup_block_fixture, EveryWheelValueFromItsOwnByte) {
+    // Distinct bytes show each value's offset and side; the example's equal
+    // left and right values would hide a swap.
+    std::vector<uint8_t> b(84, 0);
+    for (size_t i = 32; i < 76; ++i) b[i] = uint8_t(i);
+    set_word(b, 76, 3);  // rear bar first in the file
+    set_word(b, 78, 7);
+    const std::vector<std::string> lines = crlf_lines(block_for(b));
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines[0], "Wings:  32F/33R  Gears:  34,35,36,37,38,39  Brake Bias: 55.125 %F");
+    EXPECT_EQ(lines[3], "Packers (mm)                50             5500              51");
+    EXPECT_EQ(lines[4], "Damper Fast Bump            54          |---^---|            55");
+    EXPECT_EQ(lines[5], "Fast Rebound                58        --|--/ \\--|--          59");
+    EXPECT_EQ(lines[6], "Slow Bump                   62       |  |\\ | | /|  |         63");
+    EXPECT_EQ(lines[7], "Slow Rebound                66       |  |/ | | \\|  |         67");
+    EXPECT_EQ(lines[8], "Spring Rate (lb/in)        700        --  |   |  --         710");
+    EXPECT_EQ(lines[9], "Ride Height (mm)          37.0            |   |            37.5");
+    EXPECT_EQ(lines[13], "Packers (mm)                48        |  |\\___/|  |          49");
+    EXPECT_EQ(lines[14], "Damper Fast Bump            52        \\  \\ | | /  /          53");
+    EXPECT_EQ(lines[15], "Fast Rebound                56         \\  | | |  /           57");
+    EXPECT_EQ(lines[16], "Slow Bump                   60      --- |   |   | ---        61");
+    EXPECT_EQ(lines[17], "Slow Rebound                64     |   ||-------||   |       65");
+    EXPECT_EQ(lines[18], "Spring Rate (lb/in)        680     |   || ----- ||   |      690");
+    EXPECT_EQ(lines[19], "Ride Height (mm)          36.0      --- |-------| ---      36.5");
+    EXPECT_EQ(lines[20], "                                           150               ");
+    EXPECT_EQ(lines[21], "");
+}
+
+TEST_F(setup_block_fixture, ValueEdges) {
+    struct edge {
+        const char* what;
+        void (*change)(std::vector<uint8_t>&);
+        size_t line;
+        const char* expected;
+    };
+    const edge edges[] = {
+        {"84 zero bytes", [](std::vector<uint8_t>& b) { b.assign(84, 0); }, 0,
+         "Wings:  00F/00R  Gears:  00,00,00,00,00,00  Brake Bias: 50.000 %F"},
+        {"zero packers and bar", [](std::vector<uint8_t>& b) { b.assign(84, 0); }, 3,
+         "Packers (mm)                 0                0               0"},
+        {"zero ride heights", [](std::vector<uint8_t>& b) { b.assign(84, 0); }, 19,
+         "Ride Height (mm)          0.0      --- |-------| ---      0.0"},
+        {"zero rear bar", [](std::vector<uint8_t>& b) { b.assign(84, 0); }, 20,
+         "                                             0               "},
+        {"brake bias 255", [](std::vector<uint8_t>& b) { b[41] = 255; }, 0,
+         "Wings:  14F/12R  Gears:  22,28,33,38,42,46  Brake Bias: 81.875 %F"},
+        {"brake bias 1", [](std::vector<uint8_t>& b) { b[41] = 1; }, 0,
+         "Wings:  14F/12R  Gears:  22,28,33,38,42,46  Brake Bias: 50.125 %F"},
+        {"three-digit wings and gears",
+         [](std::vector<uint8_t>& b) {
+             b[32] = 100;
+             b[33] = 255;
+             b[34] = 5;
+             b[39] = 199;
+         },
+         0, "Wings:  100F/255R  Gears:  05,28,33,38,42,199  Brake Bias: 56.500 %F"},
+        {"ride heights below 10 mm", [](std::vector<uint8_t>& b) { set_group(b, 72, 0, 1, 19, 3); }, 9,
+         "Ride Height (mm)          9.5            |   |            1.5"},
+        {"ride heights of 100 mm and more", [](std::vector<uint8_t>& b) { set_group(b, 72, 200, 255, 0, 0); }, 19,
+         "Ride Height (mm)          100.0      --- |-------| ---      127.5"},
+        {"spring rate 255", [](std::vector<uint8_t>& b) { set_group(b, 68, 255, 1, 0, 0); }, 18,
+         "Spring Rate (lb/in)       2550     |   || ----- ||   |       10"},
+        {"front bar index 10", [](std::vector<uint8_t>& b) { set_word(b, 78, 10); }, 3,
+         "Packers (mm)                 6            12500               6"},
+        {"rear bar index 10", [](std::vector<uint8_t>& b) { set_word(b, 76, 10); }, 20,
+         "                                          1250               "},
+        {"front bar index 0", [](std::vector<uint8_t>& b) { set_word(b, 78, 0); }, 3,
+         "Packers (mm)                 6                0               6"},
+        {"rear bar index 0", [](std::vector<uint8_t>& b) { set_word(b, 76, 0); }, 20,
+         "                                             0               "},
+        // A damaged file: an index past the table is shown as unknown.
+        {"front bar index 11", [](std::vector<uint8_t>& b) { set_word(b, 78, 11); }, 3,
+         "Packers (mm)                 6                ?               6"},
+        {"front bar index -1", [](std::vector<uint8_t>& b) { set_word(b, 78, -1); }, 3,
+         "Packers (mm)                 6                ?               6"},
+        {"rear bar index 32767", [](std::vector<uint8_t>& b) { set_word(b, 76, 32767); }, 20,
+         "                                             ?               "},
+        {"rear bar index 256 (high byte)", [](std::vector<uint8_t>& b) { set_word(b, 76, 256); }, 20,
+         "                                             ?               "},
+    };
+    for (const edge& e : edges) {
+        SCOPED_TRACE(e.what);
+        std::vector<uint8_t> b = example_setup();
+        e.change(b);
+        int result = 1;
+        const std::vector<std::string> lines = crlf_lines(block_for(b, &result));
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(lines.size(), 22u);
+        EXPECT_EQ(lines[e.line], e.expected);
+    }
+}
+
+TEST_F(setup_block_fixture, NoticeLineWhenTheSetupCannotBeRead) {
+    write_file(file("SHORT.CSA"), std::vector<uint8_t>(83, 7));
+    write_file(file("EMPTY.CSA"), {});
+    mkdir(file("FOLDER.CSA").c_str(), 0755);
+    const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"),
+                                 file("NOFOLDER/CAR.CSA")};
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        int result = 0;
+        EXPECT_EQ(block_for_path(path, &result), "Setup Details not Available\r\n");
+        EXPECT_EQ(result, -1);
+    }
+}
+
+TEST_F(setup_block_fixture, SetupFileIsOnlyRead) {
+    const std::vector<uint8_t> bytes = example_setup();
+    write_file(file("CAR.CSA"), bytes);
+    struct stat before;
+    stat(file("CAR.CSA").c_str(), &before);
+    block_for_path(file("CAR.CSA"));
+    struct stat after;
+    stat(file("CAR.CSA").c_str(), &after);
+    EXPECT_EQ(read_file(file("CAR.CSA")), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(setup_block_fixture, ReadOnlySetupFileGivesTheBlock) {
+    // Root may write to any file, so the case runs as an ordinary user.
+    write_file(file("CAR.CSA"), example_setup());
+    chmod(file("CAR.CSA").c_str(), 0444);
+    chmod(dir.c_str(), 0755);
+    const bool root = geteuid() == 0;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        if (access(file("CAR.CSA").c_str(), W_OK) == 0) _exit(78);  // still writable: no proof
+        form_record form = default_form();
+        copy_text(form.setup_file, file("CAR.CSA").c_str());
+        FILE* sheet = fdopen(fds[1], "w");
+        int r = write_setup_block(sheet, form);
+        std::fclose(sheet);
+        _exit(r == 0 ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot switch to the unprivileged user nobody";
+    if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the read-only file stays writable for this user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(out, example_block);
+}
+
+TEST_F(setup_block_fixture, NumbersKeepTheFullStopUnderADecimalCommaLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    std::string block = block_for(example_setup());
+    std::setlocale(LC_ALL, saved.c_str());
+    ASSERT_STREQ(probe, "1,5") << "the locale does not use a decimal comma";
+    EXPECT_EQ(block, example_block);
+}

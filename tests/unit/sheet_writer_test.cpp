@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/form_record.h"
+#include "sheet/sheet_writer.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
+
+// The example setup of the setup block's fixture, as file bytes.
+std::string example_setup_bytes() {
+    std::string b(84, '\0');
+    const unsigned char v[] = {14, 12, 22, 28, 33, 38, 42, 46};
+    std::memcpy(&b[32], v, sizeof v);
+    b[41] = 52;
+    const unsigned char groups[] = {4, 4, 6, 6, 9, 9, 11, 11, 13, 13, 15, 15, 6, 6, 8, 8, 10, 10, 12, 12, 95, 95, 110, 110, 40, 40, 20, 20};
+    std::memcpy(&b[48], groups, sizeof groups);
+    b[76] = 3;
+    b[78] = 4;
+    return b;
+}
+
+// Every case runs in a fresh folder of its own, which is the current one, so
+// that the paths of the documented examples can be used as they stand.
+struct sheet_fixture : ::testing::Test {
+    std::string dir;
+    std::string old_cwd;
+    form_record form;
+
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_cwd = cwd;
+        char tmpl[] = "/tmp/pitcard-sheet-XXXXXX";
+        dir = mkdtemp(tmpl);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        form = default_form();
+        std::strcpy(sheet_path, "stale");
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    static void make_dirs(const char* path) {
+        std::string p;
+        for (const char* c = path; *c; ++c) {
+            if (*c == '/' && !p.empty()) mkdir(p.c_str(), 0755);
+            p += *c;
+        }
+        mkdir(p.c_str(), 0755);
+    }
+
+    // The Monaco example's record: its setup file cannot be opened.
+    void monaco() {
+        copy_text(form.hotlap_file, "C:\\GP2\\HOTLAPS\\MONACO.HLD");
+        copy_text(form.setup_file, "C:\\GP2\\HOTLAPS\\MISSING.CSD");
+        form.circuit = 4;
+        copy_text(form.lap_time, "1:21.345");
+        form.performance = 1;
+        form.control = 3;
+        form.steering_help = form.opposite_lock_help = form.throttle_help = 2;
+        copy_text(form.driver, "Player One");
+        copy_text(form.comment, "Dry track, full tank.");
+    }
+};
+
+const std::string monaco_sheet = read_file(PITCARD_TEST_DATA "/sheet/monaco_example.txt");
+const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_block_example.txt");
+
+}  // namespace
+
+TEST_F(sheet_fixture, MonacoExampleByteForByte) {
+    ASSERT_FALSE(monaco_sheet.empty()) << "fixture missing";
+    make_dirs("C:/GP2/HOTLAPS");
+    monaco();
+    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_STREQ(sheet_path, "C:\\GP2\\HOTLAPS\\MONACO.HTD");
+    EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
+}
+
+TEST_F(sheet_fixture, SetupBlockStandsInTheSetupSection) {
+    ASSERT_FALSE(example_block.empty()) << "fixture missing";
+    make_dirs("C:/GP2/HOTLAPS");
+    monaco();
+    write_file("CAR.CSD", example_setup_bytes());
+    copy_text(form.setup_file, "CAR.CSD");
+    EXPECT_EQ(write_sheet(form), 0);
+    // The Monaco sheet with its notice line replaced by the block, which
+    // ends in an empty line: two empty lines before the NOTES heading.
+    std::string expected = monaco_sheet;
+    const std::string notice = "Setup Details not Available\r\n";
+    expected.replace(expected.find(notice), notice.size(), example_block);
+    EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), expected);
+    EXPECT_NE(expected.find("   150               \r\n\r\n\r\n-=-=-=-\r\n NOTES \r\n"), std::string::npos);
+}
+
+TEST_F(sheet_fixture, SheetPathAndFirstLine) {
+    struct row {
+        const char* hotlap;
+        const char* folder;
+        const char* sheet;
+        const char* sheet_on_disk;
+        const char* first;
+    };
+    const row rows[] = {
+        {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:\\GP2\\GP2MON.HTA", "C:/GP2/GP2MON.HTA", "Grand Prix 2 - Pitcard for GP2MON.HLA"},
+        {"c:\\gp2\\lap1.hla", "c:/gp2", "c:\\gp2\\lap1.hTa", "c:/gp2/lap1.hTa", "Grand Prix 2 - Pitcard for LAP1.HLA"},
+        {"LAPFILE", nullptr, "LAPFITE", "LAPFITE", "Grand Prix 2 - Pitcard for LAPFILE"},
+        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HTA", "ABCDEFGHIJ.HTA", "Grand Prix 2 - Pitcard for ABCDEFGH.HLA"},
+        {"  sub/dir/Mon.hla", "  sub/dir", "  sub/dir/Mon.hTa", "  sub/dir/Mon.hTa", "Grand Prix 2 - Pitcard for MON.HLA"},
+        {"AB", nullptr, "TB", "TB", "Grand Prix 2 - Pitcard for AB"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.hotlap);
+        if (r.folder) make_dirs(r.folder);
+        copy_text(form.hotlap_file, r.hotlap);
+        EXPECT_EQ(write_sheet(form), 0);
+        EXPECT_STREQ(sheet_path, r.sheet);
+        EXPECT_EQ(first_line(read_file(r.sheet_on_disk)), r.first);
+    }
+}
+
+TEST_F(sheet_fixture, HotlapTooShortGivesNoSheet) {
+    for (const char* hotlap : {"", "A"}) {
+        SCOPED_TRACE(hotlap);
+        std::strcpy(sheet_path, "stale");
+        copy_text(form.hotlap_file, hotlap);
+        EXPECT_EQ(write_sheet(form), -1);
+        EXPECT_STREQ(sheet_path, "");
+    }
+    EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "a file was created";
+}
+
+TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
+    struct row {
+        const char* what;
+        const char* hotlap;
+        const char* setup;
+        const char* link_from;  // an existing file hard-linked at the sheet's name
+    };
+    const row rows[] = {
+        {"hotlap already named with a T", "LAP.HTA", "", nullptr},
+        {"setup named like the sheet", "LAP.HLA", "LAP.HTA", nullptr},
+        {"sheet name is another name of the hotlap", "LAP.HLA", "", "LAP.HLA"},
+        {"sheet name is another name of the setup", "LAP.HLA", "CAR.CSA", "CAR.CSA"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::system("rm -f ./*");
+        write_file(r.hotlap, "hotlap bytes");
+        if (*r.setup) write_file(r.setup, example_setup_bytes());
+        if (r.link_from) {
+            ASSERT_EQ(link(r.link_from, "LAP.HTA"), 0);
+        }
+        const std::string hotlap_before = read_file(r.hotlap);
+        const std::string sheet_before = read_file("LAP.HTA");
+        copy_text(form.hotlap_file, r.hotlap);
+        copy_text(form.setup_file, r.setup);
+        EXPECT_EQ(write_sheet(form), -1);
+        EXPECT_STREQ(sheet_path, "LAP.HTA");
+        EXPECT_EQ(read_file(r.hotlap), hotlap_before);
+        EXPECT_EQ(read_file("LAP.HTA"), sheet_before);
+    }
+}
+
+TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
+    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_STREQ(sheet_path, "NOFOLDER/LAP.HTA");
+    EXPECT_FALSE(exists("NOFOLDER"));
+
+    mkdir("LAP.HTA", 0755);  // a folder in the sheet's place
+    copy_text(form.hotlap_file, "LAP.HLA");
+    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_STREQ(sheet_path, "LAP.HTA");
+}
+
+TEST_F(sheet_fixture, PlantedLinkAtTheSheetNameIsNotFollowed) {
+    write_file("victim", "precious");
+    ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
+    copy_text(form.hotlap_file, "LAP.HLA");
+    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_EQ(read_file("victim"), "precious");
+}
+
+TEST_F(sheet_fixture, ExistingSheetIsReplacedWhole) {
+    make_dirs("C:/GP2/HOTLAPS");
+    write_file("C:/GP2/HOTLAPS/MONACO.HTD", std::string(20000, 'x'));
+    monaco();
+    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
+}
+
+TEST_F(sheet_fixture, FieldsAsStoredAndUnknownOptions) {
+    copy_text(form.hotlap_file, "LAP.HLA");
+    form.circuit = 17;
+    form.performance = -1;
+    form.control = 0;
+    form.steering_help = 3;
+    form.opposite_lock_help = 0;
+    form.throttle_help = -32768;
+    // Code page 437 bytes go out unchanged; a field filled to its last byte
+    // with no terminator ends at its size.
+    copy_text(form.driver, "J\x81rgen \x99zt\xE1");
+    std::memset(form.email, 'e', sizeof form.email);
+    copy_text(form.url, "");
+    copy_text(form.lap_time, "");
+    copy_text(form.comment, "");
+    EXPECT_EQ(write_sheet(form), 0);
+    const std::string sheet = read_file("LAP.HTA");
+    for (const char* line : {"\r\nCircuit: Unknown\r\n", "\r\nPerformance Data: Unknown\r\n\r\n", "\r\nControl: Unknown\r\n",
+                             "\r\nSteering Help: Unknown\r\n", "\r\nOpposite Lock Help: Unknown\r\n",
+                             "\r\nThrottle Help: Unknown\r\n\r\n", "\r\nLaptime: \r\n", "\r\nUrl: \r\n\r\n",
+                             "\r\nDriver: J\x81rgen \x99zt\xE1\r\n"}) {
+        EXPECT_NE(sheet.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(sheet.find("\r\nEmail: " + std::string(60, 'e') + "\r\nUrl: "), std::string::npos);
+    // An empty comment: one empty line between the heading's and the rule's.
+    EXPECT_NE(sheet.find(" NOTES \r\n-=-=-=-\r\n\r\n\r\n\r\n-=-=-="), std::string::npos);
+}
