@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+#include "console/line_editor.h"
+
+namespace {
+
+constexpr int col = 25;
+constexpr uint8_t active = 112, idle = 31;
+
+// The headless backend answers kbhit with its whole script, which the
+// editor would drop as typed ahead. Here kbhit sees only the keys put in
+// `ahead`; the script arrives on the blocking reads.
+class editor_backend : public headless_backend {
+public:
+    std::deque<int> ahead;
+    int next_key(bool wait) override {
+        if (!ahead.empty()) {
+            int k = ahead.front();
+            ahead.pop_front();
+            return k;
+        }
+        if (!wait) return -1;
+        return headless_backend::next_key(true);
+    }
+};
+
+class editor_console {
+public:
+    editor_console() { console_attach(&backend); }
+    ~editor_console() { console_attach(&con_.keys()); }
+    editor_backend backend;
+
+private:
+    headless_console con_;  // resets the console; built before backend is attached
+};
+
+// Fills a row with '#' so that any cell written past a field shows.
+void mark_row(int row) {
+    for (int c = 1; c <= screen_cols; ++c) {
+        gotoxy(c, row);
+        putch('#');
+    }
+}
+
+struct edit_result {
+    int key;
+    std::string text;
+    int p;  // cursor index after the edit
+};
+
+edit_result run_edit(int row, const char* start, int width, const std::vector<int>& keys, size_t size = 80) {
+    editor_console con;
+    for (int k : keys) con.backend.push(k);
+    std::vector<char> buf(size, 0);
+    std::strncpy(buf.data(), start, size - 1);
+    edit_result r;
+    r.key = edit_field(col, row, buf.data(), size, width, active, idle);
+    r.text = buf.data();
+    r.p = console_screen().cursor_col + 1 - col;
+    EXPECT_EQ(console_screen().cursor_row + 1, row);
+    EXPECT_EQ(con.backend.starved_reads, 0) << "the edit did not end on its script";
+    return r;
+}
+
+std::vector<int> typed(const char* s, std::vector<int> then = {key_enter}) {
+    std::vector<int> out;
+    for (const char* c = s; *c; ++c) out.push_back((unsigned char)*c);
+    out.insert(out.end(), then.begin(), then.end());
+    return out;
+}
+
+std::vector<int> cat(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::string sixty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01234567";
+
+struct key_case {
+    const char* what;
+    const char* start;
+    int width;
+    std::vector<int> keys;
+    int key;
+    std::string text;
+    int p;
+};
+
+const std::vector<key_case> key_cases = {
+    {"empty field, enter", "", 12, {key_enter}, key_enter, "", 0},
+    {"empty field, moves and deletions do nothing", "", 12,
+     {key_backspace, key_del, key_left, key_right, key_home, key_end, key_enter}, key_enter, "", 0},
+    {"typing into an empty field", "", 12, typed("1:23"), key_enter, "1:23", 4},
+    {"the twelfth character on the last cell", "", 12, typed("ABCDEFGHIJKL"), key_enter, "ABCDEFGHIJKL", 11},
+    {"further characters replace the twelfth", "", 12, typed("ABCDEFGHIJKLMN"), key_enter, "ABCDEFGHIJKN", 11},
+    {"insert in the middle", "ACD", 12, {key_home, key_right, 'B', key_enter}, key_enter, "ABCD", 2},
+    {"overwrite in the middle", "ABCD", 12, {key_ins, key_home, key_right, 'x', key_enter}, key_enter, "AxCD", 2},
+    {"overwrite at the end appends", "ABCD", 12, {key_ins, 'E', key_enter}, key_enter, "ABCDE", 5},
+    {"ins twice is insert again", "ABCD", 12, {key_ins, key_ins, key_home, 'x', key_enter}, key_enter, "xABCD", 1},
+    {"end keeps the mode", "ABCD", 12, {key_ins, key_end, key_home, 'x', key_enter}, key_enter, "xBCD", 1},
+    {"backspace in the middle", "ABCD", 12, {key_left, key_backspace, key_enter}, key_enter, "ABD", 2},
+    {"backspace at the start does nothing", "ABCD", 12, {key_home, key_backspace, key_enter}, key_enter, "ABCD", 0},
+    {"del under the cursor", "ABCD", 12, {key_home, key_del, key_enter}, key_enter, "BCD", 0},
+    {"del at the end does nothing", "ABCD", 12, {key_del, key_enter}, key_enter, "ABCD", 4},
+    {"right stops at the end of the text", "AB", 12, {key_home, key_right, key_right, key_right, key_enter},
+     key_enter, "AB", 2},
+    {"left stops at the start", "AB", 12, {key_left, key_left, key_left, key_enter}, key_enter, "AB", 0},
+    {"end on a text of 60 in 50 cells", sixty.c_str(), 50, {key_home, key_end, key_enter}, key_enter, sixty, 49},
+    {"right stops on the last cell", sixty.c_str(), 50, cat(cat({key_home}, std::vector<int>(55, key_right)), {key_esc}), key_esc,
+     sixty, 49},
+    {"keys without an action", "AB", 12, {1, 7, 10, 12, 26, 31, key_shift_tab, key_f3, key_pgup, key_f12, key_enter},
+     key_enter, "AB", 2},
+    {"tab accepts", "AB", 12, {'C', key_tab}, key_tab, "ABC", 3},
+    {"f10 accepts", "AB", 12, {'C', key_f10}, key_f10, "ABC", 3},
+    {"up accepts", "AB", 12, {'C', key_up}, key_up, "ABC", 3},
+    {"down accepts", "AB", 12, {'C', key_down}, key_down, "ABC", 3},
+    {"esc after edits keeps the text", "ABCD", 12, {key_backspace, 'x', key_home, key_del, key_esc}, key_esc, "ABCD",
+     0},
+    {"characters above 127 are typed", "", 12, {0x84, 0xE1, key_enter}, key_enter, "\x84\xE1", 2},
+    {"f2 off the file rows does nothing", "*.HL?", 12, {key_f2, key_enter}, key_enter, "*.HL?", 5},
+    // A full field: the cursor starts on its last cell.
+    {"full field starts on the last cell", "ABCDEFGHIJKL", 12, {key_enter}, key_enter, "ABCDEFGHIJKL", 11},
+    {"full field refuses an insertion before the last cell", "ABCDEFGHIJKL", 12, {key_home, 'x', key_enter},
+     key_enter, "ABCDEFGHIJKL", 0},
+    {"full field takes an overwrite", "ABCDEFGHIJKL", 12, {key_ins, key_home, 'x', key_enter}, key_enter,
+     "xBCDEFGHIJKL", 1},
+    {"insert on the last cell of a full field", "ABCDEFGHIJKL", 12, {'x', key_enter}, key_enter, "ABCDEFGHIJKx",
+     11},
+    {"backspace on the last cell of a full field", "ABCDEFGHIJKL", 12, {key_backspace, key_enter}, key_enter,
+     "ABCDEFGHIJL", 10},
+    // A text longer than the field.
+    {"long text starts on the last cell", sixty.c_str(), 50, {key_enter}, key_enter, sixty, 49},
+    {"long text: insert on the last cell ends the text there", sixty.c_str(), 50, {'!', key_enter}, key_enter,
+     sixty.substr(0, 49) + "!", 49},
+    {"long text: overwrite keeps the tail", sixty.c_str(), 50, {key_ins, '!', key_enter}, key_enter,
+     sixty.substr(0, 49) + "!" + sixty.substr(50), 49},
+    {"long text: del pulls the tail in", sixty.c_str(), 50, {key_home, key_del, key_enter}, key_enter,
+     sixty.substr(1), 0},
+};
+
+}  // namespace
+
+TEST(EditField, KeySequences) {
+    for (const auto& c : key_cases) {
+        SCOPED_TRACE(c.what);
+        edit_result r = run_edit(8, c.start, c.width, c.keys);
+        EXPECT_EQ(r.key, c.key) << c.what;
+        EXPECT_EQ(r.text, c.text) << c.what;
+        EXPECT_EQ(r.p, c.p) << c.what;
+    }
+}
+
+TEST(EditField, NeverWritesPastTheCallersBuffer) {
+    const struct {
+        const char* start;
+        size_t size;
+        int width;
+    } cases[] = {
+        {"", 16, 50},           // a field wider than its buffer
+        {"1:23.456", 16, 12},   // the lap time
+        {"", 4, 12},
+        {"ABC", 1, 12},         // no room for anything but the terminator
+    };
+    for (const auto& c : cases) {
+        editor_console con;
+        con.backend.push_text("abcdefghijklmnopqrstuvwxyz0123456789");
+        con.backend.push(key_enter);
+        char buf[96];
+        std::memset(buf, '@', sizeof buf);
+        std::memcpy(buf, c.start, std::min(std::strlen(c.start) + 1, c.size));
+        if (c.size > 0) buf[std::min(std::strlen(c.start), c.size - 1)] = 0;
+        edit_field(col, 8, buf, c.size, c.width, active, idle);
+        EXPECT_LT(strnlen(buf, c.size), c.size) << c.size;
+        for (size_t i = c.size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '@') << "byte " << i << ", size " << c.size;
+    }
+}
+
+TEST(EditField, PaintsInTheActiveLookAndEndsInTheIdleLook) {
+    editor_console con;
+    mark_row(8);
+    con.backend.push({'x', key_enter});
+    std::vector<std::vector<cell>> seen;
+    con.backend.on_wait = [&](const screen_model&) { seen.push_back(screen_block(col - 1, 8, col + 12, 8)); };
+    char text[16] = "1:23";
+    edit_field(col, 8, text, sizeof text, 12, active, idle);
+
+    auto expect_row = [](const std::vector<cell>& cells, const std::string& field, uint8_t attr) {
+        ASSERT_EQ(cells.size(), 14u);
+        EXPECT_EQ(cells.front().ch, '#');
+        EXPECT_EQ(cells.back().ch, '#');
+        for (size_t i = 0; i < field.size(); ++i) EXPECT_EQ(cells[i + 1], (cell{uint8_t(field[i]), attr})) << i;
+    };
+    ASSERT_EQ(seen.size(), 2u);
+    expect_row(seen[0], "1:23        ", active);
+    expect_row(seen[1], "1:23x       ", active);
+    expect_row(screen_block(col - 1, 8, col + 12, 8), "1:23x       ", idle);
+    EXPECT_EQ(gettextattr(), idle);
+    EXPECT_EQ(console_screen().cursor_col + 1, col + 5);
+}
+
+TEST(EditField, DeletionsEraseTheFreedCell) {
+    for (int key : {key_backspace, key_del}) {
+        editor_console con;
+        mark_row(8);
+        con.backend.push({key_home, key_right, key, key_esc});
+        std::vector<std::string> seen;
+        std::vector<uint8_t> last_attr;
+        con.backend.on_wait = [&](const screen_model&) {
+            seen.push_back(screen_text(col, 8, 13));
+            last_attr.push_back(cell_at(col + 3, 8).attr);
+        };
+        char text[16] = "ABCD";
+        edit_field(col, 8, text, sizeof text, 12, active, idle);
+        ASSERT_EQ(seen.size(), 4u);
+        EXPECT_EQ(seen[3], key == key_backspace ? "BCD         #" : "ACD         #") << key;
+        EXPECT_EQ(last_attr[3], active);
+        EXPECT_STREQ(text, "ABCD");  // Esc
+        EXPECT_EQ(screen_text(col, 8, 13), "ABCD        #");
+    }
+}
+
+TEST(EditField, LongTextStaysInsideTheField) {
+    editor_console con;
+    mark_row(8);
+    mark_row(9);
+    // Delete, overwrite and delete again on a 60-character text in 50 cells.
+    con.backend.push({key_home, key_del, key_ins, 'z', key_end, key_backspace, key_esc});
+    std::vector<std::string> seen;
+    std::vector<int> cursor;
+    con.backend.on_wait = [&](const screen_model& m) {
+        seen.push_back(screen_text(col, 8, 51));
+        cursor.push_back(m.cursor_col + 1);
+    };
+    char text[80];
+    std::strcpy(text, sixty.c_str());
+    edit_field(col, 8, text, sizeof text, 50, active, idle);
+    const std::string del = sixty.substr(1), z = "z" + del.substr(1), bs = z.substr(0, 48) + z.substr(49);
+    auto field = [](const std::string& s) { return s.substr(0, 50) + "#"; };
+    EXPECT_EQ(seen, (std::vector<std::string>{field(sixty), field(sixty), field(del), field(del), field(z), field(z),
+                                              field(bs)}));
+    EXPECT_EQ(cursor, (std::vector<int>{col + 49, col, col, col, col + 1, col + 49, col + 48}));
+    EXPECT_EQ(screen_text(1, 9), std::string(80, '#'));
+    EXPECT_EQ(screen_text(col, 8, 51), sixty.substr(0, 50) + "#");  // Esc: the text it began with
+}
+
+TEST(EditField, DropsKeysTypedAheadUnread) {
+    editor_console con;
+    // Typed ahead: a character, an extended key and F1, which must not open
+    // the help box (it would wait for a key and eat the Enter).
+    con.backend.ahead = {'x', key_del, key_f1, key_home};
+    con.backend.push(key_enter);
+    char text[16] = "AB";
+    EXPECT_EQ(edit_field(col, 8, text, sizeof text, 12, active, idle), key_enter);
+    EXPECT_STREQ(text, "AB");
+    EXPECT_EQ(console_screen().cursor_col + 1, col + 2);
+    EXPECT_EQ(con.backend.starved_reads, 0);
+}
+
+TEST(EditField, HelpBoxKeepsTextCursorAndMode) {
+    editor_console con;
+    // Overwrite mode, cursor on the second character, then F1 and the key
+    // that closes the box.
+    con.backend.push({key_ins, key_home, key_right, key_f1, ' ', 'x', key_enter});
+    std::vector<std::string> seen;
+    std::vector<int> cursor;
+    con.backend.on_wait = [&](const screen_model& m) {
+        seen.push_back(screen_text(col, 8, 12));
+        cursor.push_back(m.cursor_col + 1);
+    };
+    char text[16] = "ABCD";
+    edit_field(col, 8, text, sizeof text, 12, active, idle);
+    EXPECT_STREQ(text, "AxCD");
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_NE(seen[4], "ABCD        ");  // the box covers the field while it waits
+    EXPECT_EQ(seen[5], "ABCD        ");
+    EXPECT_EQ(cursor[5], col + 1);
+}
+
+namespace {
+
+// A scratch directory made the current one for the lifetime of the object.
+class scratch_dir {
+public:
+    scratch_dir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "pitcard_edit_XXXXXX").string();
+        root_ = mkdtemp(tmpl.data()) ? tmpl : "";
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(root_);
+    }
+    ~scratch_dir() {
+        std::filesystem::current_path(previous_);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    void file(const std::string& path) {
+        std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+
+private:
+    std::string root_;
+    std::filesystem::path previous_;
+};
+
+// 66 characters: with its separator a prefix of 67, so a 12-character name
+// makes the longest path the field holds, 79 characters.
+const std::string long_dir(66, 'd');
+
+struct lookup_case {
+    const char* what;
+    int row;
+    std::string start;
+    std::vector<int> keys;  // to the editor and, while it is open, to the selector
+    int key;
+    std::string text;
+    const char* title;  // the selector's title while it is open, or null
+    int opens;          // key waits with the selector open
+    size_t size = 80;
+};
+
+const std::vector<lookup_case> lookup_cases = {
+    {"no wildcard: enter accepts as typed", 4, "sub/old.hla", {key_enter}, key_enter, "sub/old.hla", nullptr, 0},
+    {"no wildcard: f2 searches the current directory", 4, "sub/old.hla", {key_f2, key_enter}, key_f2, "Fast1.HLA",
+     "Hotlap Files", 1},
+    {"setup row: f2 on the setup pattern", 5, "", {key_f2, key_enter}, key_f2, "Set1.CSA", "Setup Files", 1},
+    {"directory and asterisk", 4, "sub/*", {key_enter, key_enter}, key_enter, "sub/Lap2.HLB", "Hotlap Files", 1},
+    {"the accepting key is returned", 4, "sub/*", {key_tab, key_enter}, key_tab, "sub/Lap2.HLB", "Hotlap Files", 1},
+    {"the prefix is kept as typed", 4, "./sub/*", {key_enter, key_enter}, key_enter, "./sub/Lap2.HLB",
+     "Hotlap Files", 1},
+    {"an extension in the text is used", 4, "sub/*.CS?", {key_down, key_enter}, key_down, "sub/Other.CSB",
+     "Hotlap Files", 1},
+    {"a name in the text is used", 5, "sub/O*", {key_enter, key_enter}, key_enter, "sub/Other.CSB", "Setup Files",
+     1},
+    {"drive-like prefix", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
+    {"no match: editing goes on until esc", 5, "nomatch/*", {key_enter, 'k', key_f10, key_left, key_esc}, key_esc,
+     "nomatch/*", "Setup Files", 2},
+    {"no match: removing the wildcard leaves", 4, "sub/X*", {key_enter, 'k', key_backspace, key_enter}, key_enter,
+     "sub/X", "Hotlap Files", 1},
+    {"esc in the selector: editing goes on", 4, "sub/*", {key_f2, key_esc, key_esc}, key_esc, "sub/*",
+     "Hotlap Files", 1},
+    {"the longest path that fits", 4, long_dir + "/*", {key_enter, key_enter}, key_enter,
+     long_dir + "/ABCDEFGH.HLA", "Hotlap Files", 1},
+    {"a path too long for the field is refused", 4, long_dir + "/*.HLB", {key_enter, 'k', key_esc}, key_esc,
+     long_dir + "/*.HLB", "Hotlap Files", 1},
+    {"a path too long for the caller's buffer is refused", 4, "sub/*", {key_enter, 'k', key_esc}, key_esc, "sub/*",
+     "Hotlap Files", 1, 12},
+    {"wildcards elsewhere are plain text", 6, "sub/*", {key_enter}, key_enter, "sub/*", nullptr, 0},
+    {"a wildcard in the directory is no pattern", 4, "s?b/old.hla", {key_enter}, key_enter, "s?b/old.hla", nullptr,
+     0},
+};
+
+}  // namespace
+
+TEST(EditFieldLookup, PatternPrefixAndPick) {
+    scratch_dir dir;
+    for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB", "C:sub/Drv.CSC"})
+        dir.file(f);
+    dir.file(long_dir + "/ABCDEFGH.HLA");
+    dir.file(long_dir + "/ABCDEFGHI.HLB");
+
+    for (const auto& c : lookup_cases) {
+        SCOPED_TRACE(c.what);
+        editor_console con;
+        for (int k : c.keys) con.backend.push(k);
+        std::string title_seen;
+        int opens = 0;
+        con.backend.on_wait = [&](const screen_model&) {
+            if (cell_at(29, 8).ch != 201) return;  // the selector's corner
+            ++opens;
+            title_seen = screen_text(32, 9, 19);
+        };
+        std::vector<char> buf(c.size, 0);
+        std::memcpy(buf.data(), c.start.c_str(), c.start.size() + 1);
+        EXPECT_EQ(edit_field(col, c.row, buf.data(), c.size, 50, active, idle), c.key);
+        EXPECT_EQ(std::string(buf.data()), c.text);
+        EXPECT_EQ(opens, c.opens);
+        if (c.title) EXPECT_EQ(title_seen, (std::string(c.title) + std::string(19, ' ')).substr(0, 19));
+        EXPECT_EQ(con.backend.starved_reads, 0);
+        // The field shows the result in the idle look.
+        std::string shown = c.text.substr(0, 50);
+        shown.resize(50, ' ');
+        EXPECT_EQ(screen_text(col, c.row, 50), shown);
+        EXPECT_EQ(cell_at(col + 49, c.row).attr, idle);
+    }
+}
+
+TEST(EditFieldLookup, EditingGoesOnInTheActiveLookAfterTheSelector) {
+    scratch_dir dir;
+    editor_console con;
+    const uint8_t own = 0x2E;  // not the attribute the selector leaves
+    // Overwrite mode, cursor home, a lookup that finds nothing, then typing.
+    con.backend.push({key_ins, key_home, key_f2, key_esc, 'N', key_end, key_backspace, key_enter});
+    std::vector<std::vector<cell>> seen;
+    std::vector<int> cursor;
+    con.backend.on_wait = [&](const screen_model& m) {
+        seen.push_back(screen_block(col, 5, col + 1, 5));
+        cursor.push_back(m.cursor_col + 1);
+    };
+    char text[80] = "nomatch/*";
+    EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, own, idle), key_enter);
+    EXPECT_STREQ(text, "Nomatch/");  // 'N' replaced the first character
+    ASSERT_EQ(seen.size(), 8u);
+    // After 'N', before End: the typed cell and its neighbour in the field's
+    // own attribute, the cursor behind the 'N'.
+    EXPECT_EQ(seen[5], (std::vector<cell>{{'N', own}, {'o', own}}));
+    EXPECT_EQ(cursor[5], col + 1);
+}
