@@ -1,0 +1,145 @@
+#include "console/dir_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "console/cp437.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Letter case as the DOS search ignored it: the ASCII letters, and the
+// code page 437 letters that exist in both cases there.
+constexpr std::array<uint8_t, 256> make_fold() {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(i);
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = uint8_t(c - 'a' + 'A');
+    constexpr uint8_t pairs[][2] = {{135, 128}, {129, 154}, {130, 144}, {132, 142},
+                                    {134, 143}, {145, 146}, {148, 153}, {164, 165}};
+    for (const auto& p : pairs) t[p[0]] = p[1];
+    return t;
+}
+constexpr std::array<uint8_t, 256> fold = make_fold();
+
+// * and ? over byte ranges. On a mismatch the last * takes one more
+// character and the rest is tried again; an earlier * never needs to, so
+// the work stays within pattern length times name length.
+bool match_range(const uint8_t* p, size_t pn, const uint8_t* s, size_t sn) {
+    size_t pi = 0, si = 0;
+    size_t star = SIZE_MAX, resume = 0;
+    while (si < sn) {
+        if (pi < pn && p[pi] == '*') {
+            star = pi++;
+            resume = si;
+        } else if (pi < pn && (p[pi] == '?' || fold[p[pi]] == fold[s[si]])) {
+            ++pi;
+            ++si;
+        } else if (star != SIZE_MAX) {
+            pi = star + 1;
+            si = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pn && p[pi] == '*') ++pi;
+    return pi == pn;
+}
+
+// The name as code page 437, or false when it has none that leads back to
+// the very same bytes on disk (a name that could be shown but not opened).
+// Names with control characters are left out too: the console would act on
+// a line feed in a list line, and no such name can be typed in a field.
+bool disk_name_to_cp437(const char* disk, std::string& out) {
+    bool plain = true;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(disk); *p; ++p) {
+        if (*p < 32) return false;
+        if (*p >= 127) plain = false;
+    }
+    if (plain) {
+        out.assign(disk);
+        return true;
+    }
+    if (!utf8_to_cp437(disk, out)) return false;
+    return cp437_to_utf8(out.c_str()) == disk;
+}
+
+// A regular file, or a link that leads to one. Folders, devices, sockets,
+// pipes and dangling links are not files to pick.
+bool is_normal_file(const search_block& b, const dirent& e) {
+    if (e.d_type == DT_REG) return true;
+    if (e.d_type != DT_LNK && e.d_type != DT_UNKNOWN) return false;
+    struct stat st;
+    return fstatat(b.dir_fd, e.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool wildcard_match(const char* pattern, const char* name) {
+    const auto* p = reinterpret_cast<const uint8_t*>(pattern);
+    const auto* s = reinterpret_cast<const uint8_t*>(name);
+    size_t pn = std::strlen(pattern), sn = std::strlen(name);
+    if (match_range(p, pn, s, sn)) return true;
+    // DOS kept the extension apart from the name, so "LAP.*" (and "*.*")
+    // also found a file without one.
+    return pn >= 2 && p[pn - 2] == '.' && p[pn - 1] == '*' && match_range(p, pn - 2, s, sn);
+}
+
+// "?" stands for exactly one character. DOS let a trailing "?" match
+// nothing as well (its names were blank-padded to 8.3), so "*.HL?" found
+// "LAP.HL"; here it does not: a hotlap or setup file is named by the letter
+// after HL or CS, and a name without it is not one.
+int findfirst(const char* pattern, search_block* block, int /*attrib*/) {
+    findclose(block);
+    block->ff_name[0] = 0;
+    block->ff_pattern[0] = 0;
+    if (!pattern) return -1;
+
+    const char* last = pattern;
+    for (const char* p = pattern; *p; ++p)
+        if (is_separator(*p)) last = p + 1;
+
+    size_t n = 0;
+    for (const char* p = last; *p; ++p) {
+        if (*p == '*' && n > 0 && block->ff_pattern[n - 1] == '*') continue;
+        if (n + 1 >= sizeof block->ff_pattern) return -1;  // no name is that long
+        block->ff_pattern[n++] = *p;
+    }
+    block->ff_pattern[n] = 0;
+
+    std::string folder(pattern, size_t(last - pattern));
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    folder = folder.empty() ? std::string(".") : cp437_to_utf8(folder.c_str());
+
+    block->dir = opendir(folder.c_str());
+    if (!block->dir) return -1;
+    block->dir_fd = dirfd(block->dir);
+    return findnext(block);
+}
+
+int findnext(search_block* block) {
+    if (!block->dir) return -1;
+    std::string name;
+    while (const dirent* e = readdir(block->dir)) {
+        if (e->d_name[0] == '.') continue;  // hidden, and the . and .. entries
+        if (!disk_name_to_cp437(e->d_name, name) || name.size() > ff_name_max) continue;
+        if (!wildcard_match(block->ff_pattern, name.c_str())) continue;
+        if (!is_normal_file(*block, *e)) continue;
+        std::memcpy(block->ff_name, name.c_str(), name.size() + 1);
+        return 0;
+    }
+    findclose(block);
+    return -1;
+}
+
+void findclose(search_block* block) {
+    if (block->dir) closedir(block->dir);
+    block->dir = nullptr;
+    block->dir_fd = -1;
+}

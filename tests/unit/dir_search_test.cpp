@@ -1,0 +1,207 @@
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/dir_search.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct scratch_folder {
+    std::string path;
+    scratch_folder() {
+        std::string tmpl = (fs::temp_directory_path() / "pitcard-search-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~scratch_folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string at(const std::string& name) const { return path + "/" + name; }
+    void file(const std::string& name) const { std::ofstream(at(name)) << "x"; }
+};
+
+// Every name a search yields, in the order it yields them.
+std::vector<std::string> search_all(const std::string& pattern) {
+    std::vector<std::string> names;
+    search_block b;
+    for (int r = findfirst(pattern.c_str(), &b, fa_normal); r == 0; r = findnext(&b)) names.push_back(b.ff_name);
+    return names;
+}
+
+std::set<std::string> found(const std::string& pattern) {
+    auto v = search_all(pattern);
+    return {v.begin(), v.end()};
+}
+
+}  // namespace
+
+TEST(WildcardMatch, StarQuestionMarkAndLetterCase) {
+    struct row {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const row rows[] = {
+        {"*.HL?", "GP2MON.HLA", true},
+        {"*.HL?", "gp2mon.hla", true},
+        {"*.hl?", "GP2MON.HLA", true},
+        {"*.HL?", "LAP.HL", false},  // ? takes exactly one character
+        {"*.HL?", "LAP.HLAB", false},
+        {"*.HL?", "LAP.CSA", false},
+        {"*.HL?", "two.dots.HLZ", true},
+        {"*.HL?", ".HLA", true},  // * may be empty
+        {"LAP?.HLA", "LAP1.HLA", true},
+        {"LAP?.HLA", "LAP.HLA", false},
+        {"L*P*.HLA", "LOOP-UP.HLA", true},
+        {"*A*A*A*B", "AAAAAAAAAAAAAAAAAAAA", false},
+        {"*A*A*A*B", "xAyAzAwB", true},
+        {"***", "", true},
+        {"", "", true},
+        {"", "A", false},
+        {"LAP1.HLA", "lap1.hla", true},
+        {"LAP1.HLA", "LAP1.HLAX", false},
+        {"LAP.*", "LAP", true},  // DOS: a name without an extension
+        {"*.*", "README", true},
+        {"*.*", "LAP.HLA", true},
+        {"LAP.*", "LAPX", false},
+        {"caf\x82.*", "CAF\x90.HLA", true},  // é and É in code page 437
+        {"\x81*", "\x9a" "BER", true},       // ü and Ü
+        {"\x82*", "E", false},               // é is not e
+        {"[a]*", "[A]X", true},              // brackets are plain characters
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(wildcard_match(r.pattern, r.name), r.matches) << r.pattern << " vs " << r.name;
+}
+
+TEST(WildcardMatch, ManyStarsBacktrackCorrectly) {
+    std::string name(255, 'A');
+    std::string pattern;
+    for (int i = 0; i < 120; ++i) pattern += "*A";
+    pattern += "*B";
+    EXPECT_FALSE(wildcard_match(pattern.c_str(), name.c_str()));
+    name.back() = 'B';
+    EXPECT_TRUE(wildcard_match(pattern.c_str(), name.c_str()));
+}
+
+TEST(DirSearch, YieldsOnlyNormalFiles) {
+    scratch_folder d;
+    d.file("PLAIN.HLA");
+    d.file("target.txt");
+    ASSERT_EQ(symlink("target.txt", d.at("LINKED.HLA").c_str()), 0);
+    ASSERT_EQ(symlink("missing.txt", d.at("DANGLING.HLA").c_str()), 0);
+    fs::create_directory(d.at("FOLDER.HLA"));
+    ASSERT_EQ(symlink("FOLDER.HLA", d.at("DIRLINK.HLA").c_str()), 0);
+    d.file(".HIDDEN.HLA");
+    ASSERT_EQ(mkfifo(d.at("PIPE.HLA").c_str(), 0600), 0);
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sock = d.at("SOCK.HLA");
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::copy(sock.begin(), sock.end(), addr.sun_path);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(s);
+
+    EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA"}));
+    EXPECT_EQ(found(d.path + "/*"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA", "target.txt"}));
+}
+
+TEST(DirSearch, FolderPartAsGivenWithEitherSeparator) {
+    scratch_folder d;
+    fs::create_directories(d.at("GP2/HOTLAPS"));
+    d.file("GP2/HOTLAPS/LAP1.HLA");
+    d.file("GP2/HOTLAPS/lap2.hlb");
+    d.file("GP2/HOTLAPS/SETUP.CSA");
+    d.file("GP2/OTHER.HLA");
+    const std::set<std::string> laps{"LAP1.HLA", "lap2.hlb"};
+    EXPECT_EQ(found(d.path + "/GP2/HOTLAPS/*.HL?"), laps);
+    EXPECT_EQ(found(d.path + "\\GP2\\HOTLAPS\\*.HL?"), laps);
+    EXPECT_EQ(found(d.path + "/GP2\\HOTLAPS/*.hl?"), laps);
+    EXPECT_EQ(found(d.path + "/GP2/HOTLAPS/"), std::set<std::string>{});  // nothing to match
+
+    // Without a folder the search is in the current directory.
+    std::string here = fs::current_path().string();
+    ASSERT_EQ(chdir(d.at("GP2").c_str()), 0);
+    auto relative = found("*.HL?");
+    auto nested = found("HOTLAPS/*.HL?");
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    EXPECT_EQ(relative, std::set<std::string>{"OTHER.HLA"});
+    EXPECT_EQ(nested, laps);
+}
+
+TEST(DirSearch, EndsCleanlyWhenNothingMatchesOrTheFolderIsMissing) {
+    scratch_folder d;
+    d.file("LAP1.HLA");
+    for (std::string pattern : {d.path + "/*.CS?", d.path + "/NOWHERE/*.HL?", d.at("LAP1.HLA/*"), std::string()}) {
+        search_block b;
+        EXPECT_NE(findfirst(pattern.c_str(), &b, fa_normal), 0) << pattern;
+        EXPECT_EQ(b.dir, nullptr);
+        EXPECT_NE(findnext(&b), 0);  // past the end stays at the end
+    }
+    search_block b;
+    EXPECT_NE(findfirst(nullptr, &b, fa_normal), 0);
+}
+
+TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
+    scratch_folder d;
+    for (const char* n : {"A.HLA", "B.HLA", "C.HLA"}) d.file(n);
+    search_block b;
+    ASSERT_EQ(findfirst((d.path + "/*.HLA").c_str(), &b, fa_normal), 0);
+    // A second findfirst on a running block starts over without leaking it.
+    ASSERT_EQ(findfirst((d.path + "/B.*").c_str(), &b, fa_normal), 0);
+    EXPECT_STREQ(b.ff_name, "B.HLA");
+    EXPECT_NE(findnext(&b), 0);
+    ASSERT_EQ(findfirst((d.path + "/*.HLA").c_str(), &b, fa_normal), 0);
+    findclose(&b);
+    EXPECT_EQ(b.dir, nullptr);
+    EXPECT_NE(findnext(&b), 0);
+    findclose(&b);  // twice is harmless
+}
+
+TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
+    scratch_folder d;
+    const std::string long_name = std::string(200, 'L') + ".HLA";
+    for (const char* n : {"caf\xc3\xa9.HLA",           // é: code page 437 byte 130
+                          "\xc3\x9c" "BER.HLA",        // Ü: 154
+                          "\xe6\x97\xa5\xe6\x9c\xac.HLA",  // no code page 437 form
+                          "\xe2\x98\xba.HLA",          // ☺ is byte 1 on screen, but byte 1 names another file
+                          "bad\xff.HLA",               // not UTF-8
+                          "new\nline.HLA", "tab\t.HLA"})
+        d.file(n);
+    d.file(long_name);
+    EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"caf\x82.HLA", "\x9a" "BER.HLA", long_name}));
+    // Letter case across the accented pair, and a folder named in code page 437.
+    EXPECT_EQ(found(d.path + "/CAF\x90.*"), std::set<std::string>{"caf\x82.HLA"});
+    fs::create_directory(d.at("pi\xc3\xa8" "ces"));
+    d.file("pi\xc3\xa8" "ces/LAP.HLA");
+    EXPECT_EQ(found(d.path + "/pi\x8a" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
+}
+
+TEST(DirSearch, NoNameReachesTheLongestLimitUncut) {
+    scratch_folder d;
+    // The longest name the file system allows comes back whole.
+    std::string longest = std::string(ff_name_max - 4, 'N') + ".HLA";
+    d.file(longest);
+    auto names = search_all(d.path + "/*");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], longest);
+    // A pattern whose last component is too long for any name finds nothing
+    // rather than matching a cut copy of it.
+    std::string huge = d.path + "/" + std::string(600, '?');
+    search_block b;
+    EXPECT_NE(findfirst(huge.c_str(), &b, fa_normal), 0);
+}

@@ -1,0 +1,435 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/file_selector.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct scratch_folder {
+    std::string path;
+    scratch_folder() {
+        std::string tmpl = (fs::temp_directory_path() / "pitcard-selector-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~scratch_folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    void file(const std::string& name) const { std::ofstream(path + "/" + name) << "x"; }
+    std::string pattern(const char* p = "*.HL?") const { return path + "/" + p; }
+};
+
+// n hotlap files whose sorted order is their number: LAP00.HLA, LAP01.HLA ...
+std::vector<std::string> make_laps(const scratch_folder& d, int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "LAP%02d.HLA", i);
+        names.push_back(name);
+    }
+    for (int i = n - 1; i >= 0; --i) d.file(names[size_t(i)]);  // created out of order
+    return names;
+}
+
+// A screen full of varied cells, so that a cell put back wrong shows.
+void paint_background() {
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int col = 1; col <= screen_cols; ++col)
+            console_screen().cells[row - 1][col - 1] = {uint8_t(33 + (row * 7 + col) % 200),
+                                                        uint8_t((row * 31 + col * 3) % 256)};
+}
+
+std::vector<cell> whole_screen() { return screen_block(1, 1, screen_cols, screen_rows); }
+
+// The screen at each wait for a key.
+struct shots {
+    std::vector<screen_model> at;
+    explicit shots(headless_console& con) {
+        con.keys().on_wait = [this](const screen_model& s) { at.push_back(s); };
+    }
+};
+
+const cell& cell_of(const screen_model& s, int col, int row) { return s.cells[row - 1][col - 1]; }
+
+// A list line as the box shows it: columns 32 to 47.
+std::string line_text(const screen_model& s, int row) {
+    std::string out;
+    for (int col = 32; col <= 47; ++col) out += char(cell_of(s, col, row).ch);
+    return out;
+}
+
+// The attribute of a whole list line (columns 32-47), or -1 when mixed.
+int line_attr(const screen_model& s, int row) {
+    int a = cell_of(s, 32, row).attr;
+    for (int col = 33; col <= 47; ++col)
+        if (cell_of(s, col, row).attr != a) return -1;
+    return a;
+}
+
+std::string shown(const std::string& name) {
+    std::string out = " " + name.substr(0, 15);
+    out.resize(16, ' ');
+    return out;
+}
+
+// The row of the one thumb on the track (white on black), or -1 when the
+// track is not ten shade cells and one thumb.
+int thumb_row(const screen_model& s) {
+    int thumb = -1;
+    for (int row = 12; row <= 21; ++row) {
+        const cell& c = cell_of(s, 49, row);
+        if (c.attr != 15) return -1;
+        if (c.ch == 219) {
+            if (thumb != -1) return -1;
+            thumb = row;
+        } else if (c.ch != 176) {
+            return -1;
+        }
+    }
+    return thumb;
+}
+
+// Checks that the twelve list rows show consecutive names from top, the
+// highlight on row highlight, and column 48 blank.
+void expect_list(const screen_model& s, const std::vector<std::string>& names, size_t top, int highlight,
+                 const char* when) {
+    for (int row = 11; row <= 22; ++row) {
+        size_t index = top + size_t(row - 11);
+        std::string want = index < names.size() ? shown(names[index]) : std::string(16, ' ');
+        EXPECT_EQ(line_text(s, row), want) << when << ", row " << row;
+        EXPECT_EQ(line_attr(s, row), row == highlight ? 7 : 48) << when << ", row " << row;
+        EXPECT_EQ(cell_of(s, 48, row), (cell{' ', 48})) << when << ", row " << row;
+    }
+}
+
+// The state every call leaves, whatever its result.
+void expect_closed(const std::vector<cell>& before) {
+    EXPECT_EQ(whole_screen(), before);
+    EXPECT_EQ(file_count, -1);
+    EXPECT_TRUE(file_list.empty());
+    EXPECT_EQ(gettextattr(), 112);
+    EXPECT_TRUE(console_screen().cursor_visible());
+    EXPECT_EQ(console_screen().cursor_start, 6);
+    EXPECT_EQ(console_screen().cursor_end, 7);
+}
+
+}  // namespace
+
+TEST(FileSelector, FramePictureIsTheDoubleBoxWithTheListFrameAndScrollBar) {
+    // Columns 29 to 51 of each row: the characters, then the attributes.
+    auto row_chars = [](int row) {
+        std::vector<int> c(23, ' ');
+        c.front() = c.back() = 186;
+        if (row == 8 || row == 24) {
+            std::fill(c.begin() + 1, c.end() - 1, 205);
+            c.front() = row == 8 ? 201 : 200;
+            c.back() = row == 8 ? 187 : 188;
+        } else if (row == 10 || row == 23) {
+            std::fill(c.begin() + 3, c.begin() + 20, 196);
+            c[2] = row == 10 ? 218 : 192;
+            c[20] = row == 10 ? 191 : 217;
+        } else if (row >= 11 && row <= 22) {
+            c[2] = 179;
+            c[20] = row == 11 ? 24 : row == 22 ? 25 : 176;
+        }
+        return c;
+    };
+    ASSERT_EQ(selector_frame_bytes, 782);
+    for (int row = 8; row <= 24; ++row) {
+        std::vector<int> chars = row_chars(row);
+        for (int col = 29; col <= 51; ++col) {
+            size_t at = size_t(((row - 8) * 23 + col - 29) * 2);
+            int attr = (row == 8 || row == 9 || row == 24 || col == 29 || col == 51) ? 56
+                       : (col == 49 && row >= 11 && row <= 22)                       ? 15
+                                                                                     : 48;
+            EXPECT_EQ(selector_frame[at], chars[size_t(col - 29)]) << "col " << col << " row " << row;
+            EXPECT_EQ(selector_frame[at + 1], attr) << "col " << col << " row " << row;
+        }
+    }
+}
+
+TEST(FileSelector, CompareNamesOrder) {
+    struct row {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const row rows[] = {
+        {"AZ.HLA", "A_.HLA", -1},  // _ comes after every letter
+        {"AB.HLA", "ABC.HLA", -1},
+        {"A.HLA", "A1.HLA", -1},  // the dot before the digits
+        {"9.HLA", "A.HLA", -1},
+        {"ab.hla", "AB.HLA", 0},  // letter case does not count
+        {"b.HLA", "A.HLA", 1},
+        {"Z.HLA", "\x82.HLA", -1},  // bytes are unsigned
+        {"", "A", -1},
+        {"A", "", 1},
+    };
+    for (const row& r : rows) {
+        int c = compare_names(r.a, r.b);
+        EXPECT_EQ((c > 0) - (c < 0), r.sign) << r.a << " vs " << r.b;
+    }
+}
+
+TEST(FileSelector, ListIsInNameOrder) {
+    scratch_folder d;
+    for (const char* n : {"_.HLA", "A_.HLA", "AZ.HLA", "ABC.HLA", "AB.HLA", "a1.HLA", "A.HLA", "b.hla", "0.HLA",
+                          "\xc3\xa9t\xc3\xa9.HLA", "caf\xc3\xa9.HLA", "NOT.CSA"})
+        d.file(n);
+    ASSERT_EQ(load_file_list(d.pattern().c_str()), 11);
+    std::vector<std::string> got(file_list.begin(), file_list.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"0.HLA", "A.HLA", "a1.HLA", "AB.HLA", "ABC.HLA", "AZ.HLA", "A_.HLA",
+                                             "b.hla", "caf\x82.HLA", "_.HLA", "\x82t\x82.HLA"}));
+    EXPECT_EQ(free_file_list(), 0);
+    EXPECT_EQ(file_count, -1);
+    EXPECT_TRUE(file_list.empty());
+}
+
+TEST(FileSelector, NoFilesIsClosedByAnyOneKey) {
+    scratch_folder d;
+    d.file("SETUP.CSA");  // present, but not a match
+    const int keys[] = {'x', key_enter, key_esc, 's', key_up, key_down, key_f1, key_f2};
+    for (int key : keys) {
+        headless_console con;
+        paint_background();
+        std::vector<cell> before = whole_screen();
+        shots s(con);
+        con.keys().push({key, 'Q'});
+        char dest[128] = "KEEP.HLA";
+        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 0) << key;
+        EXPECT_STREQ(dest, "KEEP.HLA");
+        // One wait only: no help box opened for F1.
+        ASSERT_EQ(s.at.size(), 1u) << key;
+        const screen_model& box = s.at[0];
+        EXPECT_FALSE(box.cursor_visible());
+        for (int row = 8; row <= 24; ++row)
+            for (int col = 29; col <= 51; ++col) {
+                size_t at = size_t(((row - 8) * 23 + col - 29) * 2);
+                cell want{selector_frame[at], selector_frame[at + 1]};
+                if (row == 9 && col >= 32 && col < 32 + 12) want = {uint8_t("Hotlap Files"[col - 32]), 63};
+                if (row == 11 && col >= 33 && col < 33 + 9) want = {uint8_t("No Files."[col - 33]), 52};
+                EXPECT_EQ(cell_of(box, col, row), want) << "key " << key << " col " << col << " row " << row;
+            }
+        expect_closed(before);
+        EXPECT_EQ(getch(), 'Q') << key;  // the one key was taken whole, no more
+    }
+}
+
+TEST(FileSelector, OneName) {
+    scratch_folder d;
+    auto names = make_laps(d, 1);
+    headless_console con;
+    paint_background();
+    std::vector<cell> before = whole_screen();
+    shots s(con);
+    con.keys().push({key_up, key_down, 's', key_enter});
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    EXPECT_STREQ(dest, "LAP00.HLA");  // the bare name, without the folder
+    ASSERT_EQ(s.at.size(), 4u);
+    expect_list(s.at[0], names, 0, 11, "opened");
+    EXPECT_EQ(thumb_row(s.at[0]), 21);
+    EXPECT_FALSE(s.at[0].cursor_visible());
+    // Up, Down and s draw nothing with a single name.
+    for (size_t i = 1; i < s.at.size(); ++i)
+        EXPECT_EQ(std::memcmp(s.at[i].cells, s.at[0].cells, sizeof s.at[0].cells), 0) << "after key " << i;
+    expect_closed(before);
+}
+
+TEST(FileSelector, TwelveNamesFitWithoutScrolling) {
+    scratch_folder d;
+    auto names = make_laps(d, 12);
+    headless_console con;
+    shots s(con);
+    for (int i = 0; i < 12; ++i) con.keys().push(key_down);
+    con.keys().push(key_enter);
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    EXPECT_STREQ(dest, "LAP11.HLA");
+    ASSERT_EQ(s.at.size(), 13u);
+    expect_list(s.at[0], names, 0, 11, "opened");
+    EXPECT_EQ(thumb_row(s.at[0]), 12);
+    expect_list(s.at[5], names, 0, 16, "after 5 Downs");
+    EXPECT_EQ(thumb_row(s.at[5]), 15);  // 5 * 10 / 11 = 4
+    expect_list(s.at[11], names, 0, 22, "after 11 Downs");
+    EXPECT_EQ(thumb_row(s.at[11]), 21);
+    // Down on the last name: nothing moves.
+    EXPECT_EQ(std::memcmp(s.at[12].cells, s.at[11].cells, sizeof s.at[0].cells), 0);
+}
+
+TEST(FileSelector, ThirteenNamesScrollDownAndBackUp) {
+    scratch_folder d;
+    auto names = make_laps(d, 13);
+    headless_console con;
+    paint_background();
+    std::vector<cell> before = whole_screen();
+    shots s(con);
+    for (int i = 0; i < 12; ++i) con.keys().push(key_down);
+    for (int i = 0; i < 12; ++i) con.keys().push(key_up);
+    con.keys().push(key_enter);
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    EXPECT_STREQ(dest, "LAP00.HLA");
+    ASSERT_EQ(s.at.size(), 25u);
+    expect_list(s.at[11], names, 0, 22, "after 11 Downs");
+    // The twelfth Down scrolls: LAP00 leaves, LAP12 comes in highlighted.
+    expect_list(s.at[12], names, 1, 22, "after 12 Downs");
+    EXPECT_EQ(thumb_row(s.at[12]), 21);
+    expect_list(s.at[23], names, 1, 11, "after 11 Ups");
+    EXPECT_EQ(thumb_row(s.at[23]), 12);
+    // The twelfth Up scrolls LAP00 back in on the top line.
+    expect_list(s.at[24], names, 0, 11, "after 12 Ups");
+    EXPECT_EQ(thumb_row(s.at[24]), 12);
+    expect_closed(before);
+}
+
+TEST(FileSelector, TwentyOneNamesThumbRowsAndTheLowerCaseS) {
+    scratch_folder d;
+    auto names = make_laps(d, 21);
+    headless_console con;
+    shots s(con);
+    // Down and s alike; S, Left and F2 are not list keys.
+    std::vector<int> keys{'s', 'S', key_left, key_f2};
+    for (int i = 1; i < 20; ++i) keys.push_back(i % 2 ? key_down : 's');
+    keys.push_back('s');  // on the last name: nothing
+    for (int k : keys) con.keys().push(k);
+    con.keys().push(key_enter);
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    EXPECT_STREQ(dest, "LAP20.HLA");
+    ASSERT_EQ(s.at.size(), keys.size() + 1);
+
+    // The position at each wait, from the keys pressed so far.
+    int position = 0;
+    for (size_t i = 0; i < s.at.size(); ++i) {
+        if (i > 0 && (keys[i - 1] == key_down || keys[i - 1] == 's') && position < 20) ++position;
+        int row = position < 11 ? 11 + position : 22;
+        expect_list(s.at[i], names, size_t(position - (row - 11)), row, ("wait " + std::to_string(i)).c_str());
+    }
+    // The thumb rule for the last index 20, by position.
+    const int thumb[][2] = {{0, 12}, {1, 12}, {2, 12}, {3, 12}, {4, 13}, {5, 13}, {11, 16}, {19, 20}, {20, 21}};
+    for (const auto& t : thumb) {
+        // Wait 0 is position 0, waits 1-4 position 1, then one more per key.
+        size_t wait = t[0] == 0 ? 0 : size_t(t[0]) + 3;
+        EXPECT_EQ(thumb_row(s.at[wait]), t[1]) << "position " << t[0];
+    }
+}
+
+TEST(FileSelector, EscAfterMovingLeavesTheDestination) {
+    scratch_folder d;
+    make_laps(d, 13);
+    headless_console con;
+    paint_background();
+    std::vector<cell> before = whole_screen();
+    for (int i = 0; i < 14; ++i) con.keys().push(key_down);
+    con.keys().push({key_up, key_esc});
+    char dest[128] = "KEEP.HLA";
+    EXPECT_EQ(select_file("Setup Files", d.pattern().c_str(), dest, sizeof dest), 0);
+    EXPECT_STREQ(dest, "KEEP.HLA");
+    expect_closed(before);
+}
+
+TEST(FileSelector, HelpBoxInTheListChangesNothing) {
+    scratch_folder d;
+    auto names = make_laps(d, 3);
+    headless_console con;
+    shots s(con);
+    con.keys().push({key_down, key_f1, 'x', key_enter});
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    EXPECT_STREQ(dest, "LAP01.HLA");
+    ASSERT_EQ(s.at.size(), 4u);
+    EXPECT_EQ(cell_of(s.at[2], 16, 4).ch, 201);  // the help box, waiting for its key
+    EXPECT_EQ(std::memcmp(s.at[3].cells, s.at[1].cells, sizeof s.at[0].cells), 0);
+}
+
+TEST(FileSelector, LongNamesAreShownCutButHandedBackWhole) {
+    scratch_folder d;
+    const std::string long_name = "A_VERY_LONG_HOTLAP_NAME.HLA";
+    const std::string too_long = std::string(40, 'Z') + ".HLA";
+    d.file(long_name);
+    d.file(too_long);
+    d.file("caf\xc3\xa9.HLA");
+    headless_console con;
+    shots s(con);
+    con.keys().push({key_down, key_down, key_up, key_enter});
+    char dest[32] = "";  // room for 31 characters: the 44 of too_long do not fit
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    EXPECT_EQ(std::string(dest), long_name);
+    ASSERT_EQ(s.at.size(), 4u);
+    expect_list(s.at[0], {long_name, "caf\x82.HLA"}, 0, 11, "opened");
+    EXPECT_EQ(line_text(s.at[0], 11), " A_VERY_LONG_HOT");
+    EXPECT_EQ(thumb_row(s.at[2]), 21);  // the second Down found no third name
+
+    // With room for all, the long one is offered too, whole.
+    con.keys().push({key_down, key_down, key_enter});
+    char wide[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), wide, sizeof wide), 1);
+    EXPECT_EQ(std::string(wide), too_long);
+}
+
+TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit means nothing under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "an address-space limit means nothing under AddressSanitizer";
+#endif
+#endif
+    scratch_folder d;
+    constexpr int total = 8000;
+    for (int i = 0; i < total; ++i) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%05d", i);
+        d.file(prefix + std::string(240, 'x') + ".HLA");
+    }
+    std::string pattern = d.pattern();
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        headless_console con;
+        con.keys().push(key_enter);
+        // A little room above what the process holds now: enough to open the
+        // folder, far from enough for 2 MB of names.
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        if (pages == 0) _exit(10);
+        rlimit lim{};
+        getrlimit(RLIMIT_AS, &lim);
+        lim.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 512 * 1024;
+        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(11);
+        int32_t n = load_file_list(pattern.c_str());
+        if (n <= 0) _exit(12);
+        if (n >= total) _exit(13);  // the limit never bit
+        for (int32_t i = 1; i < n; ++i)
+            if (compare_names(file_list[size_t(i - 1)], file_list[size_t(i)]) > 0) _exit(14);
+        free_file_list();
+        if (file_count != -1 || !file_list.empty()) _exit(15);
+        char dest[300] = "";
+        if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(16);
+        _exit(file_count == -1 ? 0 : 17);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child died by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
