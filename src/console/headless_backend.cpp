@@ -7,13 +7,18 @@
 void headless_backend::present(const screen_model&) { ++presents; }
 
 int headless_backend::next_key(bool wait) {
+    if (!ahead_.empty()) {
+        int k = ahead_.front();
+        ahead_.pop_front();
+        return k;
+    }
+    if (!wait) return -1;
     if (!keys_.empty()) {
-        if (wait && on_wait) on_wait(console_screen());
+        if (on_wait) on_wait(console_screen());
         int k = keys_.front();
         keys_.pop_front();
         return k;
     }
-    if (!wait) return -1;
     if (on_wait) on_wait(console_screen());
     ++starved_reads;
     return starve_key;

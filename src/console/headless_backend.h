@@ -15,12 +15,19 @@ public:
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
 
+    // The script: each key is pressed when the program next waits for one,
+    // so kbhit does not see it beforehand.
     void push(int key) { keys_.push_back(key); }
     void push(std::initializer_list<int> keys) { keys_.insert(keys_.end(), keys); }
     void push_text(const char* text);  // each byte as a character key
-    // Keys that kbhit sees at once (typed ahead), ahead of the script.
-    size_t pending() const { return keys_.size(); }
-    void clear() { keys_.clear(); }
+    // Keys typed ahead: already waiting, so kbhit sees them; they come
+    // before the script.
+    void push_ahead(std::initializer_list<int> keys) { ahead_.insert(ahead_.end(), keys); }
+    size_t pending() const { return keys_.size() + ahead_.size(); }
+    void clear() {
+        keys_.clear();
+        ahead_.clear();
+    }
 
     // Called with the screen each time the program waits for a key, before
     // the key is taken; lets a test look at the screen at that moment.
@@ -34,6 +41,7 @@ public:
 
 private:
     std::deque<int> keys_;
+    std::deque<int> ahead_;
 };
 
 // Attaches a fresh headless backend over a reset console for the lifetime

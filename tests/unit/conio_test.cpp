@@ -99,7 +99,8 @@ TEST(Conio, GettextPuttextRoundTripAndRejectRectanglesOffTheScreen) {
 
 TEST(Conio, GetchDeliversAnExtendedKeyAsZeroThenItsScanCode) {
     headless_console con;
-    con.keys().push({'a', 256 + 72, 200});
+    EXPECT_FALSE(kbhit());  // a scripted key is pressed only when awaited
+    con.keys().push_ahead({'a', 256 + 72, 200});
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(getch(), 0);

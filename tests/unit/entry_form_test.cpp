@@ -111,10 +111,16 @@ TEST(EntryForm, DerivesCircuitAndLapTimeAndEndsWithTheCursorShown) {
     copy_text(form_rec.lap_time, "9:99.999");
     form_rec.circuit = 7;
     form_run run;
+    auto& con = run.con;
     run.run();
     EXPECT_EQ(form_rec.circuit, 2);
     EXPECT_STREQ(form_rec.lap_time, "0:59.512");
     EXPECT_EQ(cursor_shown, 1);
     EXPECT_TRUE(console_screen().cursor_visible());
+    EXPECT_EQ(gettextattr(), 31);
+    // One key per field, in screen order: the cursor shows for the texts
+    // and hides for the choices.
+    EXPECT_EQ(run.cursor_log, "OOHOHHHHHOOOO");
+    EXPECT_EQ(con.keys().starved_reads, 0);
     form_rec = default_form();
 }
