@@ -41,12 +41,18 @@ bool plain_ascii(const std::string& s) {
 bool add_file(zip_t* za, const struct stat* archive_st, std::string_view cp437_path) {
     const std::string name = entry_name(cp437_path);
     if (name.empty()) return false;
-    FILE* f = std::fopen(disk_path(cp437_path).c_str(), "rbe");
-    if (!f) return false;
+    // Not blocking on the open: a pipe of that name is no file to pack.
+    const int fd = ::open(disk_path(cp437_path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         (archive_st && st.st_dev == archive_st->st_dev && st.st_ino == archive_st->st_ino)) {
-        std::fclose(f);
+        ::close(fd);
+        return false;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
         return false;
     }
     // The source owns the stream from here on, also when it cannot be added.

@@ -309,6 +309,13 @@ TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
     std::remove("LAP.HTA");
     EXPECT_NE(zip_hotlap(form), 0);
     EXPECT_FALSE(exists("LAP.ZIP"));
+
+    // Neither a folder nor a pipe is a file to pack, and the pipe does not
+    // make the step wait.
+    mkdir("LAP.HLA", 0755);
+    mkfifo("LAP.HTA", 0644);
+    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_FALSE(exists("LAP.ZIP"));
 }
 
 TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {

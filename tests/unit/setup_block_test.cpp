@@ -216,8 +216,9 @@ TEST_F(setup_block_fixture, NoticeLineWhenTheSetupCannotBeRead) {
     write_file(file("SHORT.CSA"), std::vector<uint8_t>(83, 7));
     write_file(file("EMPTY.CSA"), {});
     mkdir(file("FOLDER.CSA").c_str(), 0755);
+    mkfifo(file("PIPE.CSA").c_str(), 0644);  // would wait for a writer forever
     const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"),
-                                 file("NOFOLDER/CAR.CSA")};
+                                 file("PIPE.CSA"), file("NOFOLDER/CAR.CSA")};
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         int result = 0;

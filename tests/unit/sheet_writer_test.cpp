@@ -197,6 +197,10 @@ TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
     copy_text(form.hotlap_file, "LAP.HLA");
     EXPECT_EQ(write_sheet(form), -1);
     EXPECT_STREQ(sheet_path, "LAP.HTA");
+
+    mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
+    copy_text(form.hotlap_file, "PIPE.HLA");
+    EXPECT_EQ(write_sheet(form), -1);
 }
 
 TEST_F(sheet_fixture, PlantedLinkAtTheSheetNameIsNotFollowed) {
