@@ -1,0 +1,35 @@
+#include "pitcard_e2e.h"
+
+pitcard_session::pitcard_session() {
+    if (!dir_.path().empty()) program_ = copy_program(PITCARD_BINARY, dir_.path());
+}
+
+pty_terminal& pitcard_session::start(const std::vector<std::string>& args, pty_options options) {
+    options.program = program_;
+    options.args = args;
+    if (options.cwd.empty()) options.cwd = dir_.path();
+    term_ = std::make_unique<pty_terminal>(options);
+    return *term_;
+}
+
+bool main_screen_painted(const pty_terminal& t) {
+    return t.text(26, 1, 30) == "Grand Prix 2 - Pitcard Creator" &&
+           t.text(33, 25, 26) == "(L+R Arrows) Cycle options";
+}
+
+bool prompt_waiting(const pty_terminal& t, std::string_view prompt) {
+    const int len = int(prompt.size());
+    return t.text(5, 21, len) == prompt && t.cursor_row() == 21 && t.cursor_col() == 5 + len;
+}
+
+bool reach_prompt(pty_terminal& t, std::string_view prompt, int max_keys) {
+    if (!t.wait_for([&] { return main_screen_painted(t); })) return false;
+    // Each field of the form ends on Enter; one key at a time, and only
+    // once the program waits, so no Enter can run on into the prompt.
+    for (int i = 0; i <= max_keys; ++i) {
+        if (!t.wait_idle()) return false;
+        if (prompt_waiting(t, prompt)) return true;
+        if (i < max_keys) t.send(key_bytes::enter);
+    }
+    return false;
+}

@@ -1,0 +1,208 @@
+// A real terminal for end-to-end tests and benchmarks: runs a program in a
+// pseudo-terminal and feeds everything it writes to libvterm, a complete
+// terminal emulator, so a test reads back the cells a user would see.
+//
+// Typical use:
+//
+//     temp_dir dir;
+//     pty_options opt;
+//     opt.program = copy_program(PITCARD_BINARY, dir.path());
+//     opt.cwd = dir.path();
+//     pty_terminal term(opt);
+//     ASSERT_TRUE(term.wait_for([&] { return term.text(5, 21, 6) == "Create"; }));
+//     term.send("n");
+//     ...
+//     ASSERT_TRUE(term.wait_exit());
+//     EXPECT_EQ(term.exit_code(), 0);
+//
+// Rules that keep such tests reliable:
+// - Keys sent before the program has painted its first screen are lost
+//   (the terminal is being set up): always wait for a screen state first.
+// - Never sleep a fixed time; wait for a screen state (wait_for) or for the
+//   program to sit waiting for a key (wait_idle).
+// - Coordinates are 1-based, column first, as in the console API.
+//
+// This header does not depend on GoogleTest, so benchmarks can use it too.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// How long a wait lasts before it gives up; generous because the sanitizer
+// build runs the program several times slower.
+constexpr int pty_default_timeout_ms = 15000;
+
+struct pty_options {
+    std::string program;             // the executable (a bare name is looked up in PATH)
+    std::vector<std::string> args;   // argv[1] on
+    std::string cwd;                 // working directory; empty keeps ours
+    // Environment changes applied over ours after the defaults (TERM
+    // xterm-256color, LANG and LC_ALL C.UTF-8, no LINES, COLUMNS or
+    // ESCDELAY): "NAME=value" sets, a bare "NAME" removes.
+    std::vector<std::string> env;
+    int cols = 80;
+    int rows = 25;
+    // Fed to the emulator before the program starts, as what a shell left
+    // on the screen (UTF-8 and escape sequences).
+    std::string preamble;
+    // Show a bold dark foreground as its bright colour, as an 8-colour
+    // terminal would. Off: bold is only bold.
+    bool bold_is_bright = false;
+};
+
+// Screen colour values besides the DOS colours 0 to 15.
+constexpr int pty_default_colour = -1;  // the terminal's default (no colour set)
+constexpr int pty_other_colour = -2;    // RGB or a palette entry above 15
+
+class pty_terminal {
+public:
+    explicit pty_terminal(const pty_options& options);
+    ~pty_terminal();  // kills the process group if still running and reaps
+    pty_terminal(const pty_terminal&) = delete;
+    pty_terminal& operator=(const pty_terminal&) = delete;
+
+    // False when the program could not be started; error() tells why.
+    bool started() const { return pid_ > 0; }
+    const std::string& error() const { return error_; }
+    pid_t pid() const { return pid_; }
+
+    // --- Input -----------------------------------------------------------
+    // Bytes as the terminal sends them for keys: "y", "\r", "\x1b", "\x1bOP"
+    // (F1), "\x1b[A" (Up), "\x03" (Ctrl-C).
+    void send(std::string_view bytes);
+    // Sends a signal to the program's process group.
+    void signal(int sig);
+    // New window size: the emulator follows and the program gets SIGWINCH.
+    void resize(int cols, int rows);
+
+    // --- Waiting ---------------------------------------------------------
+    // Reads what the program wrote, waiting up to timeout_ms for the first
+    // byte. True when anything was read.
+    bool pump(int timeout_ms);
+    // Keeps reading until done() holds; false on timeout or when the
+    // program has gone and done() still fails.
+    bool wait_for(const std::function<bool()>& done, int timeout_ms = pty_default_timeout_ms);
+    // wait_for with text(col, row, size) == utf8.
+    bool wait_for_text(int col, int row, std::string_view utf8, int timeout_ms = pty_default_timeout_ms);
+    // Waits until the program sits waiting for input: it has read every
+    // byte sent so far, it is asleep, and all its output has been read.
+    // (A program that drops typed-ahead bytes never gets there.)
+    bool wait_idle(int timeout_ms = pty_default_timeout_ms);
+    // Keeps reading until the program has ended, then reaps it. True once
+    // it has been reaped (at once if it already was).
+    bool wait_exit(int timeout_ms = pty_default_timeout_ms);
+
+    // --- How it ended (valid after wait_exit returned true) ---------------
+    bool exited() const { return reaped_; }
+    int wait_status() const { return status_; }
+    int exit_code() const;    // -1 unless it ended through exit
+    int exit_signal() const;  // 0 unless a signal ended it
+
+    // --- The screen (1-based column and row) ------------------------------
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+    char32_t ch(int col, int row) const;  // Unicode; blank cells read ' '
+    int cp437(int col, int row) const;    // code page 437 byte, -1 when it has none
+    std::string text(int col, int row, int len = -1) const;        // UTF-8, to the row's end when -1
+    std::string text_cp437(int col, int row, int len = -1) const;  // '?' where a cell has no form
+    // Colours as seen (reverse video applied), as DOS colour numbers 0..15,
+    // or pty_default_colour / pty_other_colour.
+    int fg(int col, int row) const;
+    int bg(int col, int row) const;
+    // The DOS attribute byte (background * 16 + foreground), or -1 when
+    // either colour is not a DOS colour (the terminal's default, say).
+    int attr(int col, int row) const;
+    bool bold(int col, int row) const;
+    bool blink(int col, int row) const;
+    bool underline(int col, int row) const;
+    // The whole screen, one line per row, for failure messages.
+    std::string dump() const;
+    // The cells of a rectangle as (cp437, attr) pairs, row by row.
+    std::vector<std::pair<int, int>> block(int left, int top, int right, int bottom) const;
+
+    // --- Cursor and modes ------------------------------------------------
+    int cursor_col() const;
+    int cursor_row() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    int cursor_shape() const { return cursor_shape_; }  // 1 block, 2 underline, 3 bar
+    bool altscreen() const { return altscreen_; }
+    // The pty's line discipline modes as the program left them (works after
+    // the program has gone too). False when they cannot be read.
+    bool modes(struct termios& out) const;
+
+    // --- Raw output ------------------------------------------------------
+    const std::string& output() const { return output_; }
+    size_t output_bytes() const { return output_.size(); }
+    int master_fd() const { return master_; }
+
+private:
+    void feed(const char* data, size_t len);
+    void drain();
+    bool reap(bool block);
+    long child_rchar() const;
+    char child_state() const;
+
+    friend struct pty_callbacks;
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    bool hung_up_ = false;  // the pty reported EIO: no more output will come
+    int status_ = 0;
+    std::string error_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int cols_ = 80;
+    int rows_ = 25;
+    bool bold_is_bright_ = false;
+    bool cursor_visible_ = true;
+    int cursor_shape_ = 1;
+    bool altscreen_ = false;
+    std::string output_;
+    // The program's count of bytes read once it has taken all we sent.
+    long rchar_goal_ = 0;
+};
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it at the end of the object's life.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Copies an executable into dir under name and returns the copy's path.
+// The program keeps its settings beside its own file, so each test runs a
+// private copy. Empty on failure.
+std::string copy_program(const std::string& source, const std::string& dir, const std::string& name = "pitcard");
+
+// A run without a terminal: standard input from stdin_data through a pipe,
+// output and errors collected.
+struct plain_run {
+    int status = -1;  // wait status
+    std::string out;
+    std::string err;
+    int exit_code() const;  // -1 unless it ended through exit
+};
+plain_run run_without_terminal(const pty_options& options, const std::string& stdin_data = "",
+                               int timeout_ms = pty_default_timeout_ms);
+
+// Small file helpers for tests.
+std::string read_file(const std::string& path);  // empty when missing
+bool write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
