@@ -1,14 +1,21 @@
 // The path functions on any text: the split into drive, folder, name and
-// extension, and the forced extension. Every buffer is its exact size on
-// the heap, so one byte written past it is caught.
+// extension, the forced extension, the archive's name and the sheet's path
+// beside a hotlap. Every buffer is its exact size on the heap, so one byte
+// written past it is caught.
+#include <dirent.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "console/path_split.h"
 #include "driver/file_names.h"
 #include "fuzz_support.h"
+#include "sheet/archive.h"
+#include "sheet/sheet_format.h"
+#include "sheet/sheet_writer.h"
 
 namespace {
 
@@ -94,7 +101,97 @@ void force_extension(const std::string& path, FuzzedDataProvider& in) {
     }
 }
 
+void name_archive(const std::string& path, FuzzedDataProvider& in) {
+    buffer out(in.ConsumeIntegralInRange<size_t>(0, 20));
+    if (archive_name(path.c_str(), out.get(), out.size)) {
+        FUZZ_CHECK(out.terminated());
+        const std::string name = out.get();
+        // In the current folder, with the extension ZIP.
+        FUZZ_CHECK(name.size() >= 5 && name.compare(name.size() - 4, 4, ".ZIP") == 0);
+        FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
+    }
+    (void)disk_path(path);
+}
+
+std::set<std::string> folder_names(const char* folder) {
+    std::set<std::string> out;
+    if (DIR* d = opendir(folder)) {
+        while (dirent* e = readdir(d)) out.insert(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+std::string contents(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[256];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// The sheet for a hotlap of any name in the scratch folder (or its
+// subfolder): the hotlap and setup files are never touched, and the one
+// file written is the sheet at sheet_path.
+void write_sheet_beside(std::string name, FuzzedDataProvider& in) {
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';  // the scratch folder is the only place written
+    static const char* const folders[] = {"", "SUB/", "SUB\\", "./"};
+    const std::string hotlap = std::string(in.PickValueInArray(folders)) + name;
+    form_record form = default_form();
+    copy_text(form.hotlap_file, hotlap.c_str());
+    copy_text(form.setup_file, in.ConsumeBool() ? "SETUP.CSA" : form.hotlap_file);
+    const std::string hotlap_disk = disk_path(form.hotlap_file);
+    bool made_hotlap = false;
+    if (in.ConsumeBool() && contents(hotlap_disk).empty()) {
+        // Where the name allows a file (not a folder, not the setup file).
+        if (FILE* f = std::fopen(hotlap_disk.c_str(), "wbx")) {
+            made_hotlap = std::fputs("HOTLAP", f) >= 0;
+            std::fclose(f);
+        }
+    }
+
+    const auto before = folder_names("."), before_sub = folder_names("SUB");
+    int result = write_sheet(form);
+    FUZZ_CHECK(result == 0 || result == -1);
+    FUZZ_CHECK(text_terminated(sheet_path, sizeof sheet_path));
+    FUZZ_CHECK(contents("SETUP.CSA") == std::string(84, '\x11'));
+    if (made_hotlap) FUZZ_CHECK(contents(hotlap_disk) == "HOTLAP");
+
+    std::string sheet_disk;
+    if (result == 0) {
+        sheet_disk = disk_path(sheet_path);
+        struct stat st;
+        FUZZ_CHECK(stat(sheet_disk.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+    }
+    // Nothing else appeared.
+    auto after = folder_names("."), after_sub = folder_names("SUB");
+    for (auto* names : {&after, &after_sub})
+        for (auto it = names->begin(); it != names->end();) {
+            const std::string here = (names == &after ? "" : "SUB/") + *it;
+            if (here == sheet_disk || "./" + here == sheet_disk)
+                it = names->erase(it);
+            else
+                ++it;
+        }
+    for (const auto& n : before) after.erase(n);
+    for (const auto& n : before_sub) after_sub.erase(n);
+    FUZZ_CHECK(after.empty() && after_sub.empty());
+
+    if (!sheet_disk.empty()) std::remove(sheet_disk.c_str());
+    if (made_hotlap) std::remove(hotlap_disk.c_str());
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    enter_scratch_dir();
+    mkdir("SUB", 0755);
+    write_file("SETUP.CSA", std::string(84, '\x11').data(), 84);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
@@ -103,5 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     split_classic(path);
     split_sized(path, in);
     force_extension(path, in);
+    name_archive(path, in);
+    write_sheet_beside(path, in);
     return 0;
 }
