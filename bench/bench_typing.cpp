@@ -4,8 +4,9 @@
 // (libvterm), sends one key at a time and counts what comes back until the
 // screen shows the key's effect.
 //
-//   bench_typing [rounds]     (default 300; each round: a character typed at
-//                              the end of the text, Backspace, Left, Right)
+//   bench_typing [-v] [rounds] (default 300; each round: a character typed at
+//                              the end of the text, Backspace, Left, Right;
+//                              -v echoes what the program sends)
 #if __has_include(<vterm.h>)
 #include <poll.h>
 #include <pty.h>
@@ -57,6 +58,7 @@ struct terminal {
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     size_t bytes = 0;  // read from the program since the last reset
+    bool trace = false;  // echo what the program sends, escaped, to stderr
 
     void open(int master) {
         fd = master;
@@ -84,15 +86,41 @@ struct terminal {
 
     // Reads until ok() holds; false when the program went quiet for 5 s.
     bool wait_for(const std::function<bool()>& ok) {
-        while (!ok()) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) return false;
-            char buf[4096];
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) return false;
-            bytes += size_t(n);
-            vterm_input_write(vt, buf, size_t(n));
+        while (!ok())
+            if (!read_some(5000)) return false;
+        return true;
+    }
+
+    // Takes what the program still sends for the last key (the terminal
+    // library may finish its update in a second write), until it has been
+    // quiet for quiet_ms.
+    void drain(int quiet_ms) {
+        while (read_some(quiet_ms)) {
         }
+    }
+
+    // One read of what the program sent, fed to the emulated screen; false
+    // when nothing came within timeout_ms or the program has gone.
+    bool read_some(int timeout_ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        bytes += size_t(n);
+        if (trace) {
+            for (ssize_t i = 0; i < n; ++i) {
+                unsigned char ch = (unsigned char)buf[i];
+                if (ch == 27)
+                    std::fputs("\\e", stderr);
+                else if (ch < 32 || ch > 126)
+                    std::fprintf(stderr, "\\x%02x", ch);
+                else
+                    std::fputc(ch, stderr);
+            }
+            std::fputc('\n', stderr);
+        }
+        vterm_input_write(vt, buf, size_t(n));
         return true;
     }
 
@@ -100,6 +128,18 @@ struct terminal {
         VTermScreenCell c;
         vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &c);
         return c.chars[0] ? c.chars[0] : ' ';
+    }
+    // The screen as text, to show what the program printed when it failed.
+    void dump() const {
+        for (int r = 1; r <= 25; ++r) {
+            std::string line;
+            for (int c = 1; c <= 80; ++c) {
+                uint32_t ch = char_at(c, r);
+                line += ch < 128 ? char(ch) : '?';
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (!line.empty()) std::fprintf(stderr, "  |%s\n", line.c_str());
+        }
     }
     bool cursor_at(int col, int row) const {
         VTermPos pos;
@@ -124,6 +164,8 @@ T percentile(std::vector<T> v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool trace = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+    if (trace) --argc, ++argv;
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
     winsize ws{};
@@ -140,11 +182,13 @@ int main(int argc, char** argv) {
 
     terminal term;
     term.open(master);
+    term.trace = trace;
     int p = start_len;
     if (!term.wait_for([&] {
             return term.char_at(field_col, field_row) == 'P' && term.cursor_at(field_col + p, field_row);
         })) {
-        std::fprintf(stderr, "the field never appeared\n");
+        std::fprintf(stderr, "the field never appeared; the terminal shows:\n");
+        term.dump();
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return 1;
@@ -161,12 +205,14 @@ int main(int argc, char** argv) {
         press();
         term.flush_keys();
         if (!term.wait_for(expect)) {
-            std::fprintf(stderr, "%s: the screen never showed the key's effect\n", s.name);
+            std::fprintf(stderr, "%s: the screen never showed the key's effect; it shows:\n", s.name);
+            term.dump();
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
             std::exit(1);
         }
         auto t1 = bench_clock::now();
+        term.drain(2);
         s.bytes.push_back(term.bytes);
         s.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     };
