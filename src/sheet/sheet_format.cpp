@@ -24,8 +24,6 @@ int64_t rescale(int64_t units, int from, int to) {
 
 std::string render(const sheet_value& v, char conv, int precision) {
     if (v.kind == sheet_value::text) return std::string(v.chars);
-    const bool negative = v.number < 0;
-    const uint64_t magnitude = negative ? 0 - uint64_t(v.number) : uint64_t(v.number);
     std::string body;
     if (conv == 'f') {
         const int decimals = precision < 0 ? 6 : precision > 9 ? 9 : precision;
@@ -44,7 +42,8 @@ std::string render(const sheet_value& v, char conv, int precision) {
         return units < 0 ? "-" + body : body;
     }
     // An integer conversion; a fixed-point value is shown by its whole part.
-    uint64_t whole = magnitude;
+    const bool negative = v.number < 0;
+    uint64_t whole = negative ? 0 - uint64_t(v.number) : uint64_t(v.number);
     if (v.kind == sheet_value::fixed)
         for (int i = 0; i < v.decimals; ++i) whole /= 10;
     body = digits_of(whole);
