@@ -65,7 +65,7 @@ bool build_lookup(const file_row& fr, const char* text, char* pattern, char* pre
 }
 
 struct field {
-    int column, row, width, active_attr;
+    int column, row, width;
     size_t limit;  // longest text the caller's buffer takes
     char text[work_size];
     int len = 0;
@@ -127,7 +127,7 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     if (!text || text_size == 0) return key_esc;
     width = std::clamp(width, 1, int(work_size) - 1);
 
-    field f{column, row, width, active_attr, std::min(work_size, text_size) - 1, {}, 0, 0, true};
+    field f{column, row, width, std::min(work_size, text_size) - 1, {}, 0, 0, true};
     const char* end = static_cast<const char*>(std::memchr(text, 0, text_size));
     size_t start_len = std::min(end ? size_t(end - text) : text_size - 1, f.limit);
     std::memcpy(f.text, text, start_len);
