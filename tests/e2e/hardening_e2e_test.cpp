@@ -1,0 +1,314 @@
+// The real program under what a user's system can throw at it: signals at
+// every kind of wait, a terminal too small or resized under a box, TERM
+// missing or strange, and file names that no form would expect. It must
+// leave the terminal usable, keep the settings file unless it ends
+// normally, and never run or change anything it was not asked to.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/form_record.h"
+#include "pitcard_e2e.h"
+
+namespace {
+
+// Line mode, echo, visible cursor, the normal screen back.
+::testing::AssertionResult terminal_sane(const pty_terminal& t) {
+    termios tio{};
+    if (!t.modes(tio)) return ::testing::AssertionFailure() << "pty modes unreadable";
+    if (!(tio.c_lflag & ICANON)) return ::testing::AssertionFailure() << "left without line mode";
+    if (!(tio.c_lflag & ECHO)) return ::testing::AssertionFailure() << "left without echo";
+    if (!t.cursor_visible()) return ::testing::AssertionFailure() << "cursor left hidden";
+    if (t.altscreen()) return ::testing::AssertionFailure() << "left on the alternate screen";
+    return ::testing::AssertionSuccess();
+}
+
+// A settings image the program would never write itself.
+std::string stored_settings() {
+    std::string image(FORM_REC_SIZE, '\0');
+    const std::string driver = "Stored Driver";
+    image.replace(316, driver.size(), driver);
+    image[288] = 5;  // circuit
+    image[310] = image[312] = image[314] = 2;
+    return image;
+}
+
+// Every file of the folder with its content.
+std::map<std::string, std::string> folder_files(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") out[n] = read_file(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+// The first cell where two screens differ, for failure messages.
+std::string first_difference(const std::vector<std::pair<int, int>>& a, const std::vector<std::pair<int, int>>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return "cell " + std::to_string(i % 80 + 1) + "," + std::to_string(i / 80 + 1) + ": " +
+                   std::to_string(a[i].first) + "/" + std::to_string(a[i].second) + " vs " +
+                   std::to_string(b[i].first) + "/" + std::to_string(b[i].second);
+    return a.size() == b.size() ? "none" : "sizes differ";
+}
+
+bool help_box_shown(const pty_terminal& t) { return t.text(34, 6, 13) == "PITCARD v1.00"; }
+bool selector_shown(const pty_terminal& t) { return t.text(32, 9, 12) == "Hotlap Files"; }
+
+// Esc through every field until the prompt waits: Esc leaves a field
+// without changing it, and (unlike Enter) never opens the file lookup. A
+// lone Esc is only taken once the wait for a longer sequence is over, so
+// each one is sent only after the last has moved the form on.
+bool escape_to_prompt(pty_terminal& t, std::string_view prompt, int max_keys = 40) {
+    if (!t.wait_for([&] { return main_screen_painted(t); })) return false;
+    for (int i = 0; i <= max_keys; ++i) {
+        if (!t.wait_idle()) return false;
+        if (prompt_waiting(t, prompt)) return true;
+        if (i == max_keys) break;
+        const auto before = t.block(1, 1, 80, 25);
+        const int col = t.cursor_col(), row = t.cursor_row();
+        t.send(key_bytes::esc);
+        if (!t.wait_for([&] {
+                return t.block(1, 1, 80, 25) != before || t.cursor_col() != col || t.cursor_row() != row;
+            }))
+            return false;
+    }
+    return false;
+}
+
+struct hardening : ::testing::Test {
+    pitcard_session s;
+    std::string settings_before;
+
+    void SetUp() override {
+        ASSERT_TRUE(s.ready());
+        settings_before = stored_settings();
+        ASSERT_TRUE(write_file(s.settings_file(), settings_before));
+        ASSERT_TRUE(write_file(s.dir().file("LAP1.HLA"), "hotlap"));
+    }
+};
+
+}  // namespace
+
+TEST_F(hardening, SignalsAtEveryWaitLeaveTheTerminalSaneAndTheSettingsAsTheyWere) {
+    enum place { at_form, at_prompt, in_help, in_selector };
+    struct where {
+        const char* name;
+        place p;
+    };
+    const where places[] = {{"form", at_form}, {"prompt", at_prompt}, {"help box", in_help}, {"selector", in_selector}};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (const where& w : places)
+        for (int sig : signals) {
+            SCOPED_TRACE(std::string(w.name) + ", signal " + std::to_string(sig));
+            ASSERT_TRUE(write_file(s.settings_file(), settings_before));
+            const auto files_before = folder_files(s.dir().path());
+            pty_terminal& t = s.start();
+            ASSERT_TRUE(t.started()) << t.error();
+            ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+            ASSERT_TRUE(t.wait_idle());
+            switch (w.p) {
+            case at_form:
+                break;
+            case at_prompt:
+                ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+                break;
+            case in_help:
+                ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+                t.send(key_bytes::f1);
+                ASSERT_TRUE(t.wait_for([&] { return help_box_shown(t); })) << t.dump();
+                break;
+            case in_selector:
+                t.send(key_bytes::f2);
+                ASSERT_TRUE(t.wait_for([&] { return selector_shown(t); })) << t.dump();
+                break;
+            }
+            ASSERT_TRUE(t.wait_idle());
+            t.signal(sig);
+            ASSERT_TRUE(t.wait_exit()) << t.dump();
+            EXPECT_TRUE(terminal_sane(t));
+            EXPECT_EQ(folder_files(s.dir().path()), files_before) << "a file was written or left behind";
+        }
+}
+
+TEST_F(hardening, CtrlCAndSuspendAtAPrompt) {
+    // Ctrl-C typed at the keyboard ends the run like SIGINT.
+    {
+        pty_terminal& t = s.start();
+        ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+        t.send(key_bytes::ctrl_c);
+        ASSERT_TRUE(t.wait_exit()) << t.dump();
+        EXPECT_TRUE(terminal_sane(t));
+        EXPECT_EQ(read_file(s.settings_file()), settings_before);
+    }
+    // Suspended and continued, the program carries on where it was and the
+    // prompt still takes its answer; the settings are saved only at the end.
+    pty_terminal& t = s.start();
+    ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+    t.signal(SIGTSTP);
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.wait_idle());
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt) && main_screen_painted(t); })) << t.dump();
+    EXPECT_EQ(read_file(s.settings_file()), settings_before);
+    t.send("n");
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_TRUE(terminal_sane(t));
+    EXPECT_EQ(read_file(s.settings_file()).size(), settings_before.size());
+}
+
+TEST_F(hardening, TooSmallTerminalThenResizesUnderTheHelpBoxAndTheSelector) {
+    pty_options small;
+    small.cols = 60;
+    small.rows = 20;
+    pty_terminal& t = s.start({}, small);
+    ASSERT_TRUE(t.started()) << t.error();
+    auto notice_shown = [&] {
+        for (int row = 1; row <= t.rows(); ++row)
+            if (t.text(1, row).find("80x25") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(t.wait_for(notice_shown)) << t.dump();
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+
+    // The selector over the first field, through a shrink and a growth.
+    ASSERT_TRUE(t.wait_idle());
+    const auto form = t.block(1, 1, 80, 25);
+    t.send(key_bytes::f2);
+    ASSERT_TRUE(t.wait_for([&] { return selector_shown(t); })) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    const auto with_selector = t.block(1, 1, 80, 25);
+    t.resize(70, 20);
+    ASSERT_TRUE(t.wait_for(notice_shown)) << t.dump();
+    t.resize(100, 30);
+    ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == with_selector; }))
+        << t.dump() << first_difference(t.block(1, 1, 80, 25), with_selector);
+    t.send(key_bytes::esc);
+    ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == form; })) << t.dump();
+
+    // The help box over a prompt, likewise.
+    ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    const auto prompt = t.block(1, 1, 80, 25);
+    t.send(key_bytes::f1);
+    ASSERT_TRUE(t.wait_for([&] { return help_box_shown(t); })) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    const auto with_help = t.block(1, 1, 80, 25);
+    t.resize(79, 24);
+    ASSERT_TRUE(t.wait_for(notice_shown)) << t.dump();
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == with_help; }))
+        << t.dump() << first_difference(t.block(1, 1, 80, 25), with_help);
+    t.send("x");  // closes the box and reaches nobody
+    ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == prompt && prompt_waiting(t, sheet_prompt); }))
+        << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_TRUE(terminal_sane(t));
+}
+
+TEST_F(hardening, MissingDumbOrUnknownTermGivesAMessageOrAWorkingScreen) {
+    const char* const terms[] = {"TERM", "TERM=dumb", "TERM=no-such-terminal-type", "TERM="};
+    for (const char* term : terms) {
+        SCOPED_TRACE(term);
+        pty_options opt;
+        opt.env = {term};
+        pty_terminal& t = s.start({}, opt);
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(t.wait_for([&] {
+            return t.output().find("pitcard: ") != std::string::npos || main_screen_painted(t);
+        })) << t.dump();
+        if (!main_screen_painted(t)) {
+            // The reason, on one line, and status 2.
+            ASSERT_TRUE(t.wait_exit());
+            EXPECT_EQ(t.exit_code(), 2);
+            EXPECT_NE(t.output().find("pitcard: "), std::string::npos) << t.dump();
+            EXPECT_EQ(t.output().find("\x1b["), std::string::npos) << "escape codes sent to a terminal not set up";
+        } else {
+            ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+            t.send("n");
+            ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
+            t.send("n");
+            ASSERT_TRUE(t.wait_exit());
+            EXPECT_EQ(t.exit_code(), 0);
+            EXPECT_TRUE(terminal_sane(t));
+            ASSERT_TRUE(write_file(s.settings_file(), settings_before));
+        }
+        EXPECT_EQ(read_file(s.settings_file()), settings_before);
+    }
+}
+
+TEST_F(hardening, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
+    const std::string shell = "a b;touch PWNED1;`touch PWNED2`$(touch PWNED3)|touch PWNED4&>x<y'\"\\";
+    struct name_case {
+        const char* what;
+        std::string hotlap, setup;
+    };
+    const name_case cases[] = {
+        {"one character", "L", "S"},
+        {"79 characters", std::string(75, 'H') + ".HLA", std::string(75, 'S') + ".CSA"},
+        {"80 characters", std::string(76, 'H') + ".HLA", std::string(76, 'S') + ".CSA"},
+        {"300 characters", std::string(296, 'H') + ".HLA", std::string(300, 's')},
+        {"spaces", "MY HOT LAP.HLA", "MY  SETUP .CSA"},
+        {"shell characters", shell + ".HLA", shell},
+        {"invalid UTF-8", "LAP\xff\xfe\xc3.HLA", "\x80\xc0\xaf.CSA"},
+        {"outside code page 437", "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8f\x81.HLA", "\xe2\x82\xac\xe2\x84\xa2.CSA"},
+        {"control characters", "LAP\r\n\x1b[2J.HLA", "\x07\x08\x7f"},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file(s.settings_file(), settings_before));
+        const auto before = folder_files(s.dir().path());
+
+        pty_terminal& t = s.start({c.hotlap, c.setup});
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+        t.send("y");
+        ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, zip_prompt); })) << t.dump();
+        t.send("y");
+        ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
+        t.send("n");
+        ASSERT_TRUE(t.wait_exit()) << t.dump();
+        EXPECT_EQ(t.exit_code(), 0);
+        EXPECT_TRUE(terminal_sane(t));
+
+        auto after = folder_files(s.dir().path());
+        const std::string settings_name = s.settings_file().substr(s.dir().path().size() + 1);
+        // Every file that was there is unchanged, except the settings.
+        for (const auto& [name, bytes] : before) {
+            if (name == settings_name) continue;
+            ASSERT_TRUE(after.count(name)) << name << " is gone";
+            EXPECT_EQ(after[name], bytes) << name << " changed";
+        }
+        EXPECT_EQ(after[settings_name].size(), settings_before.size());
+        // At most a sheet and an archive are new; nothing ran.
+        int added = 0;
+        for (const auto& [name, bytes] : after) {
+            EXPECT_EQ(name.find("PWNED"), std::string::npos) << "a name was run as a command";
+            if (!before.count(name)) {
+                ++added;
+                EXPECT_TRUE(name.size() >= 4 && (name.compare(name.size() - 4, 4, ".ZIP") == 0 ||
+                                                 bytes.find("Pitcard for") != std::string::npos))
+                    << "unexpected new file " << name;
+            }
+        }
+        EXPECT_LE(added, 2);
+        for (const auto& [name, bytes] : after)
+            if (!before.count(name)) std::remove(s.dir().file(name).c_str());
+    }
+}
