@@ -1,0 +1,144 @@
+// The file selector and the file lookup of the line editor on folders no
+// test of the list itself meets: one with 100,000 files, one that cannot be
+// read, and a pattern naming a folder that does not exist.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/file_selector.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+#include "console/line_editor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct scratch_folder {
+    std::string path;
+    scratch_folder() {
+        std::string tmpl = (fs::temp_directory_path() / "pitcard-hardening-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+        chmod(path.c_str(), 0755);
+    }
+    ~scratch_folder() {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto& e : fs::recursive_directory_iterator(path, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    void file(const std::string& name) const {
+        int fd = open((path + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) close(fd);
+    }
+};
+
+std::vector<cell> whole_screen() { return screen_block(1, 1, screen_cols, screen_rows); }
+
+// Text of a list line: one blank, then the name padded to 15.
+std::string list_line(int row) { return screen_text(33, row, 15); }
+
+// Runs body in a child as an unprivileged user (when we are root), so a
+// folder's permissions count; the child's exit status is body's result.
+int as_unprivileged_user(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+}  // namespace
+
+TEST(SelectorHardening, HundredThousandFilesAreListedInOrderAndReleased) {
+    scratch_folder d;
+    constexpr int count = 100000;
+    for (int i = count - 1; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "L%06d.HLA", i);
+        d.file(name);
+    }
+    d.file("OTHER.CSA");
+
+    headless_console con;
+    std::vector<cell> before = whole_screen();
+    int waits = 0;
+    std::string first_line, last_line_after_scroll;
+    con.keys().on_wait = [&](const screen_model&) {
+        ++waits;
+        if (waits == 1) first_line = list_line(11);
+        if (waits == 14) last_line_after_scroll = list_line(22);
+    };
+    // Down 13 times: the twelfth reaches row 22, the thirteenth scrolls.
+    for (int i = 0; i < 13; ++i) con.keys().push(key_down);
+    con.keys().push(key_enter);
+    char dest[80] = "";
+    ASSERT_EQ(select_file("Hotlap Files", (d.path + "/*.HL?").c_str(), dest, sizeof dest), 1);
+    EXPECT_STREQ(dest, "L000013.HLA");
+    EXPECT_EQ(first_line, "L000000.HLA    ");
+    EXPECT_EQ(last_line_after_scroll, "L000013.HLA    ");
+    EXPECT_EQ(file_count, -1);
+    EXPECT_TRUE(file_list.empty());
+    EXPECT_EQ(whole_screen(), before);
+}
+
+TEST(SelectorHardening, FoldersThatCannotBeSearchedGiveNoFiles) {
+    scratch_folder d;
+    fs::create_directory(d.path + "/LOCKED");
+    for (const char* name : {"LOCKED/LAP1.HLA", "LOCKED/LAP2.HLA"}) d.file(name);
+    chmod((d.path + "/LOCKED").c_str(), 0);
+
+    struct search_case {
+        const char* what;
+        std::string pattern;
+    };
+    const search_case cases[] = {
+        {"unreadable folder", d.path + "/LOCKED/*.HL?"},
+        {"missing folder", d.path + "/NOWHERE/*.HL?"},
+        {"missing folder under a file", d.path + "/LOCKED/LAP1.HLA/*.HL?"},
+        {"missing drive-like folder", "Q:/GP2/*.HL?"},
+    };
+    for (const search_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // In a child, so the folder's permissions hold even for root.
+        int result = as_unprivileged_user([&] {
+            headless_console con;
+            std::vector<cell> before = whole_screen();
+            bool saw_message = false;
+            con.keys().on_wait = [&](const screen_model&) { saw_message = screen_text(33, 11, 9) == "No Files."; };
+            con.keys().push('x');
+            char dest[80] = "KEEP";
+            int picked = select_file("Hotlap Files", c.pattern.c_str(), dest, sizeof dest);
+            if (picked != 0) return 1;
+            if (!saw_message) return 2;
+            if (std::strcmp(dest, "KEEP") != 0) return 3;
+            if (file_count != -1) return 4;
+            if (whole_screen() != before) return 5;
+
+            // From the hotlap field: the lookup finds nothing, editing
+            // goes on, and Esc leaves the text as it was.
+            char text[80];
+            std::snprintf(text, sizeof text, "%s", c.pattern.c_str());
+            con.keys().push({key_enter, 'x', key_esc});
+            if (edit_field(25, 4, text, sizeof text, 50, 112, 31) != key_esc) return 6;
+            if (c.pattern.size() < sizeof text && c.pattern != text) return 7;
+            return 0;
+        });
+        EXPECT_EQ(result, 0);
+    }
+}
