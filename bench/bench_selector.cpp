@@ -1,0 +1,524 @@
+// The file selector over big folders and over a real terminal.
+//
+// Part 1, for 1,000, 10,000 and 100,000 matching files in one folder: the
+// time from the call to the painted list (headless console, each run in a
+// forked child), the heap the open list holds, the child's peak resident
+// memory above an idle child's, and beside them the time of `ls | sort -f`
+// on the same folder.
+//
+// Part 2, through the real terminal backend in a pseudo-terminal read back
+// by libvterm: the time from the request to the list on the terminal for
+// the same folders, and the bytes sent for the box's first paint, a Down
+// that only moves the highlight, and a Down and an Up that scroll the list,
+// beside the bytes of painting the twelve list lines.
+//
+//   bench_selector [runs]      (default 5; the median is shown)
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/file_selector.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+#include "console/terminal_backend.h"
+#include "driver/main_screen.h"
+
+#if __has_include(<vterm.h>)
+#include <vterm.h>
+#define HAVE_VTERM 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench_clock = std::chrono::steady_clock;
+
+double ms_since(bench_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(bench_clock::now() - t0).count();
+}
+
+template <class T>
+T median(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? T{} : v[v.size() / 2];
+}
+
+struct folder {
+    std::string path;
+    std::vector<std::string> names;  // sorted as the list shows them
+    size_t name_bytes = 0;           // the names with their terminators
+    std::string pattern() const { return path + "/*.HL?"; }
+};
+
+// count hotlap files with names of 8 to 16 characters in a fresh folder;
+// random prefixes, so the folder's order is not the list's. similar gives
+// numbered names that differ only in their digits instead.
+folder make_folder(const std::string& root, const char* label, int count, bool similar) {
+    folder f;
+    f.path = root + "/" + label;
+    fs::create_directories(f.path);
+    std::mt19937 rng(uint32_t(count) * 7919u + (similar ? 1u : 0u));
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        if (similar) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "GP2MON%04d.HLA", i);
+            name = buf;
+        } else {
+            int len = 3 + int(rng() % 6);
+            for (int k = 0; k < len; ++k) name += alphabet[rng() % (sizeof alphabet - 1)];
+            char idx[16];
+            std::snprintf(idx, sizeof idx, "%05x", i);
+            name += idx;
+            name += ".HL";
+            name += char('A' + rng() % 26);
+        }
+        int fd = open((f.path + "/" + name).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0) {
+            std::perror(name.c_str());
+            std::exit(1);
+        }
+        close(fd);
+        f.name_bytes += name.size() + 1;
+        f.names.push_back(name);
+    }
+    std::sort(f.names.begin(), f.names.end(), [](const std::string& a, const std::string& b) {
+        int c = compare_names(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
+    return f;
+}
+
+size_t heap_in_use() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+struct child_result {
+    double ms = 0;            // call to painted list
+    size_t list_heap = 0;     // heap held while the list is shown
+    long maxrss_kb = 0;       // the child's peak resident set
+    int32_t count = 0;
+};
+
+// One headless run in a child of its own, so its peak memory is its own.
+child_result headless_run(const std::string& pattern) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        child_result r;
+        {
+            headless_console con;
+            con.keys().push(key_esc);
+            size_t before = heap_in_use();
+            bench_clock::time_point t0;
+            con.keys().on_wait = [&](const screen_model&) {
+                if (r.ms == 0) {
+                    r.ms = ms_since(t0);
+                    r.list_heap = heap_in_use() - before;
+                    r.count = file_count;
+                }
+            };
+            char dest[256];
+            t0 = bench_clock::now();
+            if (!pattern.empty()) select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
+        }
+        ssize_t w = write(fds[1], &r, sizeof r);
+        _exit(w == ssize_t(sizeof r) ? 0 : 1);
+    }
+    close(fds[1]);
+    child_result r;
+    ssize_t got = read(fds[0], &r, sizeof r);
+    close(fds[0]);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    if (got != ssize_t(sizeof r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "headless run failed\n");
+        std::exit(1);
+    }
+    r.maxrss_kb = ru.ru_maxrss;
+    return r;
+}
+
+double ls_sort_ms(const folder& f) {
+    std::string cmd = "ls '" + f.path + "' | sort -f >/dev/null";
+    auto t0 = bench_clock::now();
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ls | sort -f failed\n");
+    return ms_since(t0);
+}
+
+#ifdef HAVE_VTERM
+
+// The program's side: take the terminal, paint the main screen, wait for
+// the request key, then open the selector on the pattern. With repaint,
+// instead paint the box with names 0-11 and, after one more key, names
+// 12-23 over them: what redrawing all twelve lines costs.
+[[noreturn]] void terminal_child(const folder& f, bool repaint) {
+    std::setlocale(LC_CTYPE, "");  // as the program does, for the UTF-8 glyphs
+    std::string error;
+    console_backend* backend = terminal_open(error);
+    if (!backend) {
+        std::fprintf(stderr, "terminal_open: %s\n", error.c_str());
+        _exit(2);
+    }
+    console_attach(backend);
+    puttext(1, 1, screen_cols, screen_rows, main_screen);
+    getch();
+    if (repaint) {
+        puttext(selector_left, selector_top, selector_right, selector_bottom, selector_frame);
+        for (size_t first : {size_t(0), size_t(12)}) {
+            textattr(48);
+            for (int k = 0; k < 12; ++k) {
+                gotoxy(32, 11 + k);
+                cprintf("%c%-15.15s", ' ', f.names[first + size_t(k)].c_str());
+            }
+            getch();
+        }
+    } else {
+        char dest[256];
+        select_file("Hotlap Files", f.pattern().c_str(), dest, sizeof dest);
+    }
+    terminal_close();
+    _exit(0);
+}
+
+// Reads /proc/<pid>/stat's state letter and /proc/<pid>/io's rchar.
+char proc_state(pid_t pid) {
+    char path[64], buf[512];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return '?';
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* close_paren = std::strrchr(buf, ')');
+    return close_paren && close_paren[1] == ' ' ? close_paren[2] : '?';
+}
+
+long proc_rchar(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/io", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    long v = -1;
+    char key[32];
+    long val;
+    while (std::fscanf(f, "%31[^:]: %ld\n", key, &val) == 2)
+        if (std::strcmp(key, "rchar") == 0) v = val;
+    std::fclose(f);
+    return v;
+}
+
+struct terminal {
+    pid_t pid = -1;
+    int fd = -1;
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    size_t bytes = 0;  // read from the program since the last reset
+    long rchar_goal = 0;
+
+    terminal(const folder& f, bool repaint) {
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        std::fflush(nullptr);
+        pid = forkpty(&fd, nullptr, nullptr, &ws);
+        if (pid < 0) {
+            std::perror("forkpty");
+            std::exit(1);
+        }
+        if (pid == 0) terminal_child(f, repaint);
+        vt = vterm_new(25, 80);
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+    }
+    ~terminal() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            drain_until_exit();
+        }
+        if (vt) vterm_free(vt);
+        if (fd >= 0) close(fd);
+    }
+
+    void send(const char* keys) {
+        size_t n = std::strlen(keys);
+        rchar_goal += long(n);
+        if (write(fd, keys, n) != ssize_t(n)) std::perror("write");
+    }
+
+    // One read of whatever is there within timeout_ms; false when nothing came.
+    bool read_some(int timeout_ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0) return false;
+        char buf[65536];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        bytes += size_t(n);
+        vterm_input_write(vt, buf, size_t(n));
+        // Whatever the emulator answers (to a query, say) goes back.
+        char reply[256];
+        while (size_t r = vterm_output_read(vt, reply, sizeof reply))
+            if (write(fd, reply, r) != ssize_t(r)) break;
+        return true;
+    }
+
+    bool wait_for(const std::function<bool()>& ok, int timeout_ms = 30000) {
+        auto t0 = bench_clock::now();
+        while (!ok()) {
+            if (ms_since(t0) > timeout_ms) return false;
+            read_some(50);
+        }
+        return true;
+    }
+
+    // The program has taken every byte sent, sleeps, and all it wrote has
+    // been read: nothing more can come until the next key.
+    bool wait_idle(int timeout_ms = 30000) {
+        auto t0 = bench_clock::now();
+        while (ms_since(t0) < timeout_ms) {
+            if (read_some(0)) continue;
+            if (proc_rchar(pid) >= rchar_goal && proc_state(pid) == 'S' && !read_some(5)) {
+                if (proc_state(pid) == 'S' && !read_some(0)) return true;
+            }
+        }
+        return false;
+    }
+
+    void drain_until_exit() {
+        for (;;) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            read_some(50);
+        }
+        pid = -1;
+    }
+
+    uint32_t char_at(int col, int row) const {
+        VTermScreenCell c;
+        vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &c);
+        return c.chars[0] ? c.chars[0] : ' ';
+    }
+    std::string text(int col, int row, int len) const {
+        std::string s;
+        for (int i = 0; i < len; ++i) {
+            uint32_t c = char_at(col + i, row);
+            s += c < 128 ? char(c) : '?';
+        }
+        return s;
+    }
+    void dump() const {
+        for (int r = 1; r <= 25; ++r) std::fprintf(stderr, "  |%s\n", text(1, r, 80).c_str());
+    }
+};
+
+std::string list_line(const std::string& name) {
+    std::string s = name.substr(0, 15);
+    s.resize(15, ' ');
+    return s;
+}
+
+// Row 11 + k shows name index top + k, and the thumb is on thumb_row.
+bool shows(const terminal& t, const folder& f, size_t top, int thumb_row) {
+    for (int k = 0; k < 12 && top + size_t(k) < f.names.size(); ++k)
+        if (t.text(33, 11 + k, 15) != list_line(f.names[top + size_t(k)])) return false;
+    return t.char_at(49, thumb_row) == 0x2588;
+}
+
+int thumb_for(size_t position, size_t last) {
+    size_t offset = last == 0 ? 10 : position * 10 / last;
+    return 11 + int(offset == 0 ? 1 : offset);
+}
+
+bool fail(terminal& t, const char* what) {
+    std::fprintf(stderr, "%s; the terminal shows:\n", what);
+    t.dump();
+    return false;
+}
+
+// The main screen is up and the program waits for the request key.
+bool ready(terminal& t) {
+    return t.wait_for([&] { return t.bytes > 1000; }) && t.wait_idle();
+}
+
+// Bytes for rewriting all twelve list lines with other names (f needs 24).
+bool repaint_bytes(const folder& f, size_t& out) {
+    terminal t(f, true);
+    if (!ready(t)) return fail(t, "the program never got ready");
+    t.send("g");
+    if (!t.wait_for([&] { return t.text(33, 11, 15) == list_line(f.names[0]); }) || !t.wait_idle())
+        return fail(t, "the lines never appeared");
+    t.bytes = 0;
+    t.send("g");
+    if (!t.wait_for([&] { return t.text(33, 22, 15) == list_line(f.names[23]); }) || !t.wait_idle())
+        return fail(t, "the lines were not redrawn");
+    out = t.bytes;
+    t.send("g");
+    t.drain_until_exit();
+    return true;
+}
+
+struct terminal_figures {
+    double open_ms = 0;
+    size_t first_paint = 0, move = 0, scroll_down = 0, scroll_up = 0;
+};
+
+
+// Opens the selector on f through the terminal; with keys, also measures
+// the moves (f must hold at least 13 names then).
+bool terminal_run(const folder& f, bool keys, terminal_figures& out) {
+    terminal t(f, false);
+    if (!ready(t)) return fail(t, "the program never got ready");
+    const size_t last = f.names.empty() ? 0 : f.names.size() - 1;
+    t.bytes = 0;
+    auto t0 = bench_clock::now();
+    t.send("g");
+    if (!t.wait_for([&] {
+            return f.names.empty() ? t.text(33, 11, 9) == "No Files." : shows(t, f, 0, thumb_for(0, last));
+        }))
+        return fail(t, "the list never appeared");
+    out.open_ms = ms_since(t0);
+    if (!t.wait_idle()) return fail(t, "the program did not settle");
+    out.first_paint = t.bytes;
+    if (keys) {
+        const char* down = "\x1b[B";
+        const char* up = "\x1b[A";
+        // One Down that only moves the highlight, then on to the bottom line.
+        t.bytes = 0;
+        t.send(down);
+        if (!t.wait_for([&] { return shows(t, f, 0, thumb_for(1, last)); }) || !t.wait_idle())
+            return fail(t, "Down did not move");
+        out.move = t.bytes;
+        for (size_t pos = 2; pos <= 11; ++pos) {
+            t.send(down);
+            if (!t.wait_for([&] { return shows(t, f, 0, thumb_for(pos, last)); }) || !t.wait_idle())
+                return fail(t, "Down did not move");
+        }
+        t.bytes = 0;
+        t.send(down);
+        if (!t.wait_for([&] { return shows(t, f, 1, thumb_for(12, last)); }) || !t.wait_idle())
+            return fail(t, "Down did not scroll");
+        out.scroll_down = t.bytes;
+        for (size_t pos = 11; pos >= 1; --pos) {
+            t.send(up);
+            if (!t.wait_for([&] { return shows(t, f, 1, thumb_for(pos, last)); }) || !t.wait_idle())
+                return fail(t, "Up did not move");
+        }
+        t.bytes = 0;
+        t.send(up);
+        if (!t.wait_for([&] { return shows(t, f, 0, thumb_for(0, last)); }) || !t.wait_idle())
+            return fail(t, "Up did not scroll");
+        out.scroll_up = t.bytes;
+    }
+    t.send("\x1b");
+    t.drain_until_exit();
+    return true;
+}
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::string tmpl = (fs::temp_directory_path() / "pitcard-bench-selector-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string root = tmpl;
+    int rc = 0;
+
+    std::vector<folder> folders;
+    for (int n : {1000, 10000, 100000}) folders.push_back(make_folder(root, ("n" + std::to_string(n)).c_str(), n, false));
+
+    const long idle_kb = headless_run("").maxrss_kb;
+    std::printf("File selector, %d runs each, medians\n", runs);
+    std::printf("%8s %14s %14s %12s %12s %12s %8s\n", "files", "to painted", "ls | sort -f", "name bytes",
+                "list heap", "peak RSS +", "heap/n");
+    for (const folder& f : folders) {
+        std::vector<double> ms, ls_ms;
+        std::vector<size_t> heap;
+        std::vector<long> rss;
+        int32_t count = 0;
+        for (int i = 0; i < runs; ++i) {
+            child_result r = headless_run(f.pattern());
+            ms.push_back(r.ms);
+            heap.push_back(r.list_heap);
+            rss.push_back(r.maxrss_kb - idle_kb);
+            count = r.count;
+            ls_ms.push_back(ls_sort_ms(f));
+        }
+        if (count != int32_t(f.names.size())) {
+            std::fprintf(stderr, "the list held %d of %zu names\n", int(count), f.names.size());
+            rc = 1;
+        }
+        std::printf("%8zu %11.2f ms %11.2f ms %10zu B %10zu B %9ld KiB %6.1f B\n", f.names.size(), median(ms),
+                    median(ls_ms), f.name_bytes, median(heap), median(rss),
+                    double(median(heap)) / double(f.names.size()));
+    }
+
+#ifdef HAVE_VTERM
+    std::printf("\nThrough the terminal backend (pty + libvterm)\n");
+    std::printf("%8s %14s\n", "files", "to painted");
+    for (const folder& f : folders) {
+        std::vector<double> ms;
+        for (int i = 0; i < runs; ++i) {
+            terminal_figures tf;
+            if (!terminal_run(f, false, tf)) return 1;
+            ms.push_back(tf.open_ms);
+        }
+        std::printf("%8zu %11.2f ms\n", f.names.size(), median(ms));
+    }
+
+    folder similar = make_folder(root, "similar", 30, true);
+    folder random = make_folder(root, "random", 30, false);
+    terminal_figures s, r;
+    size_t repaint_s = 0, repaint_r = 0;
+    if (!terminal_run(similar, true, s) || !terminal_run(random, true, r) || !repaint_bytes(similar, repaint_s) ||
+        !repaint_bytes(random, repaint_r))
+        return 1;
+    std::printf("\nBytes sent to the terminal, box over the main screen (30 names)\n");
+    std::printf("%-40s %12s %12s\n", "", "GP2MON0nnn", "random names");
+    std::printf("%-40s %12zu %12zu\n", "box with the list, first paint", s.first_paint, r.first_paint);
+    std::printf("%-40s %12zu %12zu\n", "Down, highlight moves", s.move, r.move);
+    std::printf("%-40s %12zu %12zu\n", "Down, list scrolls", s.scroll_down, r.scroll_down);
+    std::printf("%-40s %12zu %12zu\n", "Up, list scrolls", s.scroll_up, r.scroll_up);
+    std::printf("%-40s %12zu %12zu\n", "all twelve lines rewritten (reference)", repaint_s, repaint_r);
+#else
+    std::printf("\n(no libvterm: terminal figures skipped)\n");
+#endif
+
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return rc;
+}
