@@ -28,7 +28,9 @@ struct search_block {
 // separator, then a last component that may hold * and ?). Returns 0 with
 // the first name in block.ff_name, non-zero when nothing matches or the
 // folder cannot be read. attrib is accepted for the DOS form; every search
-// yields normal files only.
+// yields normal files only (regular files and links to them, no dot
+// names), and only names that cross to code page 437 and back unchanged
+// and hold no control character, * or ?.
 int findfirst(const char* pattern, search_block* block, int attrib);
 
 // The next name of the search; 0 while a name was found, non-zero at the

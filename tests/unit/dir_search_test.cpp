@@ -180,7 +180,8 @@ TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
                           "\xe6\x97\xa5\xe6\x9c\xac.HLA",  // no code page 437 form
                           "\xe2\x98\xba.HLA",          // ☺ is byte 1 on screen, but byte 1 names another file
                           "bad\xff.HLA",               // not UTF-8
-                          "new\nline.HLA", "tab\t.HLA"})
+                          "new\nline.HLA", "tab\t.HLA",
+                          "ask?.HLA", "star*.HLA"})  // a field would take these for patterns
         d.file(n);
     d.file(long_name);
     EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"caf\x82.HLA", "\x9a" "BER.HLA", long_name}));
