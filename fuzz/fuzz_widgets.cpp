@@ -232,6 +232,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // waiting long after that would never end.
     keys.on_wait = [&keys](const screen_model&) { FUZZ_CHECK(keys.starved_reads < 1000); };
     cursor_shown = 0;
+    // Keys typed ahead, already waiting before the first read.
+    for (int n = in.ConsumeIntegralInRange(0, 2); n > 0; --n) {
+        const int k = in.ConsumeIntegralInRange(1, 511);
+        keys.push_ahead({k});
+    }
 
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:

@@ -140,6 +140,38 @@ TEST_F(hardening, SignalsAtEveryWaitLeaveTheTerminalSaneAndTheSettingsAsTheyWere
         }
 }
 
+TEST_F(hardening, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) {
+    enum place { at_form, in_help, in_selector };
+    for (place p : {at_form, in_help, in_selector}) {
+        SCOPED_TRACE(int(p));
+        pty_terminal& t = s.start();
+        ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+        ASSERT_TRUE(t.wait_idle());
+        if (p == in_help) t.send(key_bytes::f1);
+        if (p == in_selector) t.send(key_bytes::f2);
+        ASSERT_TRUE(t.wait_for([&] {
+            return p == at_form || (p == in_help ? help_box_shown(t) : selector_shown(t));
+        })) << t.dump();
+        ASSERT_TRUE(t.wait_idle());
+        const auto before = t.block(1, 1, 80, 25);
+        const int col = t.cursor_col(), row = t.cursor_row();
+        const size_t written = t.output_bytes();
+        t.signal(SIGTSTP);
+        t.signal(SIGCONT);
+        // The terminal was handed back and taken again: the program wrote
+        // (its restore and a full repaint) and the screen is as it was.
+        ASSERT_TRUE(t.wait_for([&] { return t.output_bytes() > written + 2000; })) << t.output_bytes() - written;
+        ASSERT_TRUE(t.wait_idle());
+        ASSERT_TRUE(t.wait_for([&] {
+            return t.block(1, 1, 80, 25) == before && t.cursor_col() == col && t.cursor_row() == row;
+        })) << t.dump() << first_difference(t.block(1, 1, 80, 25), before);
+        t.signal(SIGTERM);
+        ASSERT_TRUE(t.wait_exit());
+        EXPECT_TRUE(terminal_sane(t));
+        EXPECT_EQ(read_file(s.settings_file()), settings_before);
+    }
+}
+
 TEST_F(hardening, CtrlCAndSuspendAtAPrompt) {
     // Ctrl-C typed at the keyboard ends the run like SIGINT.
     {

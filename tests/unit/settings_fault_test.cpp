@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <ftw.h>
 #include <functional>
 #include <string>
@@ -157,6 +158,14 @@ TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
     const std::vector<uint8_t> images[2] = {image_of(old_record()), image_of(new_record())};
     ASSERT_TRUE(save_settings(cfg, old_record()));
 
+    // The moments of the kills spread over about three saves, however fast
+    // this disk is.
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save_settings(cfg, old_record()));
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    const long save_us = ((t1.tv_sec - t0.tv_sec) * 1000000L + (t1.tv_nsec - t0.tv_nsec) / 1000) / 5 + 1;
+
     int seen[2] = {0, 0};
     for (int round = 0; round < 150; ++round) {
         int ready[2];
@@ -172,8 +181,7 @@ TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
         char c;
         ASSERT_EQ(read(ready[0], &c, 1), 1);
         close(ready[0]);
-        // A spread of moments: inside the first save up to several saves in.
-        usleep(useconds_t((round * 73) % 1500));
+        usleep(useconds_t((long(round) * 7919) % (3 * save_us + 1)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
