@@ -223,6 +223,7 @@ void pty_terminal::resize(int cols, int rows) {
 
 void pty_terminal::feed(const char* data, size_t len) {
     output_.append(data, len);
+    last_output_at_ = clock_type::now();
     vterm_input_write(vt_, data, len);
 }
 

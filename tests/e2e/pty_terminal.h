@@ -27,6 +27,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -94,7 +95,9 @@ public:
     bool wait_for_text(int col, int row, std::string_view utf8, int timeout_ms = pty_default_timeout_ms);
     // Waits until the program sits waiting for input: it has read every
     // byte sent so far, it is asleep, and all its output has been read.
-    // (A program that drops typed-ahead bytes never gets there.)
+    // (A program that drops typed-ahead bytes never gets there.) After a
+    // lone Esc the program waits out its Esc delay for more bytes, which
+    // looks the same: wait for the screen to show the Esc instead.
     bool wait_idle(int timeout_ms = pty_default_timeout_ms);
     // Keeps reading until the program has ended, then reaps it. True once
     // it has been reaped (at once if it already was).
@@ -141,6 +144,8 @@ public:
     // --- Raw output ------------------------------------------------------
     const std::string& output() const { return output_; }
     size_t output_bytes() const { return output_.size(); }
+    // When the last byte arrived (for response times in benchmarks).
+    std::chrono::steady_clock::time_point last_output_at() const { return last_output_at_; }
     int master_fd() const { return master_; }
 
 private:
@@ -167,6 +172,7 @@ private:
     int cursor_shape_ = 1;
     bool altscreen_ = false;
     std::string output_;
+    std::chrono::steady_clock::time_point last_output_at_{};
     // The program's count of bytes read once it has taken all we sent.
     long rchar_goal_ = 0;
 };
