@@ -1,0 +1,55 @@
+#include "console/terminal_render.h"
+
+namespace {
+
+// Byte by byte from 0; 32-126 are themselves.
+constexpr char low_glyphs[] = " ******.#o#mfdd*><|!PS-|^v><L-^v";
+constexpr char high_glyphs[] =
+    "CueaaaaceeeiiiAA"  // 128
+    "EaAooouuyOUcLYPf"  // 144
+    "aiounNao?--24!<>"  // 160
+    ".:#|++++++|+++++"  // 176
+    "++++-++++++++-++"  // 192
+    "+++++++++++#####"  // 208
+    "aBGpSstuFTOd8fen"  // 224
+    "=+><()/~o..vn2# "; // 240
+
+static_assert(sizeof low_glyphs == 33 && sizeof high_glyphs == 129);
+
+}  // namespace
+
+int terminal_colour(int dos) {
+    dos &= 15;
+    return (dos & 8) | ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2);
+}
+
+cell_look attr_look(uint8_t attr, colour_mode mode) {
+    const int fg = attr & 15;
+    const int bg = (attr >> 4) & 7;
+    switch (mode) {
+    case colour_mode::sixteen:
+        return {1 + bg * 16 + fg, terminal_colour(fg), terminal_colour(bg), false, false};
+    case colour_mode::eight:
+        return {1 + bg * 8 + (fg & 7), terminal_colour(fg & 7), terminal_colour(bg), (fg & 8) != 0, false};
+    case colour_mode::none:
+    default:
+        // Green, cyan, brown and light grey backgrounds are the light ones:
+        // bars and frames on them stand out in reverse video.
+        return {0, -1, -1, (fg & 8) != 0, (bg & 2) != 0};
+    }
+}
+
+int pairs_needed(colour_mode mode) {
+    switch (mode) {
+    case colour_mode::sixteen: return 128;
+    case colour_mode::eight: return 64;
+    default: return 0;
+    }
+}
+
+char ascii_glyph(uint8_t ch) {
+    if (ch < 32) return low_glyphs[ch];
+    if (ch < 127) return char(ch);
+    if (ch == 127) return '^';
+    return high_glyphs[ch - 128];
+}
