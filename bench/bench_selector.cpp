@@ -367,7 +367,11 @@ bool fail(terminal& t, const char* what) {
 
 // The main screen is up and the program waits for the request key.
 bool ready(terminal& t) {
-    return t.wait_for([&] { return t.bytes > 1000; }) && t.wait_idle();
+    if (!t.wait_for([&] { return t.bytes > 1000; }) || !t.wait_idle()) return false;
+    // What it has read so far (its terminal description too); from here on
+    // only keys, counted by send.
+    t.rchar_goal = proc_rchar(t.pid);
+    return t.rchar_goal >= 0;
 }
 
 // Bytes for rewriting all twelve list lines with other names (f needs 24).
