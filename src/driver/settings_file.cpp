@@ -70,6 +70,23 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Gives the unnamed file open as fd a fresh name beside path (left in
+// name). False when it cannot be named.
+bool link_unnamed(int fd, const std::string& path, std::vector<char>& name) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = path + "." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            name.assign(candidate.begin(), candidate.end());
+            name.push_back(0);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool save_settings(const std::string& path, const form_record& form) {
@@ -88,13 +105,31 @@ bool save_settings(const std::string& path, const form_record& form) {
     uint8_t image[FORM_REC_SIZE];
     form_to_bytes(form, image);
 
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
+    // The new image goes first into a file of the folder that has no name
+    // yet and gets one only when it is complete and on disk, so a save
+    // killed part way leaves no stray file beside the settings. Where the
+    // file system cannot do that, a named temporary file does the same job.
+    std::vector<char> name;
+    bool ok = false;
+    int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        bool written = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
+        ok = written && link_unnamed(fd, path, name);
+        if (close(fd) != 0) written = ok = false;
+        if (!written) {  // the disk said no: the old file stays
+            if (!name.empty()) unlink(name.data());
+            return false;
+        }
+    }
+    if (!ok) {
+        std::string temp = path + ".XXXXXX";
+        name.assign(temp.begin(), temp.end());
+        name.push_back(0);
+        fd = mkstemp(name.data());
+        if (fd < 0) return false;
+        ok = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
+        if (close(fd) != 0) ok = false;
+    }
     if (ok && rename(name.data(), path.c_str()) == 0) {
         int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {

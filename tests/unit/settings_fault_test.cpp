@@ -198,4 +198,7 @@ TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
     // The kills fell both before and after renames.
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
+    // The new image has a name only for the moment between being complete
+    // and being renamed, so hardly a killed save leaves a stray file.
+    EXPECT_LE(dir.names().size(), 1u + 150 / 20) << "stray temporary files beside the settings";
 }
