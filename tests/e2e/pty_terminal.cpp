@@ -152,6 +152,11 @@ pty_terminal::pty_terminal(const pty_options& options)
     std::vector<char*> envp = pointers(env_strings);
     const std::string cwd = options.cwd;
 
+    int in[2] = {-1, -1};
+    if (options.stdin_pipe && pipe2(in, O_CLOEXEC) != 0) {
+        error_ = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
     struct winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
@@ -159,17 +164,25 @@ pty_terminal::pty_terminal(const pty_options& options)
     if (pid < 0) {
         error_ = std::string("forkpty: ") + std::strerror(errno);
         master_ = -1;
+        if (in[0] >= 0) close(in[0]), close(in[1]);
         return;
     }
     if (pid == 0) {
         // forkpty made the child a session leader with the pty as its
         // controlling terminal, so its process group is its pid.
+        if (in[0] >= 0) dup2(in[0], 0);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         ::signal(SIGPIPE, SIG_DFL);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     pid_ = pid;
+    if (in[0] >= 0) {
+        close(in[0]);
+        ssize_t w = options.stdin_data.empty() ? 0 : write(in[1], options.stdin_data.data(), options.stdin_data.size());
+        (void)w;
+        close(in[1]);
+    }
     // Later children (another terminal in the same test) must not inherit
     // the master, or this pty would never report the hang-up.
     set_cloexec(master_);

@@ -54,6 +54,10 @@ struct pty_options {
     // Fed to the emulator before the program starts, as what a shell left
     // on the screen (UTF-8 and escape sequences).
     std::string preamble;
+    // Standard input from a pipe holding stdin_data (then closed) instead
+    // of the terminal; output and errors still go to the terminal.
+    bool stdin_pipe = false;
+    std::string stdin_data;
     // Show a bold dark foreground as its bright colour, as an 8-colour
     // terminal would. Off: bold is only bold.
     bool bold_is_bright = false;

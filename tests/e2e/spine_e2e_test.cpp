@@ -339,13 +339,32 @@ TEST_F(spine, WithoutATerminalOneErrorLineAndStatus2) {
     pty_options o;
     o.program = session.program();
     o.cwd = session.dir().path();
-    const plain_run r = run_without_terminal(o, "y\nn\n");
-    EXPECT_EQ(r.exit_code(), 2);
-    EXPECT_EQ(r.out, "");
-    ASSERT_FALSE(r.err.empty());
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    EXPECT_EQ(r.err.rfind("pitcard: ", 0), 0u) << r.err;
-    EXPECT_FALSE(file_exists(session.settings_file()));
+    {
+        SCOPED_TRACE("nothing is a terminal");
+        const plain_run r = run_without_terminal(o, "y\nn\n");
+        EXPECT_EQ(r.exit_code(), 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(r.err.rfind("pitcard: ", 0), 0u) << r.err;
+        EXPECT_FALSE(file_exists(session.settings_file()));
+    }
+    {
+        SCOPED_TRACE("input piped, output on the terminal");
+        o.stdin_pipe = true;
+        o.stdin_data = "y\nn\n";
+        pty_terminal t(o);
+        ASSERT_TRUE(t.wait_exit());
+        EXPECT_EQ(t.exit_code(), 2);
+        // The terminal was never taken over: one line, no control sequence.
+        EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << t.output();
+        EXPECT_EQ(t.text(1, 1, 9), "pitcard: ");
+        EXPECT_EQ(t.output().find("\r\n"), t.output().size() - 2) << t.output();
+        termios modes{};
+        ASSERT_TRUE(t.modes(modes));
+        EXPECT_TRUE(modes.c_lflag & ICANON);
+        EXPECT_FALSE(file_exists(session.settings_file()));
+    }
 }
 
 TEST_F(spine, SignalEndsTheRunAtOnceWithTheTerminalSane) {
