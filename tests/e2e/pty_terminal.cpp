@@ -87,6 +87,22 @@ std::string find_program(const std::string& name) {
     return name;
 }
 
+// Hands a program its input. A program that ends without reading it must
+// not take the test down with SIGPIPE.
+void write_input(int fd, const std::string& data) {
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
 void set_cloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 // libvterm's colours are palette indices in xterm order (red is 1, blue
@@ -179,8 +195,7 @@ pty_terminal::pty_terminal(const pty_options& options)
     pid_ = pid;
     if (in[0] >= 0) {
         close(in[0]);
-        ssize_t w = options.stdin_data.empty() ? 0 : write(in[1], options.stdin_data.data(), options.stdin_data.size());
-        (void)w;
+        write_input(in[1], options.stdin_data);
         close(in[1]);
     }
     // Later children (another terminal in the same test) must not inherit
@@ -522,8 +537,7 @@ plain_run run_without_terminal(const pty_options& options, const std::string& st
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    ssize_t w = stdin_data.empty() ? 0 : write(in[1], stdin_data.data(), stdin_data.size());
-    (void)w;
+    write_input(in[1], stdin_data);
     close(in[1]);
 
     const auto deadline = deadline_after(timeout_ms);
