@@ -70,6 +70,15 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Puts the folder's new entry on disk too.
+void sync_folder(const std::string& path) {
+    int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
 // Gives the unnamed file open as fd a fresh name beside path (left in
 // name). False when it cannot be named.
 bool link_unnamed(int fd, const std::string& path, std::vector<char>& name) {
@@ -110,32 +119,30 @@ bool save_settings(const std::string& path, const form_record& form) {
     // killed part way leaves no stray file beside the settings. Where the
     // file system cannot do that, a named temporary file does the same job.
     std::vector<char> name;
-    bool ok = false;
     int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        bool written = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
-        ok = written && link_unnamed(fd, path, name);
-        if (close(fd) != 0) written = ok = false;
-        if (!written) {  // the disk said no: the old file stays
-            if (!name.empty()) unlink(name.data());
-            return false;
+        const bool written = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
+        // Named and renamed at once: the name exists for two system calls.
+        const bool named = written && link_unnamed(fd, path, name);
+        const bool ok = named && rename(name.data(), path.c_str()) == 0;
+        close(fd);
+        if (ok) {
+            sync_folder(path);
+            return true;
         }
+        if (named) unlink(name.data());
+        if (!written) return false;  // the disk said no: the old file stays
+        name.clear();
     }
-    if (!ok) {
-        std::string temp = path + ".XXXXXX";
-        name.assign(temp.begin(), temp.end());
-        name.push_back(0);
-        fd = mkstemp(name.data());
-        if (fd < 0) return false;
-        ok = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
-        if (close(fd) != 0) ok = false;
-    }
+    std::string temp = path + ".XXXXXX";
+    name.assign(temp.begin(), temp.end());
+    name.push_back(0);
+    fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
     if (ok && rename(name.data(), path.c_str()) == 0) {
-        int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
+        sync_folder(path);
         return true;
     }
     unlink(name.data());

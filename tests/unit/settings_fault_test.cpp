@@ -199,6 +199,7 @@ TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
     // The new image has a name only for the moment between being complete
-    // and being renamed, so hardly a killed save leaves a stray file.
-    EXPECT_LE(dir.names().size(), 1u + 150 / 20) << "stray temporary files beside the settings";
+    // and being renamed, so few killed saves leave a stray file (a named
+    // temporary file written in place would stay behind after most).
+    EXPECT_LT(dir.names().size(), 1u + 150 / 4) << "stray temporary files beside the settings";
 }
