@@ -10,7 +10,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <wchar.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,10 +18,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
-#include "console/terminal_probe.h"
+#include "console/terminal_backend_paint.h"
+#include "console/terminal_backend_probe.h"
 #include "console/terminal_render.h"
 
 namespace {
@@ -210,10 +209,17 @@ int escape_delay_ms() {
     return 25;
 }
 
+std::string raw_capability(const char* name) {
+    std::string out;
+    append_raw(out, capability(name));
+    return out;
+}
+
+bool flag_capability(const char* name) { return tigetflag(name) > 0; }
+
 class terminal final : public console_backend {
 public:
     terminal(SCREEN* screen, bool utf8);
-    ~terminal() override;
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
 
@@ -221,73 +227,73 @@ public:
 
 private:
     void draw();
-    void draw_notice();
-    void place_cursor();
-    void repaint_all();
     void take_wakeups();
     void follow_size();
     void read_input();
+    void send(const std::string& bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
     SCREEN* screen_;
-    colour_mode colours_ = colour_mode::none;
-    wchar_t glyph_[256];
+    colour_mode colours_;
+    screen_painter painter_;
     key_decoder keys_;
     int escape_delay_;
     std::chrono::steady_clock::time_point held_since_;
     bool gone_ = false;  // the terminal hung up
+    int rows_ = 0, cols_ = 0;
 
-    screen_model last_ {};  // what the program last asked to show
+    screen_model last_{};  // what the program last asked to show
     bool have_last_ = false;
-    cell drawn_[screen_rows][screen_cols];  // what stands on the terminal
-    bool drawn_valid_ = false;
-    bool notice_shown_ = false;
-    int cursor_visibility_ = -1;  // as last sent; -1 unknown
-    int cursor_style_ = -1;
-    const char* cursor_style_cap_;  // "Ss", when the terminal has it
+    bool style_sent_ = false;
+    std::string out_;
 };
 
-terminal::terminal(SCREEN* screen, bool utf8) : screen_(screen), keys_(utf8), escape_delay_(escape_delay_ms()) {
-    for (int i = 0; i < 256; ++i) {
-        const char32_t cp = cp437_to_unicode[i];
-        // Glyphs the locale cannot show one cell wide go as ASCII.
-        glyph_[i] = (utf8 && wcwidth(wchar_t(cp)) == 1) ? wchar_t(cp) : wchar_t(ascii_glyph(uint8_t(i)));
-    }
-    cursor_style_cap_ = capability("Ss");
+colour_mode colours_of_terminal() {
+    const int colours = tigetnum("colors");
+    if (!capability("setaf") || !capability("setab")) return colour_mode::none;
+    if (colours >= 16) return colour_mode::sixteen;
+    if (colours >= 8) return colour_mode::eight;
+    return colour_mode::none;
+}
 
+paint_caps caps_of_terminal() {
+    paint_caps c;
+    c.clear = raw_capability("clear");
+    c.sgr0 = raw_capability("sgr0");
+    c.bold = raw_capability("bold");
+    c.reverse = raw_capability("rev");
+    c.cursor_hide = raw_capability("civis");
+    c.cursor_show = raw_capability("cnorm");
+    c.cursor_address = raw_capability("cup");
+    c.cursor_left = raw_capability("cub1");
+    c.set_fg = raw_capability("setaf");
+    c.set_bg = raw_capability("setab");
+    c.cursor_style = raw_capability("Ss");
+    c.erase_in_colour = flag_capability("bce");
+    c.last_cell_scrolls = flag_capability("am") && !flag_capability("xenl");
+    return c;
+}
+
+terminal::terminal(SCREEN* screen, bool utf8)
+    : screen_(screen),
+      colours_(colours_of_terminal()),
+      painter_(caps_of_terminal(), colours_, utf8),
+      keys_(utf8),
+      escape_delay_(escape_delay_ms()) {
     static const struct {
         const char* name;
         int key;
     } key_caps[] = {
-        {"kf1", key_f1},     {"kf2", key_f2},      {"kf3", key_f3},     {"kf4", key_f4},     {"kf5", key_f5},
-        {"kf6", key_f6},     {"kf7", key_f7},      {"kf8", key_f8},     {"kf9", key_f9},     {"kf10", key_f10},
-        {"kf11", key_f11},   {"kf12", key_f12},    {"kcuu1", key_up},   {"kcud1", key_down}, {"kcub1", key_left},
+        {"kf1", key_f1},      {"kf2", key_f2},     {"kf3", key_f3},     {"kf4", key_f4},     {"kf5", key_f5},
+        {"kf6", key_f6},      {"kf7", key_f7},     {"kf8", key_f8},     {"kf9", key_f9},     {"kf10", key_f10},
+        {"kf11", key_f11},    {"kf12", key_f12},   {"kcuu1", key_up},   {"kcud1", key_down}, {"kcub1", key_left},
         {"kcuf1", key_right}, {"khome", key_home}, {"kend", key_end},   {"kich1", key_ins},  {"kdch1", key_del},
-        {"kpp", key_pgup},   {"knp", key_pgdn},    {"kcbt", key_shift_tab},
+        {"kpp", key_pgup},    {"knp", key_pgdn},   {"kcbt", key_shift_tab},
     };
     for (const auto& k : key_caps)
         if (const char* s = capability(k.name)) keys_.add_sequence(s, k.key);
-
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS > pairs_needed(colour_mode::sixteen))
-            colours_ = colour_mode::sixteen;
-        else if (COLORS >= 8 && COLOR_PAIRS > pairs_needed(colour_mode::eight))
-            colours_ = colour_mode::eight;
-        // Blank areas are black, whatever the terminal's own theme.
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-        for (int a = 0; a < 128; ++a) {
-            const cell_look look = attr_look(uint8_t(a), colours_);
-            if (look.pair > 0) init_pair(short(look.pair), short(look.fg), short(look.bg));
-        }
-    }
-    const cell_look blank = attr_look(7, colours_);
-    cchar_t bg;
-    const wchar_t space[2] = {L' ', 0};
-    setcchar(&bg, space, blank.reverse ? A_REVERSE : A_NORMAL, short(blank.pair), nullptr);
-    wbkgrnd(stdscr, &bg);
-    werase(stdscr);
+    style_sent_ = capability("Ss") != nullptr;
+    follow_size();
 }
-
-terminal::~terminal() = default;
 
 void terminal::present(const screen_model& screen) {
     last_ = screen;
@@ -296,135 +302,35 @@ void terminal::present(const screen_model& screen) {
 }
 
 void terminal::draw() {
-    if (LINES < screen_rows || COLS < screen_cols) {
-        if (!notice_shown_) draw_notice();
-        if (cursor_visibility_ != 0) {
-            curs_set(0);
-            cursor_visibility_ = 0;
-        }
-        refresh();
-        return;
-    }
-    if (notice_shown_) {
-        werase(stdscr);
-        notice_shown_ = false;
-        drawn_valid_ = false;
-    }
-    if (have_last_) {
-        cchar_t run[screen_cols];
-        for (int r = 0; r < screen_rows; ++r) {
-            int c = 0;
-            while (c < screen_cols) {
-                if (drawn_valid_ && drawn_[r][c] == last_.cells[r][c]) {
-                    ++c;
-                    continue;
-                }
-                const int start = c;
-                int n = 0;
-                // Runs of changed cells, each in one call.
-                while (c < screen_cols && !(drawn_valid_ && drawn_[r][c] == last_.cells[r][c])) {
-                    const cell& x = last_.cells[r][c];
-                    const cell_look look = attr_look(x.attr, colours_);
-                    attr_t a = A_NORMAL;
-                    if (look.bold) a |= A_BOLD;
-                    if (look.reverse) a |= A_REVERSE;
-                    const wchar_t w[2] = {glyph_[x.ch], 0};
-                    setcchar(&run[n++], w, a, short(look.pair), nullptr);
-                    drawn_[r][c] = x;
-                    ++c;
-                }
-                mvadd_wchnstr(r, start, run, n);
-            }
-        }
-        drawn_valid_ = true;
-        place_cursor();
-    }
-    refresh();
-}
-
-void terminal::draw_notice() {
-    werase(stdscr);
-    char text[128];
-    std::snprintf(text, sizeof text, "Pitcard needs a terminal of at least 80x25; this one is %dx%d.", COLS, LINES);
-    // Wrapped at spaces so that every word stays whole in a narrow terminal.
-    int row = 0, col = 0;
-    for (const char* p = text; *p && row < LINES;) {
-        const char* end = p;
-        while (*end && *end != ' ') ++end;
-        const int len = int(end - p);
-        if (col > 0 && col + len > COLS) {
-            col = 0;
-            ++row;
-        }
-        for (; p < end && row < LINES; ++p) {
-            if (col >= COLS) {
-                col = 0;
-                ++row;
-                if (row >= LINES) break;
-            }
-            mvaddch(row, col++, chtype(static_cast<unsigned char>(*p)));
-        }
-        while (*p == ' ') {
-            ++p;
-            if (col > 0 && col < COLS) ++col;
-        }
-    }
-    notice_shown_ = true;
-    drawn_valid_ = false;
-}
-
-void terminal::place_cursor() {
-    const int visible = last_.cursor_visible() ? 1 : 0;
-    if (visible && cursor_style_cap_) {
-        // Start line 6 or below is the underline; higher up, a block.
-        // Blinking, as the PC's hardware cursor did.
-        const int style = last_.cursor_start >= 6 ? 3 : 1;
-        if (style != cursor_style_) {
-            putp(tiparm(cursor_style_cap_, style));
-            cursor_style_ = style;
-        }
-    }
-    if (visible != cursor_visibility_) {
-        curs_set(visible);
-        cursor_visibility_ = visible;
-    }
-    int row = last_.cursor_row, col = last_.cursor_col;
-    if (row < 0) row = 0;
-    if (row >= screen_rows) row = screen_rows - 1;
-    if (col < 0) col = 0;
-    if (col >= screen_cols) col = screen_cols - 1;
-    move(row, col);
-}
-
-void terminal::repaint_all() {
-    clearok(curscr, TRUE);
-    drawn_valid_ = false;
-    notice_shown_ = false;
-    draw();
+    out_.clear();
+    if (rows_ < screen_rows || cols_ < screen_cols)
+        painter_.paint_notice(rows_, cols_, out_);
+    else if (have_last_)
+        painter_.paint(last_, rows_, cols_, out_);
+    send(out_);
 }
 
 void terminal::follow_size() {
     struct winsize ws {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows_ = ws.ws_row;
+        cols_ = ws.ws_col;
+    } else {
+        rows_ = LINES;
+        cols_ = COLS;
+    }
 }
 
 void terminal::take_wakeups() {
     char buf[64];
-    bool resized = false, resumed = false;
-    ssize_t n;
-    while ((n = read(sig.wake_read, buf, sizeof buf)) > 0)
-        for (ssize_t i = 0; i < n; ++i) (buf[i] == 'c' ? resumed : resized) = true;
-    if (!resized && !resumed) return;
-    if (resumed) {
-        // The suspension showed the cursor and reset its style: bring the
-        // library's idea of the cursor in line with that before drawing.
-        curs_set(1);
-        cursor_visibility_ = 1;
-        cursor_style_ = -1;
-    }
+    bool woken = false;
+    while (read(sig.wake_read, buf, sizeof buf) > 0) woken = true;
+    if (!woken) return;
+    // A resize or a return from suspension: whatever the terminal shows
+    // now, paint it all again.
     follow_size();
-    repaint_all();
+    painter_.forget();
+    draw();
 }
 
 void terminal::read_input() {
@@ -475,23 +381,26 @@ int terminal::next_key(bool wait) {
 
 void terminal::close() {
     // Built while the terminal description is still at hand.
+    std::string before;
+    if (style_sent_) append_raw(before, capability("Se"));
+    append_raw(before, capability("sgr0"));
+    append_raw(before, capability("cnorm"));
+    append_raw(before, capability("rmkx"));
     std::string after;
     append_raw(after, capability("sgr0"));
     if (colours_ != colour_mode::none) {
-        if (const char* setaf = capability("setaf")) append_raw(after, tiparm(setaf, COLOR_WHITE));
-        if (const char* setab = capability("setab")) append_raw(after, tiparm(setab, COLOR_BLACK));
+        append_raw(after, tiparm(capability("setaf"), COLOR_WHITE));
+        append_raw(after, tiparm(capability("setab"), COLOR_BLACK));
     }
     append_raw(after, capability("clear"));
     append_raw(after, capability("sgr0"));
-    if (cursor_style_ >= 0)
-        if (const char* se = capability("Se")) putp(se);
 
     sig.active = 0;
     put_back_handlers();
+    send(before);
     endwin();
     tcsetattr(STDIN_FILENO, TCSANOW, &sig.shell_modes);
-    std::fflush(stdout);
-    write_all(STDOUT_FILENO, after.data(), after.size());
+    send(after);
     delscreen(screen_);
     screen_ = nullptr;
 }
@@ -541,6 +450,7 @@ console_backend* terminal_open(std::string& error) {
     keypad(stdscr, TRUE);  // the key strings of the description hold in this mode
     typeahead(-1);         // we read the keys; the library must not wait for them
     def_prog_mode();
+    refresh();  // the library's own start: alternate screen, modes; the painter draws from here on
 
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     current = new terminal(screen, utf8);

@@ -8,3 +8,4 @@
 // True when the type is known and can place the cursor; otherwise false
 // with the reason.
 bool terminal_type_usable(const char* type, std::string& error);
+

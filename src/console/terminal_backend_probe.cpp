@@ -1,4 +1,4 @@
-#include "console/terminal_probe.h"
+#include "console/terminal_backend_probe.h"
 
 #include <curses.h>
 #include <term.h>
@@ -37,3 +37,4 @@ bool terminal_type_usable(const char* type, std::string& error) {
     }
     return true;
 }
+

@@ -1,0 +1,192 @@
+#include "console/terminal_backend_paint.h"
+
+#include <curses.h>
+#include <wchar.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace {
+
+bool is_blank(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
+
+void append_param(std::string& out, const std::string& format, int a) {
+    if (format.empty()) return;
+    if (const char* s = tiparm(format.c_str(), a)) out += s;
+}
+
+void append_param(std::string& out, const std::string& format, int a, int b) {
+    if (format.empty()) return;
+    if (const char* s = tiparm(format.c_str(), a, b)) out += s;
+}
+
+}  // namespace
+
+screen_painter::screen_painter(const paint_caps& caps, colour_mode mode, bool utf8) : caps_(caps), mode_(mode) {
+    for (int i = 0; i < 256; ++i) {
+        const char32_t cp = cp437_to_unicode[i];
+        // Glyphs the locale cannot show one cell wide go as ASCII.
+        if (utf8 && (cp < 128 || wcwidth(wchar_t(cp)) == 1))
+            append_utf8(glyph_[i], cp);
+        else
+            glyph_[i] = std::string(1, ascii_glyph(uint8_t(i)));
+    }
+}
+
+void screen_painter::forget() {
+    shown_valid_ = false;
+    look_known_ = false;
+    row_ = col_ = -1;
+    visible_ = -1;
+    style_ = -1;
+}
+
+bool screen_painter::looks_same(const cell& a, const cell& b) const {
+    if (a == b) return true;
+    if (!is_blank(a.ch) || !is_blank(b.ch)) return false;
+    // A blank shows only its background.
+    const cell_look la = attr_look(a.attr, mode_), lb = attr_look(b.attr, mode_);
+    return la.bg == lb.bg && la.reverse == lb.reverse;
+}
+
+void screen_painter::set_look(const cell_look& look, std::string& out) {
+    if (look_known_ && look.fg == look_.fg && look.bg == look_.bg && look.bold == look_.bold &&
+        look.reverse == look_.reverse)
+        return;
+    cell_look now = look_;
+    if (!look_known_ || (now.bold && !look.bold) || (now.reverse && !look.reverse)) {
+        out += caps_.sgr0;
+        now = {0, -2, -2, false, false};  // colours: the terminal's own, unknown
+    }
+    if (look.bold && !now.bold) out += caps_.bold;
+    if (look.reverse && !now.reverse) out += caps_.reverse;
+    if (mode_ != colour_mode::none) {
+        if (now.fg != look.fg) append_param(out, caps_.set_fg, look.fg);
+        if (now.bg != look.bg) append_param(out, caps_.set_bg, look.bg);
+    }
+    look_ = look;
+    look_known_ = true;
+}
+
+void screen_painter::move_to(int row, int col, std::string& out) {
+    if (row == row_ && col == col_) return;
+    if (row == row_ && col == col_ - 1 && !caps_.cursor_left.empty()) {
+        out += caps_.cursor_left;  // a backspace: one byte, not a whole address
+        col_ = col;
+        return;
+    }
+    append_param(out, caps_.cursor_address, row, col);
+    row_ = row;
+    col_ = col;
+}
+
+void screen_painter::clear_screen(int rows, int cols, std::string& out) {
+    const cell blank{' ', 7};
+    set_look(attr_look(blank.attr, mode_), out);
+    out += caps_.clear;
+    row_ = col_ = 0;
+    for (auto& r : shown_)
+        for (auto& c : r) c = blank;
+    shown_valid_ = true;
+    if (caps_.erase_in_colour || mode_ == colour_mode::none) return;
+    // The terminal clears in its own background: paint it black by hand.
+    const std::string& space = glyph_[' '];
+    for (int r = 0; r < rows; ++r) {
+        move_to(r, 0, out);
+        const int n = (r == rows - 1 && caps_.last_cell_scrolls) ? cols - 1 : cols;
+        for (int c = 0; c < n; ++c) out += space;
+        row_ = col_ = -1;
+    }
+}
+
+void screen_painter::paint(const screen_model& m, int rows, int cols, std::string& out) {
+    const bool visible = m.cursor_visible();
+    if (!visible && visible_ != 0) {  // hidden before anything moves
+        out += caps_.cursor_hide;
+        visible_ = 0;
+    }
+    if (!shown_valid_ || notice_up_) {
+        notice_up_ = false;
+        clear_screen(rows, cols, out);
+    }
+    const bool last_cell_is_corner = rows == screen_rows && cols == screen_cols;
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_cols; ++c) {
+            const cell& want = m.cells[r][c];
+            if (looks_same(shown_[r][c], want)) continue;
+            shown_[r][c] = want;
+            if (r == screen_rows - 1 && c == screen_cols - 1 && last_cell_is_corner && caps_.last_cell_scrolls)
+                continue;  // writing it would scroll the whole screen
+            const cell_look look = attr_look(want.attr, mode_);
+            // A short gap of cells already right in the current colours is
+            // cheaper to write again than to jump over.
+            if (row_ == r && col_ < c && c - col_ <= 3) {
+                bool cheap = look_known_;
+                for (int g = col_; g < c && cheap; ++g) {
+                    const cell_look gl = attr_look(m.cells[r][g].attr, mode_);
+                    cheap = gl.fg == look_.fg && gl.bg == look_.bg && gl.bold == look_.bold &&
+                            gl.reverse == look_.reverse;
+                }
+                if (cheap)
+                    for (; col_ < c; ++col_) out += glyph_[m.cells[r][col_].ch];
+            }
+            move_to(r, c, out);
+            set_look(look, out);
+            out += glyph_[want.ch];
+            if (++col_ >= cols) row_ = col_ = -1;  // at the margin: where it stands depends on the terminal
+        }
+    }
+    if (visible) {
+        if (!caps_.cursor_style.empty()) {
+            // Start line 6 or below is the underline, higher up a block;
+            // blinking, as the PC's hardware cursor did.
+            const int style = m.cursor_start >= 6 ? 3 : 1;
+            if (style != style_) {
+                append_param(out, caps_.cursor_style, style);
+                style_ = style;
+            }
+        }
+        int row = m.cursor_row, col = m.cursor_col;
+        row = row < 0 ? 0 : row >= screen_rows ? screen_rows - 1 : row;
+        col = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
+        move_to(row, col, out);
+        if (visible_ != 1) {
+            out += caps_.cursor_show;
+            visible_ = 1;
+        }
+    }
+}
+
+void screen_painter::paint_notice(int rows, int cols, std::string& out) {
+    if (visible_ != 0) {
+        out += caps_.cursor_hide;
+        visible_ = 0;
+    }
+    set_look(attr_look(7, mode_), out);
+    out += caps_.clear;
+    row_ = col_ = 0;
+    char text[128];
+    std::snprintf(text, sizeof text, "Pitcard needs a terminal of at least %dx%d; this one is %dx%d.", screen_cols,
+                  screen_rows, cols, rows);
+    // Wrapped at spaces, so each word stays whole on a narrow terminal.
+    std::vector<std::string> lines(1);
+    for (const char* p = text; *p;) {
+        const char* end = p;
+        while (*end && *end != ' ') ++end;
+        std::string word(p, end);
+        if (!lines.back().empty() && int(lines.back().size() + 1 + word.size()) > cols) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+        p = *end ? end + 1 : end;
+    }
+    for (int i = 0; i < int(lines.size()) && i < rows; ++i) {
+        std::string line = lines[i].substr(0, size_t(cols > 1 ? cols - 1 : 1));
+        move_to(i, 0, out);
+        out += line;
+        col_ += int(line.size());
+    }
+    notice_up_ = true;
+    shown_valid_ = false;
+}

@@ -1,0 +1,63 @@
+// The bytes that bring a terminal from what it shows to what the program
+// drew: only the cells that changed, colours set only when they change, the
+// cursor moved only when it is not already where it must be. The screen
+// library's own update resets the colours after every refresh, which would
+// cost some thirty bytes for each typed character; this costs one.
+#pragma once
+#include <string>
+
+#include "console/screen_model.h"
+#include "console/terminal_render.h"
+
+// The terminal's strings (terminfo), raw; the parameterised ones are
+// expanded with the screen library's tiparm. An empty string: not there.
+struct paint_caps {
+    std::string clear;           // clear, cursor home
+    std::string sgr0;            // attributes and colours off
+    std::string bold;
+    std::string reverse;
+    std::string cursor_hide;     // civis
+    std::string cursor_show;     // cnorm
+    std::string cursor_address;  // cup
+    std::string cursor_left;     // cub1
+    std::string set_fg;          // setaf
+    std::string set_bg;          // setab
+    std::string cursor_style;    // Ss (DECSCUSR)
+    bool erase_in_colour = true;     // bce: clearing fills with the current background
+    bool last_cell_scrolls = false;  // auto margins without the VT100 wrap glitch
+};
+
+class screen_painter {
+public:
+    // utf8: the locale speaks UTF-8, so glyphs go as themselves; otherwise
+    // (or for a glyph the locale cannot show one cell wide) as plain ASCII.
+    screen_painter(const paint_caps& caps, colour_mode mode, bool utf8);
+
+    // Appends the bytes that show the model at the top left of a terminal
+    // of rows x cols (at least 80x25); the rest of the terminal is black.
+    void paint(const screen_model& m, int rows, int cols, std::string& out);
+    // Appends a short notice for a terminal smaller than 80x25.
+    void paint_notice(int rows, int cols, std::string& out);
+    // The terminal's content, colours and cursor are no longer known (after
+    // a resize or a suspension): the next paint starts from a cleared screen.
+    void forget();
+
+private:
+    void set_look(const cell_look& look, std::string& out);
+    void move_to(int row, int col, std::string& out);
+    void clear_screen(int rows, int cols, std::string& out);
+    bool looks_same(const cell& a, const cell& b) const;
+
+    paint_caps caps_;
+    colour_mode mode_;
+    std::string glyph_[256];
+
+    cell shown_[screen_rows][screen_cols];
+    bool shown_valid_ = false;
+    bool notice_up_ = false;
+    cell_look look_{};     // the terminal's current attributes
+    bool look_known_ = false;
+    int row_ = -1, col_ = -1;  // the terminal's cursor; -1 unknown
+    int visible_ = -1;         // cursor shown (1), hidden (0), unknown (-1)
+    int style_ = -1;           // DECSCUSR value last sent
+};
