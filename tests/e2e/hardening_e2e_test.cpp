@@ -155,6 +155,7 @@ TEST_F(hardening, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) {
         ASSERT_TRUE(t.wait_idle());
         const auto before = t.block(1, 1, 80, 25);
         const int col = t.cursor_col(), row = t.cursor_row();
+        const bool shown = t.cursor_visible();
         const size_t written = t.output_bytes();
         t.signal(SIGTSTP);
         t.signal(SIGCONT);
@@ -162,8 +163,10 @@ TEST_F(hardening, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) {
         // (its restore and a full repaint) and the screen is as it was.
         ASSERT_TRUE(t.wait_for([&] { return t.output_bytes() > written + 2000; })) << t.output_bytes() - written;
         ASSERT_TRUE(t.wait_idle());
+        // (Where a hidden cursor rests does not matter.)
         ASSERT_TRUE(t.wait_for([&] {
-            return t.block(1, 1, 80, 25) == before && t.cursor_col() == col && t.cursor_row() == row;
+            return t.block(1, 1, 80, 25) == before && t.cursor_visible() == shown &&
+                   (!shown || (t.cursor_col() == col && t.cursor_row() == row));
         })) << t.dump() << first_difference(t.block(1, 1, 80, 25), before);
         t.signal(SIGTERM);
         ASSERT_TRUE(t.wait_exit());
