@@ -1,5 +1,7 @@
-// The real terminal behind the console: ncursesw draws, the keys are read
-// from the terminal directly and decoded by key_decoder.
+// The real terminal behind the console. ncursesw knows the terminal: its
+// description (strings, colours, keys) and its modes. The painter sends the
+// changed cells with those strings; the keys are read from the terminal
+// directly and decoded by key_decoder.
 #include "console/terminal_backend.h"
 
 #include <curses.h>

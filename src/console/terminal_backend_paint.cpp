@@ -58,7 +58,7 @@ void screen_painter::set_look(const cell_look& look, std::string& out) {
     cell_look now = look_;
     if (!look_known_ || (now.bold && !look.bold) || (now.reverse && !look.reverse)) {
         out += caps_.sgr0;
-        now = {0, -2, -2, false, false};  // colours: the terminal's own, unknown
+        now = {-2, -2, false, false};  // colours: the terminal's own, unknown
     }
     if (look.bold && !now.bold) out += caps_.bold;
     if (look.reverse && !now.reverse) out += caps_.reverse;

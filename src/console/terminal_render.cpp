@@ -28,22 +28,14 @@ cell_look attr_look(uint8_t attr, colour_mode mode) {
     const int bg = (attr >> 4) & 7;
     switch (mode) {
     case colour_mode::sixteen:
-        return {1 + bg * 16 + fg, terminal_colour(fg), terminal_colour(bg), false, false};
+        return {terminal_colour(fg), terminal_colour(bg), false, false};
     case colour_mode::eight:
-        return {1 + bg * 8 + (fg & 7), terminal_colour(fg & 7), terminal_colour(bg), (fg & 8) != 0, false};
+        return {terminal_colour(fg & 7), terminal_colour(bg), (fg & 8) != 0, false};
     case colour_mode::none:
     default:
         // Green, cyan, brown and light grey backgrounds are the light ones:
         // bars and frames on them stand out in reverse video.
-        return {0, -1, -1, (fg & 8) != 0, (bg & 2) != 0};
-    }
-}
-
-int pairs_needed(colour_mode mode) {
-    switch (mode) {
-    case colour_mode::sixteen: return 128;
-    case colour_mode::eight: return 64;
-    default: return 0;
+        return {-1, -1, (fg & 8) != 0, (bg & 2) != 0};
     }
 }
 

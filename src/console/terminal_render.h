@@ -13,19 +13,16 @@ int terminal_colour(int dos);
 enum class colour_mode { none, eight, sixteen };
 
 struct cell_look {
-    int pair;  // colour pair, 0 when there are no colours
-    int fg;    // terminal colours of that pair
+    int fg;  // terminal colours, -1 when there are none
     int bg;
     bool bold;
     bool reverse;
 };
 
 // The look of an attribute byte: low nibble foreground, bits 4-6
-// background; the blink bit is ignored. Every attribute gets a pair of its
-// own, numbered from 1, so no cell relies on the terminal's default colours.
+// background; the blink bit is ignored. Colours are always explicit, so no
+// cell shows the terminal theme's own default colours.
 cell_look attr_look(uint8_t attr, colour_mode mode);
-// How many pairs attr_look hands out (pairs 1..n).
-int pairs_needed(colour_mode mode);
 
 // A plain ASCII stand-in for a code page 437 byte: box lines as + - |,
 // shades and blocks as # and the like, arrows as ^ v < >, accented letters

@@ -40,23 +40,19 @@ TEST(attr_look, AttributeToColours) {
     }
 }
 
-TEST(attr_look, OnePairPerColourCombination) {
-    for (colour_mode mode : {colour_mode::sixteen, colour_mode::eight}) {
-        std::set<int> pairs;
-        std::set<std::pair<int, int>> combos;
-        for (int a = 0; a < 256; ++a) {
-            const cell_look l = attr_look(uint8_t(a), mode);
-            ASSERT_GE(l.pair, 1);
-            ASSERT_LE(l.pair, pairs_needed(mode));
-            // The same pair always means the same colours.
-            EXPECT_EQ(attr_look(uint8_t(a & 0x7F), mode).pair, l.pair);
-            pairs.insert(l.pair);
-            combos.insert({l.fg, l.bg});
-        }
-        EXPECT_EQ(pairs.size(), combos.size());
-        EXPECT_EQ(int(pairs.size()), pairs_needed(mode));
+TEST(attr_look, EachAttributeItsOwnColoursBlinkAside) {
+    std::set<std::pair<int, int>> sixteen, eight;
+    for (int a = 0; a < 128; ++a) {
+        const cell_look l = attr_look(uint8_t(a), colour_mode::sixteen);
+        const cell_look blinking = attr_look(uint8_t(a | 0x80), colour_mode::sixteen);
+        EXPECT_EQ(blinking.fg, l.fg);
+        EXPECT_EQ(blinking.bg, l.bg);
+        sixteen.insert({l.fg, l.bg});
+        const cell_look e = attr_look(uint8_t(a), colour_mode::eight);
+        eight.insert({e.fg * 2 + e.bold, e.bg});
     }
-    EXPECT_EQ(attr_look(0x1F, colour_mode::none).pair, 0);
+    EXPECT_EQ(sixteen.size(), 128u);
+    EXPECT_EQ(eight.size(), 128u);  // bold tells the bright half apart
 }
 
 TEST(ascii_glyph, PlainStandIns) {
