@@ -386,7 +386,9 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
         EXPECT_EQ(edit_field(col, c.row, buf.data(), c.size, 50, active, idle), c.key);
         EXPECT_EQ(std::string(buf.data()), c.text);
         EXPECT_EQ(opens, c.opens);
-        if (c.title) EXPECT_EQ(title_seen, (std::string(c.title) + std::string(19, ' ')).substr(0, 19));
+        if (c.title) {
+            EXPECT_EQ(title_seen, (std::string(c.title) + std::string(19, ' ')).substr(0, 19));
+        }
         EXPECT_EQ(con.backend.starved_reads, 0);
         // The field shows the result in the idle look.
         std::string shown = c.text.substr(0, 50);
