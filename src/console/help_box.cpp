@@ -1,28 +1,15 @@
 // The help box picture and the box itself.
 #include <cstring>
 
+#include "console/cell_picture.h"
 #include "console/conio.h"
 #include "console/key_reader.h"
 
 namespace {
 
-struct help_picture {
-    uint8_t cells[help_box_rows * help_box_cols * 2];
-
-    void put(int col, int row, const char* text, uint8_t attr) {
-        for (; *text; ++text, ++col) set(col, row, uint8_t(*text), attr);
-    }
-    // Screen column and row of the box's place, 16-64 and 4-21.
-    void set(int col, int row, uint8_t ch, uint8_t attr) {
-        uint8_t* p = cells + ((row - 4) * help_box_cols + (col - 16)) * 2;
-        p[0] = ch;
-        p[1] = attr;
-    }
-    void recolour(int col, int row, uint8_t attr) { cells[((row - 4) * help_box_cols + (col - 16)) * 2 + 1] = attr; }
-
+struct help_picture : cell_picture<16, 4, help_box_cols, help_box_rows> {
     help_picture() {
-        for (int r = 4; r <= 21; ++r)
-            for (int c = 16; c <= 64; ++c) set(c, r, ' ', 79);
+        for (int r = 4; r <= 21; ++r) fill(16, 64, r, ' ', 79);
         set(16, 4, 201, 79);
         set(64, 4, 187, 79);
         set(16, 21, 200, 79);

@@ -2,25 +2,13 @@
 
 #include <cstring>
 
+#include "console/cell_picture.h"
+
 namespace {
 
 constexpr uint8_t shade = 177;
 
-struct main_picture {
-    uint8_t cells[25 * 80 * 2];
-
-    void set(int col, int row, uint8_t ch, uint8_t attr) {
-        uint8_t* p = cells + ((row - 1) * 80 + (col - 1)) * 2;
-        p[0] = ch;
-        p[1] = attr;
-    }
-    void fill(int from, int to, int row, uint8_t ch, uint8_t attr) {
-        for (int c = from; c <= to; ++c) set(c, row, ch, attr);
-    }
-    void put(int col, int row, const char* text, uint8_t attr) {
-        for (; *text; ++text) set(col++, row, uint8_t(*text), attr);
-    }
-
+struct main_picture : cell_picture<1, 1, 80, 25> {
     main_picture() {
         fill(1, 80, 1, ' ', 112);
         put(2, 1, "v1.00", 112);
