@@ -87,7 +87,10 @@ bool wildcard_match(const char* pattern, const char* name) {
     if (match_range(p, pn, s, sn)) return true;
     // DOS kept the extension apart from the name, so "LAP.*" (and "*.*")
     // also found a file without one.
-    return pn >= 2 && p[pn - 2] == '.' && p[pn - 1] == '*' && match_range(p, pn - 2, s, sn);
+    // A run of stars counts as one, as the search itself folds them.
+    size_t stars = 0;
+    while (stars < pn && p[pn - 1 - stars] == '*') ++stars;
+    return stars > 0 && pn > stars && p[pn - 1 - stars] == '.' && match_range(p, pn - 1 - stars, s, sn);
 }
 
 // "?" stands for exactly one character. DOS let a trailing "?" match

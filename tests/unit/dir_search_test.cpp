@@ -77,6 +77,7 @@ TEST(WildcardMatch, StarQuestionMarkAndLetterCase) {
         {"*.*", "README", true},
         {"*.*", "LAP.HLA", true},
         {"LAP.*", "LAPX", false},
+        {"*.**", "NODOT", true},  // a run of stars is one star
         {"caf\x82.*", "CAF\x90.HLA", true},  // é and É in code page 437
         {"\x81*", "\x9a" "BER", true},       // ü and Ü
         {"\x82*", "E", false},               // é is not e
