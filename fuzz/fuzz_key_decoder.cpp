@@ -80,13 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     take_keys(chunked, keys);
 
     // Without a timeout in between, the cut makes no difference.
-    // (Key strings of which one begins another are matched greedily on what
-    // has arrived, so there the cut may count too.)
-    bool nested = false;
-    for (const auto& a : added)
-        for (const auto& b : added)
-            if (a.size() < b.size() && b.compare(0, a.size(), a) == 0) nested = true;
-    if (!waited_between && !nested && !has_overlong_parameters(stream)) {
+    if (!waited_between && !has_overlong_parameters(stream)) {
         std::vector<int> at_once;
         whole.feed(stream);
         take_keys(whole, at_once);

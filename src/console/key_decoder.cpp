@@ -221,8 +221,10 @@ key_decoder::result key_decoder::decode_escape(std::string_view s, bool final) c
             longer_possible = true;
         }
     }
-    if (best) return {best, best_key};
+    // A longer string of the terminal's may still come: wait for it (or for
+    // the time-out), so the keys never depend on how the bytes were read.
     if (longer_possible && !final) return wait;
+    if (best) return {best, best_key};
 
     const auto second = static_cast<unsigned char>(s[1]);
     if (second == '[') {

@@ -144,6 +144,25 @@ TEST(key_decoder, TerminalStringsComeFirst) {
     EXPECT_EQ(d.next(), key_del);
 }
 
+TEST(key_decoder, NestedTerminalStringsDoNotDependOnHowTheBytesArrive) {
+    auto keys_of = [](std::vector<std::string> reads) {
+        key_decoder d;
+        d.add_sequence("\x1b[5", key_pgup);  // one string of the terminal's is the start of another
+        d.add_sequence("\x1b[5X", key_f9);
+        std::vector<int> keys;
+        for (const auto& r : reads) {
+            d.feed(r);
+            for (int k; (k = d.next()) != -1;) keys.push_back(k);
+        }
+        d.timed_out();
+        for (int k; (k = d.next()) != -1;) keys.push_back(k);
+        return keys;
+    };
+    EXPECT_EQ(keys_of({"\x1b[5X"}), std::vector<int>{key_f9});
+    EXPECT_EQ(keys_of({"\x1b[5", "X"}), std::vector<int>{key_f9});
+    EXPECT_EQ(keys_of({"\x1b[5"}), std::vector<int>{key_pgup});  // the shorter one once time is up
+}
+
 TEST(key_decoder, HighBytesPassWithoutUtf8) {
     EXPECT_EQ(decode("\xE9\x82\xFF", false), (std::vector<int>{0xE9, 0x82, 0xFF}));
     EXPECT_EQ(decode("\x1b[A\x1bq", false), (std::vector<int>{key_up, 256 + 16}));
