@@ -144,12 +144,23 @@ int puttext(int left, int top, int right, int bottom, const void* src) {
     return 1;
 }
 
+// Tells the backend that the window's rows from the cursor's down moved one
+// line (shift +1 down, -1 up), so a terminal can scroll them itself. A move
+// of a single row moves nothing.
+void record_scroll(console_state& s, int shift) {
+    screen_model& m = s.screen;
+    if (m.cursor_row < s.win_top || m.cursor_row >= s.win_bottom) return;
+    m.add_scroll_hint({uint8_t(s.win_left), uint8_t(m.cursor_row), uint8_t(s.win_right), uint8_t(s.win_bottom),
+                       int8_t(shift)});
+}
+
 void insline() {
     console_state& s = state();
     screen_model& m = s.screen;
     for (int r = s.win_bottom; r > m.cursor_row; --r)
         for (int c = s.win_left; c <= s.win_right; ++c) m.cells[r][c] = m.cells[r - 1][c];
     blank_line(s, m.cursor_row, s.win_left, s.win_right);
+    record_scroll(s, +1);
 }
 
 void delline() {
@@ -158,6 +169,7 @@ void delline() {
     for (int r = m.cursor_row; r < s.win_bottom; ++r)
         for (int c = s.win_left; c <= s.win_right; ++c) m.cells[r][c] = m.cells[r + 1][c];
     blank_line(s, s.win_bottom, s.win_left, s.win_right);
+    record_scroll(s, -1);
 }
 
 int getch() {
@@ -172,6 +184,7 @@ int getch() {
     if (key < 0) {
         if (!s.backend) return 27;
         s.backend->present(s.screen);
+        s.screen.clear_scroll_hints();  // the backend has seen them
         key = s.backend->next_key(true);
         if (key < 0) key = 27;
     }
@@ -197,7 +210,9 @@ console_backend* console_attached() { return state().backend; }
 
 void console_flush() {
     console_state& s = state();
-    if (s.backend) s.backend->present(s.screen);
+    if (!s.backend) return;
+    s.backend->present(s.screen);
+    s.screen.clear_scroll_hints();
 }
 
 screen_model& console_screen() { return state().screen; }
@@ -214,6 +229,7 @@ void console_reset() {
     s.screen.cursor_row = 0;
     s.screen.cursor_start = 6;
     s.screen.cursor_end = 7;
+    s.screen.clear_scroll_hints();
     s.pending_scan = -1;
     s.lookahead = -1;
 }

@@ -226,6 +226,7 @@ public:
     int next_key(bool wait) override;
 
     void close();
+    std::string scroll_reset() const { return painter_.scroll_reset(); }
 
 private:
     void draw();
@@ -270,6 +271,13 @@ paint_caps caps_of_terminal() {
     c.set_fg = raw_capability("setaf");
     c.set_bg = raw_capability("setab");
     c.cursor_style = raw_capability("Ss");
+    c.scroll_region = raw_capability("csr");
+    c.lr_margins = raw_capability("smglr");
+    c.clear_margins = raw_capability("mgc");
+    c.insert_line = raw_capability("il1");
+    c.delete_line = raw_capability("dl1");
+    c.scroll_up_n = raw_capability("indn");
+    c.scroll_down_n = raw_capability("rin");
     c.erase_in_colour = flag_capability("bce");
     c.last_cell_scrolls = flag_capability("am") && !flag_capability("xenl");
     return c;
@@ -301,6 +309,8 @@ void terminal::present(const screen_model& screen) {
     last_ = screen;
     have_last_ = true;
     draw();
+    // Replayed once: a later redraw of the same model must not scroll again.
+    last_.clear_scroll_hints();
 }
 
 void terminal::draw() {
@@ -457,8 +467,9 @@ console_backend* terminal_open(std::string& error) {
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     current = new terminal(screen, utf8);
 
-    // Prepared now, written by the handlers as they stand.
-    std::string restore;
+    // Prepared now, written by the handlers as they stand. A signal may
+    // cut a paint short while it has a scroll region or margins set.
+    std::string restore = current->scroll_reset();
     append_raw(restore, capability("rmkx"));
     append_raw(restore, capability("sgr0"));
     append_raw(restore, capability("op"));

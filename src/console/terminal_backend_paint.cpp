@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -21,6 +22,12 @@ void append_param(std::string& out, const std::string& format, int a, int b) {
     if (format.empty()) return;
     if (const char* s = tiparm(format.c_str(), a, b)) out += s;
 }
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// xterm's margins need its margin mode, which must be left again.
+constexpr const char* margin_mode_on = "\x1b[?69h";
+constexpr const char* margin_mode_off = "\x1b[?69l";
 
 }  // namespace
 
@@ -82,6 +89,82 @@ void screen_painter::move_to(int row, int col, std::string& out) {
     col_ = col;
 }
 
+std::string screen_painter::scroll_reset() const {
+    std::string out;
+    if (starts_with(caps_.lr_margins, margin_mode_on))
+        out += margin_mode_off;
+    else
+        out += caps_.clear_margins;
+    if (vt100_region()) out += "\x1b[r";
+    return out;
+}
+
+// The VT100 scroll region, whose form without numbers is the whole screen
+// whatever its size: shorter, and right after a resize too.
+bool screen_painter::vt100_region() const { return caps_.scroll_region == "\x1b[%i%p1%d;%p2%dr"; }
+
+bool screen_painter::can_scroll(const screen_model& m, int cols) const {
+    if (m.hints_lost || m.hint_count <= 0 || m.hint_count > max_scroll_hints) return false;
+    if (caps_.scroll_region.empty() || caps_.cursor_address.empty()) return false;
+    for (int i = 0; i < m.hint_count; ++i) {
+        const scroll_hint& h = m.hints[i];
+        if (h.left > h.right || h.right >= screen_cols || h.top >= h.bottom || h.bottom >= screen_rows) return false;
+        if (h.shift != 1 && h.shift != -1) return false;
+        // Narrower than the terminal: only margins keep the columns beside it still.
+        const bool narrow = h.left != 0 || h.right != cols - 1;
+        if (narrow && caps_.lr_margins.empty()) return false;
+        const bool can = h.shift > 0 ? !caps_.insert_line.empty() || !caps_.scroll_down_n.empty()
+                                     : !caps_.delete_line.empty() || !caps_.scroll_up_n.empty();
+        if (!can) return false;
+    }
+    return true;
+}
+
+void screen_painter::replay_scroll(const scroll_hint& h, int rows, int cols, std::string& out) {
+    const bool narrow = h.left != 0 || h.right != cols - 1;
+    append_param(out, caps_.scroll_region, h.top, h.bottom);
+    if (narrow) append_param(out, caps_.lr_margins, h.left, h.right);
+    const std::string& line = h.shift > 0 ? caps_.insert_line : caps_.delete_line;
+    if (!line.empty()) {
+        // Inserting and deleting work from the cursor's row, and only
+        // with the cursor inside the margins.
+        append_param(out, caps_.cursor_address, h.top, h.left);
+        out += line;
+    } else {
+        append_param(out, h.shift > 0 ? caps_.scroll_down_n : caps_.scroll_up_n, 1);
+    }
+    if (narrow) {
+        if (!caps_.clear_margins.empty()) {
+            out += caps_.clear_margins;
+        } else {
+            append_param(out, caps_.lr_margins, 0, cols - 1);
+            if (starts_with(caps_.lr_margins, margin_mode_on)) out += margin_mode_off;
+        }
+    }
+    if (vt100_region())
+        out += "\x1b[r";
+    else
+        append_param(out, caps_.scroll_region, 0, rows - 1);
+    row_ = col_ = -1;  // region and margins move the cursor on some terminals
+
+    // The same move in the copy of what is shown; the line that came in
+    // holds whatever the terminal filled it with.
+    const int width = h.right - h.left + 1;
+    auto move_row = [&](int to, int from) {
+        std::copy_n(&shown_[from][h.left], width, &shown_[to][h.left]);
+        std::copy_n(&unknown_[from][h.left], width, &unknown_[to][h.left]);
+    };
+    int blank_row;
+    if (h.shift < 0) {
+        for (int r = h.top; r < h.bottom; ++r) move_row(r, r + 1);
+        blank_row = h.bottom;
+    } else {
+        for (int r = h.bottom; r > h.top; --r) move_row(r, r - 1);
+        blank_row = h.top;
+    }
+    std::fill_n(&unknown_[blank_row][h.left], width, true);
+}
+
 void screen_painter::clear_screen(int rows, int cols, std::string& out) {
     const cell blank{' ', 7};
     set_look(attr_look(blank.attr, mode_), out);
@@ -89,6 +172,8 @@ void screen_painter::clear_screen(int rows, int cols, std::string& out) {
     row_ = col_ = 0;
     for (auto& r : shown_)
         for (auto& c : r) c = blank;
+    for (auto& r : unknown_)
+        for (auto& u : r) u = false;
     shown_valid_ = true;
     if (caps_.erase_in_colour || mode_ == colour_mode::none) return;
     // The terminal clears in its own background: paint it black by hand.
@@ -109,14 +194,17 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
     }
     if (!shown_valid_ || notice_up_) {
         notice_up_ = false;
-        clear_screen(rows, cols, out);
+        clear_screen(rows, cols, out);  // hints would move cells not shown
+    } else if (can_scroll(m, cols)) {
+        for (int i = 0; i < m.hint_count; ++i) replay_scroll(m.hints[i], rows, cols, out);
     }
     const bool last_cell_is_corner = rows == screen_rows && cols == screen_cols;
     for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0; c < screen_cols; ++c) {
             const cell& want = m.cells[r][c];
-            if (looks_same(shown_[r][c], want)) continue;
+            if (!unknown_[r][c] && looks_same(shown_[r][c], want)) continue;
             shown_[r][c] = want;
+            unknown_[r][c] = false;
             if (r == screen_rows - 1 && c == screen_cols - 1 && last_cell_is_corner && caps_.last_cell_scrolls)
                 continue;  // writing it would scroll the whole screen
             const cell_look look = attr_look(want.attr, mode_);

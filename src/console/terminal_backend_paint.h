@@ -23,6 +23,14 @@ struct paint_caps {
     std::string set_fg;          // setaf
     std::string set_bg;          // setab
     std::string cursor_style;    // Ss (DECSCUSR)
+    // Scrolling a rectangle in place (see scroll_hint).
+    std::string scroll_region;   // csr; homes the cursor on most terminals
+    std::string lr_margins;      // smglr; on xterm it also turns margin mode on
+    std::string clear_margins;   // mgc
+    std::string insert_line;     // il1
+    std::string delete_line;     // dl1
+    std::string scroll_up_n;     // indn
+    std::string scroll_down_n;   // rin
     bool erase_in_colour = true;     // bce: clearing fills with the current background
     bool last_cell_scrolls = false;  // auto margins without the VT100 wrap glitch
 };
@@ -35,6 +43,8 @@ public:
 
     // Appends the bytes that show the model at the top left of a terminal
     // of rows x cols (at least 80x25); the rest of the terminal is black.
+    // The model's scroll hints are replayed first where the terminal can
+    // scroll that rectangle; the cells changed otherwise are sent after.
     void paint(const screen_model& m, int rows, int cols, std::string& out);
     // Appends a short notice for a terminal smaller than 80x25.
     void paint_notice(int rows, int cols, std::string& out);
@@ -42,7 +52,15 @@ public:
     // a resize or a suspension): the next paint starts from a cleared screen.
     void forget();
 
+    // Bytes that leave any scroll region and margins the painter may have
+    // set, without knowing the terminal's size; empty when the terminal
+    // offers no such form. For restoring the terminal from a signal handler.
+    std::string scroll_reset() const;
+
 private:
+    bool vt100_region() const;
+    bool can_scroll(const screen_model& m, int cols) const;
+    void replay_scroll(const scroll_hint& h, int rows, int cols, std::string& out);
     void set_look(const cell_look& look, std::string& out);
     void move_to(int row, int col, std::string& out);
     void clear_screen(int rows, int cols, std::string& out);
@@ -53,6 +71,9 @@ private:
     std::string glyph_[256];
 
     cell shown_[screen_rows][screen_cols];
+    // Cells whose content the terminal chose (a line a scroll brought in):
+    // sent again whatever the model holds.
+    bool unknown_[screen_rows][screen_cols] = {};
     bool shown_valid_ = false;
     bool notice_up_ = false;
     cell_look look_{};     // the terminal's current attributes
