@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/headless_backend.h"
 
 namespace {
 
@@ -37,6 +42,65 @@ size_t count(const std::string& s, const std::string& what) {
     size_t n = 0;
     for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
     return n;
+}
+
+// xterm's strings for scrolling a rectangle in place.
+paint_caps scrolling_caps() {
+    paint_caps c = xterm_caps(false);
+    c.scroll_region = "\x1b[%i%p1%d;%p2%dr";
+    c.lr_margins = "\x1b[?69h\x1b[%i%p1%d;%p2%ds";
+    c.clear_margins = "\x1b[?69l";
+    c.insert_line = "\x1b[L";
+    c.delete_line = "\x1b[M";
+    c.scroll_up_n = "\x1b[%p1%dS";
+    c.scroll_down_n = "\x1b[%p1%dT";
+    return c;
+}
+
+// A screen where no two cells of a row look alike and rows differ, so a
+// shift by a wrong amount or in the wrong place shows; a list of twelve
+// names at rows 11-22, columns 32-48, as the file selector has it.
+void draw_busy_screen() {
+    for (int r = 1; r <= screen_rows; ++r) {
+        gotoxy(1, r);
+        for (int c = 1; c <= screen_cols; ++c) {
+            textattr(0x10 * (r % 7) + (c % 15) + 1);
+            putch('!' + (r * 7 + c) % 90);
+        }
+    }
+    for (int k = 0; k < 12; ++k) {
+        std::string name;  // names that share few letters in place
+        for (int i = 0; i < 6 + k % 5; ++i) name += char('A' + (k * 11 + i * 7 + k * i) % 26);
+        textattr(k == 11 ? 0x07 : 0x30);
+        gotoxy(32, 11 + k);
+        cprintf(" %-15.15s ", (name + ".HLA").c_str());
+    }
+}
+
+// What the selector does for a Down on its bottom line: the lines above
+// move up inside the list, the new name goes on the bottom line.
+void scroll_list_up() {
+    window(32, 11, 48, 21);
+    textattr(0x30);
+    delline();
+    window(1, 1, screen_cols, screen_rows);
+    gotoxy(32, 22);
+    textattr(0x07);
+    cprintf(" %-15.15s ", "NEWNAME.HLA");
+}
+
+// Paints the busy screen, then the screen after change(); returns the bytes
+// of the second paint.
+std::string bytes_of_change(screen_painter& p, const std::function<void()>& change, int rows = 25, int cols = 80) {
+    headless_console con;
+    draw_busy_screen();
+    std::string out;
+    p.paint(console_screen(), rows, cols, out);
+    console_screen().clear_scroll_hints();
+    change();
+    out.clear();
+    p.paint(console_screen(), rows, cols, out);
+    return out;
 }
 
 struct utf8_locale {
@@ -226,4 +290,200 @@ TEST(screen_painter, ForgetAndNoticeRepaintFromAClearedScreen) {
     out.clear();
     p.paint(m, 25, 80, out);  // large enough again: all of it back
     EXPECT_EQ(count(out, "q"), 2000u);
+}
+
+// A backend that keeps each model it is handed, hints and all.
+struct recording_backend : console_backend {
+    std::vector<screen_model> seen;
+    void present(const screen_model& m) override { seen.push_back(m); }
+    int next_key(bool) override { return 'k'; }
+};
+
+struct recording_console {
+    recording_backend backend;
+    console_backend* previous = console_attached();
+    recording_console() {
+        console_reset();
+        console_attach(&backend);
+    }
+    ~recording_console() {
+        console_attach(previous);
+        console_reset();
+    }
+};
+
+bool same_hint(const scroll_hint& a, const scroll_hint& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.shift == b.shift;
+}
+
+TEST(scroll_hints, InsertAndDeleteLineAreHandedToTheBackendOnce) {
+    recording_console con;
+    window(32, 11, 48, 22);
+    delline();  // cursor on the window's top line
+    gotoxy(1, 4);
+    insline();  // from the window's fourth line down
+    gotoxy(1, 12);
+    insline();  // the bottom line alone: nothing moves, no hint
+    window(1, 5, 80, 5);
+    delline();  // a one-line window neither
+    console_flush();
+    ASSERT_EQ(con.backend.seen.size(), 1u);
+    const screen_model& m = con.backend.seen[0];
+    ASSERT_EQ(m.hint_count, 2);
+    EXPECT_FALSE(m.hints_lost);
+    EXPECT_TRUE(same_hint(m.hints[0], {31, 10, 47, 21, -1}));
+    EXPECT_TRUE(same_hint(m.hints[1], {31, 13, 47, 21, +1}));
+    EXPECT_EQ(console_screen().hint_count, 0);  // cleared once handed over
+
+    // getch hands the model over before it waits, and clears them too.
+    window(1, 1, 80, 25);
+    insline();
+    getch();
+    ASSERT_EQ(con.backend.seen.size(), 2u);
+    EXPECT_EQ(con.backend.seen[1].hint_count, 1);
+    EXPECT_TRUE(same_hint(con.backend.seen[1].hints[0], {0, 0, 79, 24, +1}));
+    EXPECT_EQ(console_screen().hint_count, 0);
+}
+
+TEST(scroll_hints, MoreThanFitLeaveNoneAndSaySo) {
+    recording_console con;
+    window(1, 1, 80, 10);
+    for (int i = 0; i < max_scroll_hints; ++i) delline();
+    EXPECT_EQ(console_screen().hint_count, max_scroll_hints);
+    EXPECT_FALSE(console_screen().hints_lost);
+    insline();
+    EXPECT_EQ(console_screen().hint_count, 0);
+    EXPECT_TRUE(console_screen().hints_lost);
+    console_flush();
+    EXPECT_TRUE(con.backend.seen.back().hints_lost);
+    EXPECT_FALSE(console_screen().hints_lost);  // a fresh start after the flush
+    delline();
+    EXPECT_EQ(console_screen().hint_count, 1);
+}
+
+TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
+    paint_caps with_indn = scrolling_caps();
+    with_indn.insert_line.clear();
+    with_indn.delete_line.clear();
+    paint_caps without_mgc = scrolling_caps();
+    without_mgc.clear_margins.clear();
+    paint_caps plain_margins = without_mgc;  // margins that need no mode
+    plain_margins.lr_margins = "\x1b[%i%p1%d;%p2%ds";
+    paint_caps other_region = scrolling_caps();
+    other_region.scroll_region = "\x1b[%i%p1%02d;%p2%02dr";
+    const auto full_width_insert = [] {
+        window(1, 3, 80, 9);
+        insline();
+        window(1, 1, 80, 25);
+    };
+    const auto list_down = [] {
+        window(32, 11, 48, 22);
+        insline();
+        window(1, 1, 80, 25);
+    };
+    struct row {
+        const char* what;
+        paint_caps caps;
+        std::function<void()> change;
+        const char* starts;
+        size_t rest = 80;  // the line that came in, the new name and little else
+    } rows[] = {
+        {"narrow, delete line", scrolling_caps(), scroll_list_up,
+         "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[M\x1b[?69l\x1b[r"},
+        {"narrow, insert line", scrolling_caps(), list_down,
+         "\x1b[11;22r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[L\x1b[?69l\x1b[r"},
+        {"whole width: no margins", scrolling_caps(), full_width_insert, "\x1b[3;9r\x1b[3;1H\x1b[L\x1b[r", 130},
+        {"scroll strings instead of lines", with_indn, scroll_list_up,
+         "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[1S\x1b[?69l\x1b[r"},
+        {"margins reset, then their mode left", without_mgc, scroll_list_up,
+         "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[M\x1b[?69h\x1b[1;80s\x1b[?69l\x1b[r"},
+        {"margins without a mode", plain_margins, scroll_list_up,
+         "\x1b[11;21r\x1b[32;48s\x1b[11;32H\x1b[M\x1b[1;80s\x1b[r"},
+        {"region of another form", other_region, scroll_list_up,
+         "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[M\x1b[?69l\x1b[01;25r"},
+    };
+    for (const auto& r : rows) {
+        screen_painter p(r.caps, colour_mode::sixteen, true);
+        const std::string out = bytes_of_change(p, r.change);
+        EXPECT_EQ(out.rfind(r.starts, 0), 0u) << r.what << ": " << out;
+        // The moved lines are not sent again.
+        EXPECT_LT(out.size(), std::string(r.starts).size() + r.rest) << r.what << ": " << out;
+    }
+}
+
+TEST(screen_painter, AScrollCostsFarLessThanSendingTheMovedLines) {
+    screen_painter scrolling(scrolling_caps(), colour_mode::sixteen, true);
+    screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
+    const size_t scrolled = bytes_of_change(scrolling, scroll_list_up).size();
+    const size_t diffed = bytes_of_change(diffing, scroll_list_up).size();
+    EXPECT_GT(diffed, 200u);  // eleven lines of changed names
+    EXPECT_LT(scrolled * 2, diffed) << scrolled << " against " << diffed;
+}
+
+TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
+    paint_caps no_margins = scrolling_caps();
+    no_margins.lr_margins.clear();
+    paint_caps no_region = scrolling_caps();
+    no_region.scroll_region.clear();
+    paint_caps no_lines = scrolling_caps();
+    no_lines.delete_line.clear();
+    no_lines.scroll_up_n.clear();
+    const auto full_width = [] {
+        window(1, 3, 80, 9);
+        delline();
+        window(1, 1, 80, 25);
+    };
+    const auto too_many = [] {
+        window(32, 11, 48, 21);
+        for (int i = 0; i <= max_scroll_hints; ++i) delline();
+        window(1, 1, 80, 25);
+    };
+    struct row {
+        const char* what;
+        paint_caps caps;
+        std::function<void()> change;
+        int cols;
+    } rows[] = {
+        {"no margins, narrow rectangle", no_margins, scroll_list_up, 80},
+        {"no margins, whole model on a wider terminal", no_margins, full_width, 100},
+        {"no scroll region", no_region, full_width, 80},
+        {"no way to delete a line", no_lines, scroll_list_up, 80},
+        {"more hints than fit", scrolling_caps(), too_many, 80},
+    };
+    for (const auto& r : rows) {
+        // The same bytes as a painter that never scrolls.
+        screen_painter p(r.caps, colour_mode::sixteen, true);
+        screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
+        EXPECT_EQ(bytes_of_change(p, r.change, 25, r.cols), bytes_of_change(diffing, r.change, 25, r.cols)) << r.what;
+    }
+    // Margins there, the wider terminal scrolls the model's whole width
+    // inside them, and the columns beside it stay put.
+    screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+    EXPECT_EQ(bytes_of_change(p, full_width, 25, 100).rfind("\x1b[3;9r\x1b[?69h\x1b[1;80s", 0), 0u);
+}
+
+TEST(screen_painter, HintsAreIgnoredWhenWhatIsShownIsNotKnown) {
+    headless_console con;
+    draw_busy_screen();
+    for (int how = 0; how < 2; ++how) {
+        screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+        std::string out;
+        p.paint(console_screen(), 25, 80, out);
+        console_screen().clear_scroll_hints();
+        if (how == 0)
+            p.forget();
+        else
+            p.paint_notice(20, 70, out);
+        scroll_list_up();
+        out.clear();
+        p.paint(console_screen(), 25, 80, out);
+        EXPECT_EQ(out.find("\x1b[11;21r"), std::string::npos) << how;
+        EXPECT_EQ(count(out, "\x1b[2J"), 1u) << how;  // the whole screen from cleared
+        console_screen().clear_scroll_hints();
+    }
+}
+
+TEST(screen_painter, ScrollResetNeedsNoScreenSize) {
+    EXPECT_EQ(screen_painter(scrolling_caps(), colour_mode::sixteen, true).scroll_reset(), "\x1b[?69l\x1b[r");
+    EXPECT_EQ(screen_painter(xterm_caps(), colour_mode::sixteen, true).scroll_reset(), "");
 }

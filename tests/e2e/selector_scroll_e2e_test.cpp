@@ -1,0 +1,329 @@
+// Scrolling on a real terminal emulator. First the painter alone: what it
+// sends for a screen before and after insert and delete line, fed to
+// libvterm, must leave every cell as the model has it, whatever the
+// terminal offers for scrolling. Then the program: the file selector's
+// list scrolled down past its bottom and back up through the real binary.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/cp437.h"
+#include "console/headless_backend.h"
+#include "console/terminal_backend_paint.h"
+#include "pitcard_e2e.h"
+
+namespace {
+
+// libvterm on its own, fed the painter's bytes.
+class emulator {
+public:
+    emulator(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~emulator() { vterm_free(vt_); }
+    emulator(const emulator&) = delete;
+    emulator& operator=(const emulator&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    // Every cell against the model (a blank by its background only, as it
+    // shows), the cursor where the model has it, and the terminal beyond
+    // the model black. Empty when all is right; else the first faults.
+    std::string differences(const screen_model& m) const {
+        std::ostringstream out;
+        int faults = 0;
+        auto fault = [&](int row, int col, const std::string& what) {
+            if (++faults <= 5) out << "row " << row + 1 << " col " << col + 1 << ": " << what << "\n";
+        };
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < cols_; ++c) {
+                VTermScreenCell vc;
+                vterm_screen_get_cell(screen_, VTermPos{r, c}, &vc);
+                const char32_t got = vc.chars[0] ? vc.chars[0] : U' ';
+                const int fg = dos_colour(vc.fg), bg = dos_colour(vc.bg);
+                if (r >= screen_rows || c >= screen_cols) {
+                    if (got != U' ' || bg != 0) fault(r, c, "outside the model, not black");
+                    continue;
+                }
+                const cell& want = m.cells[r][c];
+                const bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 255;
+                if (blank ? got != U' ' : got != cp437_to_unicode[want.ch])
+                    fault(r, c, "U+" + hex(got) + " for byte " + std::to_string(want.ch));
+                if (bg != (want.attr >> 4 & 7) || (!blank && fg != (want.attr & 15)))
+                    fault(r, c, "colours " + std::to_string(fg) + "/" + std::to_string(bg) + " for attribute " +
+                                    std::to_string(want.attr));
+            }
+        VTermPos cursor;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+        if (m.cursor_visible() && (cursor.row != m.cursor_row || cursor.col != m.cursor_col))
+            out << "cursor at row " << cursor.row + 1 << " col " << cursor.col + 1 << "\n";
+        return out.str();
+    }
+
+private:
+    static std::string hex(char32_t v) {
+        std::ostringstream s;
+        s << std::hex << uint32_t(v);
+        return s.str();
+    }
+    // Palette indices in xterm order (red 1, blue 4) as DOS numbers them.
+    static int dos_colour(const VTermColor& c) {
+        if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return -1;
+        const int x = c.indexed.idx;
+        return (x & 0b1010) | ((x & 1) << 2) | ((x >> 2) & 1);
+    }
+
+    int rows_, cols_;
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// xterm's strings, as its terminal description gives them.
+paint_caps xterm_caps() {
+    paint_caps c;
+    c.clear = "\x1b[H\x1b[2J";
+    c.sgr0 = "\x1b[m";
+    c.bold = "\x1b[1m";
+    c.reverse = "\x1b[7m";
+    c.cursor_hide = "\x1b[?25l";
+    c.cursor_show = "\x1b[?25h";
+    c.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+    c.cursor_left = "\b";
+    c.set_fg = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    c.set_bg = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    c.scroll_region = "\x1b[%i%p1%d;%p2%dr";
+    c.lr_margins = "\x1b[?69h\x1b[%i%p1%d;%p2%ds";
+    c.clear_margins = "\x1b[?69l";
+    c.insert_line = "\x1b[L";
+    c.delete_line = "\x1b[M";
+    c.scroll_up_n = "\x1b[%p1%dS";
+    c.scroll_down_n = "\x1b[%p1%dT";
+    return c;
+}
+
+// Every cell of a row different from its neighbours and from the rows
+// around it, so a line moved too far, too little or too wide shows.
+void draw_busy_screen() {
+    for (int r = 1; r <= screen_rows; ++r) {
+        gotoxy(1, r);
+        for (int c = 1; c <= screen_cols; ++c) {
+            textattr(0x10 * (r % 7) + (c % 15) + 1);
+            putch('!' + (r * 7 + c) % 90);
+        }
+    }
+}
+
+void write_at(int col, int row, int attr, const char* text) {
+    gotoxy(col, row);
+    textattr(attr);
+    cprintf("%s", text);
+}
+
+struct change {
+    const char* what;
+    bool narrow;  // scrolls a rectangle narrower than the screen
+    std::function<void()> apply;
+};
+
+const change changes[] = {
+    {"list scrolls up, new bottom line", true,
+     [] {
+         window(32, 11, 48, 21);
+         textattr(0x30);
+         delline();
+         window(1, 1, 80, 25);
+         write_at(32, 22, 0x07, " NEWNAME.HLA     ");
+     }},
+    {"list scrolls down, new top line", true,
+     [] {
+         window(32, 11, 48, 22);
+         textattr(0x30);
+         insline();
+         cprintf(" TOPNAME.HLA     ");
+         window(1, 1, 80, 25);
+     }},
+    {"the line that comes in stays blank, in another colour", true,
+     [] {
+         window(10, 3, 60, 20);
+         textattr(0x47);
+         delline();
+         window(1, 1, 80, 25);
+     }},
+    {"whole width, from the window's fourth line", false,
+     [] {
+         window(1, 5, 80, 20);
+         gotoxy(1, 4);
+         textattr(0x52);
+         insline();
+         window(1, 1, 80, 25);
+     }},
+    {"several scrolls with writes between", true,
+     [] {
+         window(5, 2, 40, 15);
+         delline();
+         write_at(1, 3, 0x1e, "written over the moved lines");
+         window(20, 6, 70, 24);
+         gotoxy(1, 2);
+         insline();
+         insline();
+         window(1, 1, 80, 25);
+         delline();
+         write_at(60, 25, 0x4f, "bottom");
+     }},
+    {"a character where the cursor stood, after a scroll", true,
+     [] {
+         const int col = wherex(), row = wherey();  // the window is the whole screen
+         window(32, 11, 48, 22);
+         delline();
+         window(1, 1, 80, 25);
+         write_at(col, row, 0x1f, "*");
+     }},
+    {"more scrolls than hints", true,
+     [] {
+         window(32, 11, 48, 22);
+         for (int i = 0; i <= max_scroll_hints; ++i) delline();
+         window(1, 1, 80, 25);
+     }},
+};
+
+std::string faults_after_changes(const paint_caps& caps, const change& ch, int rows, int cols, bool& scrolled) {
+    headless_console con;
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    screen_painter painter(caps, colour_mode::sixteen, true);
+    emulator term(rows, cols);
+    draw_busy_screen();
+    gotoxy(7, 9);
+    std::string out;
+    painter.paint(console_screen(), rows, cols, out);
+    term.feed(out);
+    console_screen().clear_scroll_hints();
+    scrolled = false;
+    // Twice: the second paint starts from what the first left behind.
+    for (int round = 0; round < 2; ++round) {
+        ch.apply();
+        gotoxy(3 + round * 40, 24 - round);
+        out.clear();
+        painter.paint(console_screen(), rows, cols, out);
+        term.feed(out);
+        console_screen().clear_scroll_hints();
+        scrolled = scrolled || out.find("\x1b[r") != std::string::npos;  // a region was set and reset
+        if (std::string d = term.differences(console_screen()); !d.empty())
+            return "round " + std::to_string(round + 1) + ":\n" + d;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(ScrollPaint, EveryCellRightAfterScrollsWhateverTheTerminalOffers) {
+    paint_caps no_margins = xterm_caps();
+    no_margins.lr_margins.clear();
+    paint_caps no_mgc = xterm_caps();
+    no_mgc.clear_margins.clear();
+    paint_caps scroll_strings = xterm_caps();
+    scroll_strings.insert_line.clear();
+    scroll_strings.delete_line.clear();
+    paint_caps no_region = xterm_caps();
+    no_region.scroll_region.clear();
+    const struct {
+        const char* what;
+        paint_caps caps;
+        bool margins, region;
+    } terminals[] = {
+        {"xterm", xterm_caps(), true, true},
+        {"no margins", no_margins, false, true},
+        {"margins cleared by hand", no_mgc, true, true},
+        {"scroll strings for lines", scroll_strings, true, true},
+        {"no scroll region", no_region, false, false},
+    };
+    for (const auto& t : terminals)
+        for (const change& ch : changes)
+            for (const auto& [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
+                bool scrolled = false;
+                const std::string faults = faults_after_changes(t.caps, ch, rows, cols, scrolled);
+                const std::string where = std::string(t.what) + ", " + ch.what + ", " + std::to_string(cols) + "x" +
+                                          std::to_string(rows);
+                EXPECT_EQ(faults, "") << where;
+                const bool overflow = std::string(ch.what) == "more scrolls than hints";
+                const bool can = t.region && (t.margins || (!ch.narrow && cols == screen_cols));
+                EXPECT_EQ(scrolled, can && !overflow) << where;
+            }
+}
+
+namespace {
+
+bool settle(pty_terminal& t, const std::function<bool()>& done) {
+    return t.wait_for(done) && t.wait_idle() && done();
+}
+
+using cells = std::vector<std::pair<int, int>>;
+
+// The list's cells, columns 32-48 of rows 11-22, as the selector draws them
+// with names[top..] and names[selected] highlighted.
+cells expected_list(const std::vector<std::string>& names, size_t top, size_t selected) {
+    cells out;
+    for (size_t k = 0; k < 12; ++k) {
+        std::string line = " " + names[top + k].substr(0, 15);
+        line.resize(16, ' ');
+        const int attr = top + k == selected ? 7 : 48;
+        for (char c : line) out.emplace_back(static_cast<unsigned char>(c), attr);
+        out.emplace_back(' ', 48);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
+    pitcard_session s;
+    ASSERT_TRUE(s.ready());
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        // Names of different lengths sharing few letters in place, one
+        // longer than the line shows.
+        std::string name;
+        for (int k = 0; k < 3 + i % 6; ++k) name += char('A' + (i * 7 + k * 5 + i * k) % 26);
+        name += std::to_string(i) + (i == 17 ? "LONGER_THAN_SHOWN" : "") + ".HLA";
+        names.push_back(name);
+        ASSERT_TRUE(write_file(s.dir().file(name), "x"));
+    }
+    std::sort(names.begin(), names.end());  // capitals, digits and the dot: byte order is name order
+
+    pty_terminal& t = s.start();
+    ASSERT_TRUE(t.started()) << t.error();
+    ASSERT_TRUE(settle(t, [&] { return main_screen_painted(t) && t.cursor_row() == 4; })) << t.dump();
+    t.send(key_bytes::f2);
+    ASSERT_TRUE(settle(t, [&] { return t.block(32, 11, 48, 22) == expected_list(names, 0, 0); })) << t.dump();
+
+    size_t top = 0, selected = 0;
+    auto step = [&](std::string_view key, int direction) {
+        t.send(key);
+        selected += size_t(direction);
+        if (selected > top + 11) ++top;
+        if (selected < top) --top;
+        const cells want = expected_list(names, top, selected);
+        return settle(t, [&] { return t.block(32, 11, 48, 22) == want; });
+    };
+    for (int i = 0; i < 16; ++i) ASSERT_TRUE(step(key_bytes::down, +1)) << "Down " << i + 1 << "\n" << t.dump();
+    EXPECT_EQ(top, 5u);
+    // The terminal scrolled the list itself, inside its margins.
+    EXPECT_NE(t.output().find("\x1b[?69h\x1b[32;48s"), std::string::npos);
+    for (int i = 0; i < 16; ++i) ASSERT_TRUE(step(key_bytes::up, -1)) << "Up " << i + 1 << "\n" << t.dump();
+    EXPECT_EQ(top, 0u);
+    // Beside the list nothing moved: the frame and the scroll bar's arrows.
+    EXPECT_EQ(t.cp437(31, 11), 179);
+    EXPECT_EQ(t.cp437(31, 22), 179);
+    EXPECT_EQ(t.ch(49, 11), U'\u2191');  // code page 437 bytes 24 and 25
+    EXPECT_EQ(t.ch(49, 22), U'\u2193');
+    EXPECT_EQ(t.cp437(49, 12), 219);
+    t.send(key_bytes::esc);
+    ASSERT_TRUE(settle(t, [&] { return t.cursor_visible() && t.cursor_row() == 4; })) << t.dump();
+}
