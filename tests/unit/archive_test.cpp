@@ -7,11 +7,8 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,22 +16,15 @@
 #include "driver/form_record.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
+#include "test_files.h"
 
 extern char** environ;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+using test_files::exists;
+using test_files::read_file;
+using test_files::write_file;
 
 // Runs a tool without a shell and gives its standard output; *status gets
 // its exit status.
@@ -89,22 +79,13 @@ std::string extracted(const std::string& archive, const std::string& entry) {
 
 // Every case runs in a fresh folder of its own, which is the current one.
 struct archive_fixture : ::testing::Test {
-    std::string dir, old_cwd;
+    test_files::scratch_folder dir{"pitcard-archive"};
+    test_files::current_folder inside{dir.path};
     form_record form;
 
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_cwd = cwd;
-        char tmpl[] = "/tmp/pitcard-archive-XXXXXX";
-        dir = mkdtemp(tmpl);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         form = default_form();
         sheet_path[0] = 0;
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     // A hotlap on disk (path in UTF-8 where the record holds code page 437).
@@ -272,7 +253,7 @@ TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
         EXPECT_EQ(extracted(archive, name), std::string("bytes of ") + name);
     }
     int status = 0;
-    EXPECT_EQ(run_tool({"find", dir, "-name", "pwned*"}, &status), "");
+    EXPECT_EQ(run_tool({"find", dir.path, "-name", "pwned*"}, &status), "");
     EXPECT_EQ(status, 0);
 }
 
@@ -354,7 +335,7 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     const std::string before = read_file("LAP.ZIP");
     write_file("LAP.HLA", "second, never archived");
     for (const char* f : {"LAP.HLA", "LAP.HTA", "LAP.ZIP"}) chmod(f, 0644);
-    chmod(dir.c_str(), 0555);
+    chmod(dir.path.c_str(), 0555);
     const bool root = geteuid() == 0;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -365,12 +346,12 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    chmod(dir.c_str(), 0700);
+    chmod(dir.path.c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot switch to the unprivileged user nobody";
     if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the folder stays writable for this user";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the step reported success";
     EXPECT_EQ(read_file("LAP.ZIP"), before);
     int ls_status = 0;
-    EXPECT_EQ(run_tool({"ls", "-A", dir}, &ls_status), "LAP.HLA\nLAP.HTA\nLAP.ZIP\n");
+    EXPECT_EQ(run_tool({"ls", "-A", dir.path}, &ls_status), "LAP.HLA\nLAP.HTA\nLAP.ZIP\n");
 }

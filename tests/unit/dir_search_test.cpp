@@ -8,30 +8,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "console/dir_search.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct scratch_folder {
-    std::string path;
-    scratch_folder() {
-        std::string tmpl = (fs::temp_directory_path() / "pitcard-search-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~scratch_folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string at(const std::string& name) const { return path + "/" + name; }
-    void file(const std::string& name) const { std::ofstream(at(name)) << "x"; }
-};
+using test_files::scratch_folder;
 
 // Every name a search yields, in the order it yields them.
 std::vector<std::string> search_all(const std::string& pattern) {
@@ -135,11 +123,12 @@ TEST(DirSearch, FolderPartAsGivenWithEitherSeparator) {
     EXPECT_EQ(found(d.path + "/GP2/HOTLAPS/"), std::set<std::string>{});  // nothing to match
 
     // Without a folder the search is in the current directory.
-    std::string here = fs::current_path().string();
-    ASSERT_EQ(chdir(d.at("GP2").c_str()), 0);
-    auto relative = found("*.HL?");
-    auto nested = found("HOTLAPS/*.HL?");
-    ASSERT_EQ(chdir(here.c_str()), 0);
+    std::set<std::string> relative, nested;
+    {
+        test_files::current_folder in_gp2(d.at("GP2"));
+        relative = found("*.HL?");
+        nested = found("HOTLAPS/*.HL?");
+    }
     EXPECT_EQ(relative, std::set<std::string>{"OTHER.HLA"});
     EXPECT_EQ(nested, laps);
 }

@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,23 +13,13 @@
 #include "console/file_selector.h"
 #include "console/headless_backend.h"
 #include "console/keys.h"
+#include "test_files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct scratch_folder {
-    std::string path;
-    scratch_folder() {
-        std::string tmpl = (fs::temp_directory_path() / "pitcard-selector-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~scratch_folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    void file(const std::string& name) const { std::ofstream(path + "/" + name) << "x"; }
-    std::string pattern(const char* p = "*.HL?") const { return path + "/" + p; }
+// A scratch folder and a pattern for the files in it.
+struct scratch_folder : test_files::scratch_folder {
+    std::string pattern(const char* p = "*.HL?") const { return at(p); }
 };
 
 // n hotlap files whose sorted order is their number: LAP00.HLA, LAP01.HLA ...

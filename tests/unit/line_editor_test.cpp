@@ -3,8 +3,6 @@
 
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "console/headless_backend.h"
 #include "console/keys.h"
 #include "console/line_editor.h"
+#include "test_files.h"
 
 namespace {
 
@@ -289,31 +288,6 @@ TEST(EditField, HelpBoxKeepsTextCursorAndMode) {
 
 namespace {
 
-// A scratch directory made the current one for the lifetime of the object.
-class scratch_dir {
-public:
-    scratch_dir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "pitcard_edit_XXXXXX").string();
-        root_ = mkdtemp(tmpl.data()) ? tmpl : "";
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_);
-    }
-    ~scratch_dir() {
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    void file(const std::string& path) {
-        std::filesystem::path p(path);
-        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << "x";
-    }
-
-private:
-    std::string root_;
-    std::filesystem::path previous_;
-};
-
 // 66 characters: with its separator a prefix of 67, so a 12-character name
 // makes the longest path the field holds, 79 characters.
 const std::string long_dir(66, 'd');
@@ -364,7 +338,8 @@ const std::vector<lookup_case> lookup_cases = {
 }  // namespace
 
 TEST(EditFieldLookup, PatternPrefixAndPick) {
-    scratch_dir dir;
+    test_files::scratch_folder dir;
+    test_files::current_folder inside(dir.path);
     for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB", "C:sub/Drv.CSC"})
         dir.file(f);
     dir.file(long_dir + "/ABCDEFGH.HLA");
@@ -399,7 +374,8 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
 }
 
 TEST(EditFieldLookup, EditingGoesOnInTheActiveLookAfterTheSelector) {
-    scratch_dir dir;
+    test_files::scratch_folder dir;
+    test_files::current_folder inside(dir.path);
     editor_console con;
     const uint8_t own = 0x2E;  // not the attribute the selector leaves
     // Overwrite mode, cursor home, a lookup that finds nothing, then typing.

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "console/conio.h"
@@ -12,22 +10,16 @@
 #include "driver/form_record.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
+#include "test_files.h"
 
 namespace {
 
 struct program_fixture : ::testing::Test {
     headless_console con;
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/pitcard-program-XXXXXX";
-        dir = mkdtemp(tmpl);
-        form_rec = default_form();
-    }
-    void TearDown() override {
-        std::system(("rm -rf '" + dir + "'").c_str());
-        form_rec = default_form();
-    }
-    std::string cfg() const { return dir + "/pitcard.CFG"; }
+    test_files::scratch_folder dir{"pitcard-program"};
+    void SetUp() override { form_rec = default_form(); }
+    void TearDown() override { form_rec = default_form(); }
+    std::string cfg() const { return dir.at("pitcard.CFG"); }
 };
 
 }  // namespace
@@ -152,6 +144,5 @@ TEST_F(program_fixture, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
 
     program_end(cfg());
     EXPECT_EQ(screen_block(1, 1, 80, 25), std::vector<cell>(2000, cell{' ', 7}));
-    std::ifstream saved(cfg(), std::ios::binary | std::ios::ate);
-    EXPECT_EQ(size_t(saved.tellg()), FORM_REC_SIZE);
+    EXPECT_EQ(test_files::read_file(cfg()).size(), FORM_REC_SIZE);
 }

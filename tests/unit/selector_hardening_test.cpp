@@ -1,7 +1,6 @@
 // The file selector and the file lookup of the line editor on folders no
 // test of the list itself meets: one with 100,000 files, one that cannot be
 // read, and a pattern naming a folder that does not exist.
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,29 +19,15 @@
 #include "console/headless_backend.h"
 #include "console/keys.h"
 #include "console/line_editor.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct scratch_folder {
-    std::string path;
-    scratch_folder() {
-        std::string tmpl = (fs::temp_directory_path() / "pitcard-hardening-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-        chmod(path.c_str(), 0755);
-    }
-    ~scratch_folder() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto& e : fs::recursive_directory_iterator(path, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    void file(const std::string& name) const {
-        int fd = open((path + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
-    }
+// Unprivileged children must be able to enter the folder.
+struct scratch_folder : test_files::scratch_folder {
+    scratch_folder() : test_files::scratch_folder("pitcard-hardening") { chmod(path.c_str(), 0755); }
 };
 
 std::vector<cell> whole_screen() { return screen_block(1, 1, screen_cols, screen_rows); }

@@ -1,8 +1,6 @@
 // The settings file under faults: a full disk, a folder that cannot be
 // written, and the process killed in the middle of a save. Every fault
 // happens in a forked child, so the limits and signals stay there.
-#include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,49 +11,17 @@
 
 #include <cstring>
 #include <ctime>
-#include <ftw.h>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/form_record.h"
 #include "driver/settings_file.h"
+#include "test_files.h"
 
 namespace {
 
-struct scratch_folder {
-    std::string path;
-    scratch_folder() {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/pitcard-fault-XXXXXX";
-        path = mkdtemp(tmpl.data());
-    }
-    ~scratch_folder() {
-        chmod(path.c_str(), 0700);
-        nftw(path.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p), 0; }, 8,
-             FTW_DEPTH | FTW_PHYS);
-    }
-    std::string file(const char* name) const { return path + "/" + name; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.push_back(e->d_name);
-            closedir(d);
-        }
-        return out;
-    }
-};
-
-std::vector<uint8_t> read_all(const std::string& path) {
-    std::vector<uint8_t> out;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return out;
-    uint8_t buf[1024];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.insert(out.end(), buf, buf + n);
-    close(fd);
-    return out;
-}
+using test_files::read_bytes;
 
 std::vector<uint8_t> image_of(const form_record& f) {
     std::vector<uint8_t> out(FORM_REC_SIZE);
@@ -123,10 +89,10 @@ TEST(SettingsFault, FailedSaveLeavesTheOldFileByteForByte) {
     };
     for (const fault& f : faults) {
         SCOPED_TRACE(f.what);
-        scratch_folder dir;
-        const std::string cfg = dir.file("pitcard.CFG");
+        test_files::scratch_folder dir{"pitcard-fault"};
+        const std::string cfg = dir.at("pitcard.CFG");
         ASSERT_TRUE(save_settings(cfg, old_record()));
-        const std::vector<uint8_t> before = read_all(cfg);
+        const std::vector<uint8_t> before = read_bytes(cfg);
         ASSERT_EQ(before, image_of(old_record()));
         // The file itself stays writable: only the folder or the disk says no.
         chmod(cfg.c_str(), 0666);
@@ -143,18 +109,18 @@ TEST(SettingsFault, FailedSaveLeavesTheOldFileByteForByte) {
         });
         chmod(dir.path.c_str(), 0700);
         EXPECT_EQ(saved, 0) << "the save must report the failure";
-        EXPECT_EQ(read_all(cfg), before);
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";
+        EXPECT_EQ(read_bytes(cfg), before);
+        EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";
 
         // With the fault gone the same save goes through.
         ASSERT_TRUE(save_settings(cfg, new_record()));
-        EXPECT_EQ(read_all(cfg), image_of(new_record()));
+        EXPECT_EQ(read_bytes(cfg), image_of(new_record()));
     }
 }
 
 TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
-    scratch_folder dir;
-    const std::string cfg = dir.file("pitcard.CFG");
+    test_files::scratch_folder dir{"pitcard-fault"};
+    const std::string cfg = dir.at("pitcard.CFG");
     const std::vector<uint8_t> images[2] = {image_of(old_record()), image_of(new_record())};
     ASSERT_TRUE(save_settings(cfg, old_record()));
 
@@ -186,7 +152,7 @@ TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
         int status = 0;
         waitpid(pid, &status, 0);
 
-        const std::vector<uint8_t> now = read_all(cfg);
+        const std::vector<uint8_t> now = read_bytes(cfg);
         ASSERT_TRUE(now == images[0] || now == images[1])
             << "round " << round << ": " << now.size() << " bytes, neither image";
         ++seen[now == images[1]];
@@ -201,5 +167,5 @@ TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
     // The new image has a name only for the moment between being complete
     // and being renamed, so few killed saves leave a stray file (a named
     // temporary file written in place would stay behind after most).
-    EXPECT_LT(dir.names().size(), 1u + 150 / 4) << "stray temporary files beside the settings";
+    EXPECT_LT(test_files::folder_names(dir.path).size(), 1u + 150 / 4) << "stray temporary files beside the settings";
 }

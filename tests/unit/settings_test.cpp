@@ -2,36 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/form_record.h"
 #include "driver/settings_file.h"
+#include "test_files.h"
 
 namespace {
 
-struct temp_dir {
-    std::string path;
-    temp_dir() {
-        char tmpl[] = "/tmp/pitcard-settings-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string file(const char* name) const { return path + "/" + name; }
-};
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using test_files::read_bytes;
+using test_files::write_file;
 
 }  // namespace
 
@@ -54,8 +36,8 @@ TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
 }
 
 TEST(Settings, LoadCases) {
-    temp_dir dir;
-    const std::string cfg = dir.file("pitcard.CFG");
+    test_files::scratch_folder dir{"pitcard-settings"};
+    const std::string cfg = dir.at("pitcard.CFG");
 
     form_record f = default_form();
     EXPECT_FALSE(load_settings(cfg, f));  // missing: defaults stay
@@ -92,33 +74,28 @@ TEST(Settings, LoadCases) {
 }
 
 TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
-    temp_dir dir;
-    const std::string cfg = dir.file("pitcard.CFG");
+    test_files::scratch_folder dir{"pitcard-settings"};
+    const std::string cfg = dir.at("pitcard.CFG");
     form_record f = default_form();
     copy_text(f.driver, "Player One");
     ASSERT_TRUE(save_settings(cfg, f));
-    auto image = read_file(cfg);
+    auto image = read_bytes(cfg);
     ASSERT_EQ(image.size(), FORM_REC_SIZE);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(image.data() + 316)), "Player One");
 
     copy_text(f.driver, "Player Two");
     ASSERT_TRUE(save_settings(cfg, f));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_file(cfg).data() + 316)), "Player Two");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
     chmod(cfg.c_str(), 0444);
     copy_text(f.driver, "Player Three");
     EXPECT_FALSE(save_settings(cfg, f));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_file(cfg).data() + 316)), "Player Two");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
     // Nothing is left behind beside the file.
-    std::string listing;
-    FILE* ls = popen(("ls -A '" + dir.path + "'").c_str(), "r");
-    char line[256];
-    while (fgets(line, sizeof line, ls)) listing += line;
-    pclose(ls);
-    EXPECT_EQ(listing, "pitcard.CFG\n");
+    EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
 
-    EXPECT_FALSE(save_settings(dir.file("missing/pitcard.CFG"), f));
+    EXPECT_FALSE(save_settings(dir.at("missing/pitcard.CFG"), f));
 }
 
 TEST(Settings, PathLiesBesideTheProgram) {

@@ -5,26 +5,18 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/form_record.h"
 #include "sheet/setup_block.h"
+#include "test_files.h"
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using test_files::read_file;
+using test_files::write_file;
 
 // Per-wheel groups, each rear left, rear right, front left, front right.
 void set_group(std::vector<uint8_t>& b, size_t offset, uint8_t rl, uint8_t rr, uint8_t fl, uint8_t fr) {
@@ -73,15 +65,10 @@ std::vector<std::string> crlf_lines(const std::string& text) {
 }
 
 struct setup_block_fixture : ::testing::Test {
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/pitcard-setup-XXXXXX";
-        dir = mkdtemp(tmpl);
-        ASSERT_FALSE(example_block.empty()) << "fixture missing";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    test_files::scratch_folder dir{"pitcard-setup"};
+    void SetUp() override { ASSERT_FALSE(example_block.empty()) << "fixture missing"; }
 
-    std::string file(const char* name) const { return dir + "/" + name; }
+    std::string file(const char* name) const { return dir.at(name); }
 
     // Runs the block for a setup path and gives what reached the sheet.
     std::string block_for_path(const std::string& setup_path, int* result = nullptr) {
@@ -214,7 +201,7 @@ TEST_F(setup_block_fixture, ValueEdges) {
 
 TEST_F(setup_block_fixture, NoticeLineWhenTheSetupCannotBeRead) {
     write_file(file("SHORT.CSA"), std::vector<uint8_t>(83, 7));
-    write_file(file("EMPTY.CSA"), {});
+    write_file(file("EMPTY.CSA"), "");
     mkdir(file("FOLDER.CSA").c_str(), 0755);
     mkfifo(file("PIPE.CSA").c_str(), 0644);  // would wait for a writer forever
     const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"),
@@ -244,7 +231,7 @@ TEST_F(setup_block_fixture, ReadOnlySetupFileGivesTheBlock) {
     // Root may write to any file, so the case runs as an ordinary user.
     write_file(file("CAR.CSA"), example_setup());
     chmod(file("CAR.CSA").c_str(), 0444);
-    chmod(dir.c_str(), 0755);
+    chmod(dir.path.c_str(), 0755);
     const bool root = geteuid() == 0;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

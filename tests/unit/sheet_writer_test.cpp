@@ -4,29 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/form_record.h"
 #include "sheet/sheet_writer.h"
+#include "test_files.h"
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+using test_files::exists;
+using test_files::read_file;
+using test_files::write_file;
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
 
@@ -46,23 +35,13 @@ std::string example_setup_bytes() {
 // Every case runs in a fresh folder of its own, which is the current one, so
 // that the paths of the documented examples can be used as they stand.
 struct sheet_fixture : ::testing::Test {
-    std::string dir;
-    std::string old_cwd;
+    test_files::scratch_folder dir{"pitcard-sheet"};
+    test_files::current_folder inside{dir.path};
     form_record form;
 
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_cwd = cwd;
-        char tmpl[] = "/tmp/pitcard-sheet-XXXXXX";
-        dir = mkdtemp(tmpl);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         form = default_form();
         std::strcpy(sheet_path, "stale");
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
 
     static void make_dirs(const char* path) {
@@ -152,7 +131,7 @@ TEST_F(sheet_fixture, HotlapTooShortGivesNoSheet) {
         EXPECT_EQ(write_sheet(form), -1);
         EXPECT_STREQ(sheet_path, "");
     }
-    EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "a file was created";
+    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{}) << "a file was created";
 }
 
 TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {

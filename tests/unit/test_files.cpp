@@ -1,0 +1,115 @@
+#include "test_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace test_files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string make_scratch(std::string_view tag) {
+    std::error_code ec;
+    std::string base = fs::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
+    std::string tmpl = base + "/" + std::string(tag) + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
+    return tmpl;
+}
+
+void make_parents(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty()) fs::create_directories(parent, ec);
+}
+
+}  // namespace
+
+scratch_folder::scratch_folder(std::string_view tag) : path(make_scratch(tag)) {}
+
+scratch_folder::~scratch_folder() { remove_tree(path); }
+
+std::string scratch_folder::at(std::string_view name) const { return path + "/" + std::string(name); }
+
+std::string scratch_folder::file(std::string_view name, std::string_view contents) const {
+    std::string p = at(name);
+    write_file(p, contents);
+    return p;
+}
+
+current_folder::current_folder(const std::string& path) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) throw std::system_error(errno, std::generic_category(), "getcwd");
+    previous_ = cwd;
+    if (chdir(path.c_str()) != 0) throw std::system_error(errno, std::generic_category(), "chdir " + path);
+}
+
+current_folder::~current_folder() {
+    if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "could not go back to " << previous_;
+}
+
+void remove_tree(const std::string& path) {
+    struct stat st;
+    if (path.empty() || lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        // The owner's rights first: a folder a test made read-only or
+        // unreadable can then be listed and emptied.
+        chmod(path.c_str(), 0700);
+        for (const std::string& name : folder_names(path)) remove_tree(path + "/" + name);
+    }
+    std::remove(path.c_str());
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+    make_parents(path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) ADD_FAILURE() << "could not write " << path;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> folder_names(const std::string& path) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace test_files
