@@ -177,7 +177,7 @@ void screen_painter::clear_screen(int rows, int cols, std::string& out) {
     shown_valid_ = true;
     if (caps_.erase_in_colour || mode_ == colour_mode::none) return;
     // The terminal clears in its own background: paint it black by hand.
-    const std::string& space = glyph_[' '];
+    const std::string& space = glyph_[size_t(' ')];
     for (int r = 0; r < rows; ++r) {
         move_to(r, 0, out);
         const int n = (r == rows - 1 && caps_.last_cell_scrolls) ? cols - 1 : cols;
