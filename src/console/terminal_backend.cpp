@@ -272,7 +272,12 @@ paint_caps caps_of_terminal() {
     c.set_bg = raw_capability("setab");
     c.cursor_style = raw_capability("Ss");
     c.scroll_region = raw_capability("csr");
-    c.lr_margins = raw_capability("smglr");
+    // Some terminals answer to xterm's name but ignore its margins; a line
+    // deleted there would take the whole width with it. Inside them (or in
+    // a multiplexer) a scrolled rectangle is sent cell by cell instead.
+    const bool margins_doubtful = std::getenv("VTE_VERSION") || std::getenv("KONSOLE_VERSION") ||
+                                  std::getenv("TMUX") || std::getenv("STY");
+    if (!margins_doubtful) c.lr_margins = raw_capability("smglr");
     c.clear_margins = raw_capability("mgc");
     c.insert_line = raw_capability("il1");
     c.delete_line = raw_capability("dl1");

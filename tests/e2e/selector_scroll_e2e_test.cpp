@@ -297,7 +297,10 @@ TEST(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     }
     std::sort(names.begin(), names.end());  // capitals, digits and the dot: byte order is name order
 
-    pty_terminal& t = s.start();
+    pty_options options;
+    // Not taken for a terminal whose margins are in doubt: the emulator has them.
+    options.env = {"VTE_VERSION", "KONSOLE_VERSION", "TMUX", "STY"};
+    pty_terminal& t = s.start({}, options);
     ASSERT_TRUE(t.started()) << t.error();
     ASSERT_TRUE(settle(t, [&] { return main_screen_painted(t) && t.cursor_row() == 4; })) << t.dump();
     t.send(key_bytes::f2);
