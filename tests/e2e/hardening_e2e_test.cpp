@@ -64,6 +64,36 @@ std::string first_difference(const std::vector<std::pair<int, int>>& a, const st
 bool help_box_shown(const pty_terminal& t) { return t.text(34, 6, 13) == "PITCARD v1.00"; }
 bool selector_shown(const pty_terminal& t) { return t.text(32, 9, 12) == "Hotlap Files"; }
 
+// The notice that the terminal is smaller than 80x25, on any row.
+bool size_notice_shown(const pty_terminal& t) {
+    for (int row = 1; row <= t.rows(); ++row)
+        if (t.text(1, row).find("80x25") != std::string::npos) return true;
+    return false;
+}
+
+// Opens a box with key over a settled screen, shrinks the terminal to
+// small (the size notice shows) and grows it to big; the box must come
+// back cell for cell. *under gets the screen from before the box.
+::testing::AssertionResult box_survives_resize(pty_terminal& t, std::string_view key,
+                                               bool (*shown)(const pty_terminal&), std::pair<int, int> small,
+                                               std::pair<int, int> big, std::vector<std::pair<int, int>>* under) {
+    if (!t.wait_idle()) return ::testing::AssertionFailure() << "never idle before the box";
+    *under = t.block(1, 1, 80, 25);
+    t.send(key);
+    if (!t.wait_for([&] { return shown(t); })) return ::testing::AssertionFailure() << "no box\n" << t.dump();
+    if (!t.wait_idle()) return ::testing::AssertionFailure() << "never idle with the box";
+    const auto with_box = t.block(1, 1, 80, 25);
+    t.resize(small.first, small.second);
+    if (!t.wait_for([&] { return size_notice_shown(t); }))
+        return ::testing::AssertionFailure() << "no size notice at " << small.first << "x" << small.second << "\n"
+                                             << t.dump();
+    t.resize(big.first, big.second);
+    if (!t.wait_for([&] { return t.block(1, 1, 80, 25) == with_box; }))
+        return ::testing::AssertionFailure() << "box not back at " << big.first << "x" << big.second << "\n"
+                                             << t.dump() << first_difference(t.block(1, 1, 80, 25), with_box);
+    return ::testing::AssertionSuccess();
+}
+
 // Esc through every field until the prompt waits: Esc leaves a field
 // without changing it, and (unlike Enter) never opens the file lookup. A
 // lone Esc is only taken once the wait for a longer sequence is over, so
@@ -194,11 +224,7 @@ TEST_F(hardening, CtrlCAndSuspendAtAPrompt) {
     ASSERT_TRUE(t.wait_idle());
     ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt) && main_screen_painted(t); })) << t.dump();
     EXPECT_EQ(read_file(s.settings_file()), settings_before);
-    t.send("n");
-    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(t.wait_exit()) << t.dump();
-    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(finish_run(t)) << t.dump();
     EXPECT_TRUE(terminal_sane(t));
     EXPECT_EQ(read_file(s.settings_file()).size(), settings_before.size());
 }
@@ -209,51 +235,24 @@ TEST_F(hardening, TooSmallTerminalThenResizesUnderTheHelpBoxAndTheSelector) {
     small.rows = 20;
     pty_terminal& t = s.start({}, small);
     ASSERT_TRUE(t.started()) << t.error();
-    auto notice_shown = [&] {
-        for (int row = 1; row <= t.rows(); ++row)
-            if (t.text(1, row).find("80x25") != std::string::npos) return true;
-        return false;
-    };
-    ASSERT_TRUE(t.wait_for(notice_shown)) << t.dump();
+    ASSERT_TRUE(t.wait_for([&] { return size_notice_shown(t); })) << t.dump();
     t.resize(80, 25);
     ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
 
     // The selector over the first field, through a shrink and a growth.
-    ASSERT_TRUE(t.wait_idle());
-    const auto form = t.block(1, 1, 80, 25);
-    t.send(key_bytes::f2);
-    ASSERT_TRUE(t.wait_for([&] { return selector_shown(t); })) << t.dump();
-    ASSERT_TRUE(t.wait_idle());
-    const auto with_selector = t.block(1, 1, 80, 25);
-    t.resize(70, 20);
-    ASSERT_TRUE(t.wait_for(notice_shown)) << t.dump();
-    t.resize(100, 30);
-    ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == with_selector; }))
-        << t.dump() << first_difference(t.block(1, 1, 80, 25), with_selector);
+    std::vector<std::pair<int, int>> form;
+    ASSERT_TRUE(box_survives_resize(t, key_bytes::f2, selector_shown, {70, 20}, {100, 30}, &form));
     t.send(key_bytes::esc);
     ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == form; })) << t.dump();
 
     // The help box over a prompt, likewise.
     ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
-    ASSERT_TRUE(t.wait_idle());
-    const auto prompt = t.block(1, 1, 80, 25);
-    t.send(key_bytes::f1);
-    ASSERT_TRUE(t.wait_for([&] { return help_box_shown(t); })) << t.dump();
-    ASSERT_TRUE(t.wait_idle());
-    const auto with_help = t.block(1, 1, 80, 25);
-    t.resize(79, 24);
-    ASSERT_TRUE(t.wait_for(notice_shown)) << t.dump();
-    t.resize(80, 25);
-    ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == with_help; }))
-        << t.dump() << first_difference(t.block(1, 1, 80, 25), with_help);
+    std::vector<std::pair<int, int>> prompt;
+    ASSERT_TRUE(box_survives_resize(t, key_bytes::f1, help_box_shown, {79, 24}, {80, 25}, &prompt));
     t.send("x");  // closes the box and reaches nobody
     ASSERT_TRUE(t.wait_for([&] { return t.block(1, 1, 80, 25) == prompt && prompt_waiting(t, sheet_prompt); }))
         << t.dump();
-    t.send("n");
-    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(t.wait_exit());
-    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(finish_run(t)) << t.dump();
     EXPECT_TRUE(terminal_sane(t));
 }
 
@@ -276,11 +275,7 @@ TEST_F(hardening, MissingDumbOrUnknownTermGivesAMessageOrAWorkingScreen) {
             EXPECT_EQ(t.output().find("\x1b["), std::string::npos) << "escape codes sent to a terminal not set up";
         } else {
             ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
-            t.send("n");
-            ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
-            t.send("n");
-            ASSERT_TRUE(t.wait_exit());
-            EXPECT_EQ(t.exit_code(), 0);
+            ASSERT_TRUE(finish_run(t)) << t.dump();
             EXPECT_TRUE(terminal_sane(t));
             ASSERT_TRUE(write_file(s.settings_file(), settings_before));
         }

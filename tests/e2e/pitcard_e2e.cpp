@@ -33,3 +33,21 @@ bool reach_prompt(pty_terminal& t, std::string_view prompt, int max_keys) {
     }
     return false;
 }
+
+bool answer_prompt(pty_terminal& t, std::string_view key, std::string_view next) {
+    t.send(key);
+    return t.wait_for([&] { return prompt_waiting(t, next); });
+}
+
+::testing::AssertionResult finish_run(pty_terminal& t) {
+    if (!prompt_waiting(t, sheet_prompt)) return ::testing::AssertionFailure() << "the sheet prompt is not waiting";
+    if (!answer_prompt(t, "n", another_prompt)) return ::testing::AssertionFailure() << "no question about another";
+    t.send("n");
+    if (!t.wait_exit()) return ::testing::AssertionFailure() << "the run did not end";
+    if (t.exit_code() != 0) return ::testing::AssertionFailure() << "exit status " << t.exit_code();
+    return ::testing::AssertionSuccess();
+}
+
+bool wait_settled(pty_terminal& t, const std::function<bool()>& done) {
+    return t.wait_for(done) && t.wait_idle() && done();
+}

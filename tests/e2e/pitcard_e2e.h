@@ -2,6 +2,9 @@
 // copy of the program (its settings file lands beside that copy), the
 // prompts and screens the tests wait for, and the terminal's key bytes.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,3 +57,11 @@ bool prompt_waiting(const pty_terminal& t, std::string_view prompt);
 // Waits for the first screen, then presses Enter through whatever fields
 // the entry form visits until the prompt waits. False when it never came.
 bool reach_prompt(pty_terminal& t, std::string_view prompt, int max_keys = 40);
+// Answers the prompt that waits with key; true once the next one waits.
+bool answer_prompt(pty_terminal& t, std::string_view key, std::string_view next);
+// From the sheet prompt: declines the sheet and another hotlap, and the run
+// ends with status 0.
+::testing::AssertionResult finish_run(pty_terminal& t);
+// Waits until done() holds on a screen the program has finished drawing:
+// a condition can hold halfway through a paint.
+bool wait_settled(pty_terminal& t, const std::function<bool()>& done);

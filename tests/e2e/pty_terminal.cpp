@@ -87,6 +87,21 @@ std::string find_program(const std::string& name) {
     return name;
 }
 
+// What execve needs, all built before the fork.
+struct exec_args {
+    std::vector<std::string> argv_strings, env_strings;
+    std::vector<char*> argv, envp;
+
+    explicit exec_args(const pty_options& options)
+        : argv_strings{find_program(options.program)}, env_strings(child_environment(options.env)) {
+        argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
+        argv = pointers(argv_strings);
+        envp = pointers(env_strings);
+    }
+    exec_args(const exec_args&) = delete;
+    exec_args& operator=(const exec_args&) = delete;
+};
+
 // Hands a program its input. A program that ends without reading it must
 // not take the test down with SIGPIPE.
 void write_input(int fd, const std::string& data) {
@@ -161,11 +176,7 @@ pty_terminal::pty_terminal(const pty_options& options)
     if (!options.preamble.empty()) vterm_input_write(vt_, options.preamble.data(), options.preamble.size());
 
     // Everything the child needs is built before the fork.
-    std::vector<std::string> argv_strings{find_program(options.program)};
-    argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env_strings = child_environment(options.env);
-    std::vector<char*> argv = pointers(argv_strings);
-    std::vector<char*> envp = pointers(env_strings);
+    const exec_args exec(options);
     const std::string cwd = options.cwd;
 
     int in[2] = {-1, -1};
@@ -189,7 +200,7 @@ pty_terminal::pty_terminal(const pty_options& options)
         if (in[0] >= 0) dup2(in[0], 0);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         ::signal(SIGPIPE, SIG_DFL);
-        execve(argv[0], argv.data(), envp.data());
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
     pid_ = pid;
@@ -515,11 +526,7 @@ plain_run run_without_terminal(const pty_options& options, const std::string& st
     if (pipe2(out, O_CLOEXEC) != 0) return result;
     if (pipe2(err, O_CLOEXEC) != 0) return result;
 
-    std::vector<std::string> argv_strings{find_program(options.program)};
-    argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env_strings = child_environment(options.env);
-    std::vector<char*> argv = pointers(argv_strings);
-    std::vector<char*> envp = pointers(env_strings);
+    const exec_args exec(options);
     const std::string cwd = options.cwd;
 
     pid_t pid = fork();
@@ -531,7 +538,7 @@ plain_run run_without_terminal(const pty_options& options, const std::string& st
         dup2(out[1], 1);
         dup2(err[1], 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
+        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
     close(in[0]);

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +18,6 @@ namespace {
 // shown on its row.
 bool field_active(const pty_terminal& t, int row) {
     return t.attr(25, row) == 112 && t.cursor_visible() && t.cursor_row() == row;
-}
-
-// A condition that holds once the program has finished drawing.
-bool settle(pty_terminal& t, const std::function<bool()>& done) {
-    return t.wait_for(done) && t.wait_idle() && done();
 }
 
 using cells = std::vector<std::pair<int, int>>;
@@ -46,11 +40,11 @@ TEST(SelectorE2E, PicksAHotlapFromTheBox) {
 
     pty_terminal& t = s.start();
     ASSERT_TRUE(t.started()) << t.error();
-    ASSERT_TRUE(settle(t, [&] { return main_screen_painted(t) && field_active(t, 4); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && field_active(t, 4); })) << t.dump();
     const cells before = under_box(t);
 
     t.send(key_bytes::f2);
-    ASSERT_TRUE(settle(t, [&] { return box_shown(t, "Hotlap Files", 12); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return box_shown(t, "Hotlap Files", 12); })) << t.dump();
     // Name order, letter case aside; the accented name shown in code page 437.
     EXPECT_EQ(t.text_cp437(32, 11, 16), " caf\x82.HLC       ");
     EXPECT_EQ(t.text_cp437(32, 12, 16), " lap1.hla       ");
@@ -65,14 +59,14 @@ TEST(SelectorE2E, PicksAHotlapFromTheBox) {
 
     t.send(key_bytes::down);
     t.send("s");
-    ASSERT_TRUE(settle(t, [&] { return t.attr(32, 13) == 7 && t.cp437(49, 21) == 219; })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return t.attr(32, 13) == 7 && t.cp437(49, 21) == 219; })) << t.dump();
     EXPECT_EQ(t.attr(32, 11), 48);
     EXPECT_EQ(t.attr(32, 12), 48);
     EXPECT_EQ(t.cp437(49, 12), 176);
 
     t.send(key_bytes::enter);
     // The pick ends the hotlap field; the setup field is next.
-    ASSERT_TRUE(settle(t, [&] { return field_active(t, 5); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return field_active(t, 5); })) << t.dump();
     EXPECT_EQ(t.text(25, 4, 9), "LAP2.HLB ");
     EXPECT_EQ(under_box(t), before);
 }
@@ -84,23 +78,23 @@ TEST(SelectorE2E, NoFilesClosesOnAnArrowKeyAndPutsTheScreenBack) {
 
     pty_terminal& t = s.start({"LAP1.HLA"});
     ASSERT_TRUE(t.started()) << t.error();
-    ASSERT_TRUE(settle(t, [&] { return main_screen_painted(t) && field_active(t, 4); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && field_active(t, 4); })) << t.dump();
     t.send(key_bytes::enter);
-    ASSERT_TRUE(settle(t, [&] { return field_active(t, 5); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return field_active(t, 5); })) << t.dump();
     const cells before = under_box(t);
 
     t.send(key_bytes::f2);
-    ASSERT_TRUE(settle(t, [&] { return t.text(33, 11, 9) == "No Files."; })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return t.text(33, 11, 9) == "No Files."; })) << t.dump();
     EXPECT_EQ(t.text(32, 9, 11), "Setup Files");
     EXPECT_EQ(t.attr(33, 11), 52);
     EXPECT_FALSE(t.cursor_visible());
 
     t.send(key_bytes::up);
-    ASSERT_TRUE(settle(t, [&] { return field_active(t, 5); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return field_active(t, 5); })) << t.dump();
     EXPECT_EQ(under_box(t), before);
     EXPECT_EQ(t.text(25, 5, 10), std::string(10, ' '));  // nothing picked
     // The arrow closed the box and went no further: the field is still
     // being edited and takes the next key.
     t.send("X");
-    ASSERT_TRUE(settle(t, [&] { return t.text(25, 5, 1) == "X"; })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return t.text(25, 5, 1) == "X"; })) << t.dump();
 }

@@ -5,17 +5,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "pty_terminal.h"
+#include "pitcard_e2e.h"
 
 namespace {
 
-const char* const enter = "\r";
-const char* const esc = "\x1b";
-const char* const right = "\x1b[C";
+using key_bytes::enter;
+using key_bytes::esc;
+using key_bytes::right;
 
 // The setup bytes behind the example block: wings 14/12, bars 3 and 4 ...
 std::string example_setup() {
@@ -67,12 +66,6 @@ bool option_field_active(const pty_terminal& t, int label_col, int row) {
     return t.attr(label_col, row) == 112 && t.attr(25, row) == 0x1E && !t.cursor_visible();
 }
 
-// Waits until done() holds on a screen the program has finished drawing:
-// a condition can hold halfway through a paint.
-bool settle(pty_terminal& t, const std::function<bool()>& done) {
-    return t.wait_for(done) && t.wait_idle() && done();
-}
-
 }  // namespace
 
 TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
@@ -80,7 +73,7 @@ TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
     ASSERT_TRUE(t.started()) << t.error();
 
     // The hotlap field is active; every later value is blank.
-    ASSERT_TRUE(settle(t, [&] { return text_field_active(t, 4); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 4); })) << t.dump();
     EXPECT_EQ(t.text(25, 4, 50), "LAP0_59_512.HLB" + std::string(35, ' '));
     EXPECT_EQ(t.cursor_col(), 40);
     for (int row : {5, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19}) {
@@ -89,49 +82,49 @@ TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
     }
 
     t.send(enter);
-    ASSERT_TRUE(settle(t, [&] { return text_field_active(t, 5); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
     EXPECT_EQ(t.attr(25, 4), 31);  // left in the idle look
     EXPECT_EQ(t.text(25, 5, 7), "LAP.CSB");
 
     // The circuit comes from the name's last letter: B is Pacific.
     t.send(enter);
-    ASSERT_TRUE(settle(t, [&] { return option_field_active(t, 16, 7); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return option_field_active(t, 16, 7); })) << t.dump();
     EXPECT_EQ(t.text(16, 7, 22), "Circuit: Pacific      ");
     EXPECT_EQ(t.text(25, 8, 12), std::string(12, ' '));
 
     // The lap time comes from the name's digits.
     t.send(enter);
-    ASSERT_TRUE(settle(t, [&] { return text_field_active(t, 8); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 8); })) << t.dump();
     EXPECT_EQ(t.text(25, 8, 8), "0:59.512");
 
     t.send(enter);
-    ASSERT_TRUE(settle(t, [&] { return option_field_active(t, 7, 9); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return option_field_active(t, 7, 9); })) << t.dump();
     EXPECT_EQ(t.text(25, 9, 7), "Unknown");
     t.send(right);
     ASSERT_TRUE(t.wait_for_text(25, 9, "Yes    "));
     t.send(enter);
 
     // Keyboard control switches the steering and opposite-lock helps on.
-    ASSERT_TRUE(settle(t, [&] { return option_field_active(t, 9, 11); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return option_field_active(t, 9, 11); })) << t.dump();
     t.send(right);
     ASSERT_TRUE(t.wait_for_text(25, 11, "Keyboard"));
     t.send(enter);
-    ASSERT_TRUE(settle(t, [&] { return option_field_active(t, 10, 12); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return option_field_active(t, 10, 12); })) << t.dump();
     EXPECT_EQ(t.text(25, 12, 7), "On     ");
     t.send(enter);
-    ASSERT_TRUE(settle(t, [&] { return option_field_active(t, 5, 13); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return option_field_active(t, 5, 13); })) << t.dump();
     t.send(right);
     ASSERT_TRUE(t.wait_for_text(25, 13, "Off    "));
     t.send(enter);
-    ASSERT_TRUE(settle(t, [&] { return option_field_active(t, 10, 14); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return option_field_active(t, 10, 14); })) << t.dump();
     t.send(enter);
 
     const char* texts[] = {"Player One", "p1@example.org", "", "Dry track."};
     for (int i = 0; i < 4; ++i) {
         const int row = 16 + i;
-        ASSERT_TRUE(settle(t, [&] { return text_field_active(t, row); })) << t.dump();
+        ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, row); })) << t.dump();
         t.send(texts[i]);
-        ASSERT_TRUE(settle(t, [&] { return t.cursor_col() == 25 + int(strlen(texts[i])); })) << t.dump();
+        ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_col() == 25 + int(strlen(texts[i])); })) << t.dump();
         t.send(enter);
     }
 
@@ -166,7 +159,7 @@ TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
 
     // Another hotlap: the values carry over. Esc leaves each field as it is.
     t.send("y");
-    ASSERT_TRUE(settle(t, [&] { return text_field_active(t, 4); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 4); })) << t.dump();
     EXPECT_EQ(t.text(25, 4, 15), "LAP0_59_512.HLB");
     EXPECT_EQ(t.text(25, 16, 10), "          ");  // blank until reached
     const struct {
@@ -174,7 +167,7 @@ TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
     } fields[] = {{0, 5}, {16, 7}, {0, 8}, {7, 9}, {9, 11}, {10, 12}, {5, 13}, {10, 14}, {0, 16}, {0, 17}, {0, 18}, {0, 19}};
     for (const auto& f : fields) {
         t.send(esc);
-        ASSERT_TRUE(settle(t, [&] {
+        ASSERT_TRUE(wait_settled(t, [&] {
             return f.label_col ? option_field_active(t, f.label_col, f.row) : text_field_active(t, f.row);
         })) << f.row << "\n" << t.dump();
     }
@@ -201,10 +194,10 @@ TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
 
     // The next run starts from the saved form.
     pty_terminal again(options({}));
-    ASSERT_TRUE(settle(again, [&] { return text_field_active(again, 4); })) << again.dump();
+    ASSERT_TRUE(wait_settled(again, [&] { return text_field_active(again, 4); })) << again.dump();
     EXPECT_EQ(again.text(25, 4, 15), "LAP0_59_512.HLB");
     again.send(enter);
-    ASSERT_TRUE(settle(again, [&] { return text_field_active(again, 5); })) << again.dump();
+    ASSERT_TRUE(wait_settled(again, [&] { return text_field_active(again, 5); })) << again.dump();
     EXPECT_EQ(again.text(25, 5, 7), "LAP.CSB");
     again.send("\x03");  // Ctrl-C: ends at once, nothing saved
     ASSERT_TRUE(again.wait_exit());

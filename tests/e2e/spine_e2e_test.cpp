@@ -151,6 +151,17 @@ std::string text_at(const std::string& rec, size_t offset, size_t size) {
     return field.substr(0, field.find('\0'));
 }
 
+// Runs the program of a session up to the sheet prompt; the terminal is
+// the session's term().
+::testing::AssertionResult start_at_sheet_prompt(pitcard_session& run, const std::vector<std::string>& args = {},
+                                                 pty_options options = {}) {
+    if (!run.ready()) return ::testing::AssertionFailure() << "could not copy the program";
+    pty_terminal& t = run.start(args, options);
+    if (!t.started()) return ::testing::AssertionFailure() << t.error();
+    if (!reach_prompt(t, sheet_prompt)) return ::testing::AssertionFailure() << t.dump();
+    return ::testing::AssertionSuccess();
+}
+
 struct spine : ::testing::Test {
     pitcard_session session;
 
@@ -158,23 +169,8 @@ struct spine : ::testing::Test {
 
     // Runs the program up to the sheet prompt.
     pty_terminal& at_sheet_prompt(const std::vector<std::string>& args = {}, pty_options options = {}) {
-        pty_terminal& t = session.start(args, options);
-        EXPECT_TRUE(t.started()) << t.error();
-        EXPECT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
-        return t;
-    }
-
-    // Answers the prompt that waits and waits for the next one.
-    static bool answer(pty_terminal& t, std::string_view key, std::string_view next) {
-        t.send(key);
-        return t.wait_for([&] { return prompt_waiting(t, next); });
-    }
-
-    // Declines the sheet and another hotlap; the run ends.
-    static bool finish(pty_terminal& t) {
-        if (!prompt_waiting(t, sheet_prompt) || !answer(t, "n", another_prompt)) return false;
-        t.send("n");
-        return t.wait_exit() && t.exit_code() == 0;
+        EXPECT_TRUE(start_at_sheet_prompt(session, args, options));
+        return session.term();
     }
 };
 
@@ -188,7 +184,7 @@ TEST_F(spine, MainScreenCellsAndColours) {
     EXPECT_FALSE(t.bold(77, 10));
     EXPECT_FALSE(t.bold(10, 4));
     EXPECT_TRUE(t.cursor_visible());
-    EXPECT_TRUE(finish(t)) << t.dump();
+    EXPECT_TRUE(finish_run(t)) << t.dump();
 }
 
 TEST_F(spine, HelpBoxOverThePromptAndTheScreenPutBack) {
@@ -204,9 +200,8 @@ TEST_F(spine, HelpBoxOverThePromptAndTheScreenPutBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pitcard_session run;
-        ASSERT_TRUE(run.ready());
-        pty_terminal& t = run.start();
-        ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+        ASSERT_TRUE(start_at_sheet_prompt(run));
+        pty_terminal& t = run.term();
         const auto before = t.block(1, 1, 80, 25);
 
         t.send(c.open);
@@ -220,7 +215,7 @@ TEST_F(spine, HelpBoxOverThePromptAndTheScreenPutBack) {
         EXPECT_TRUE(prompt_waiting(t, sheet_prompt));
         // The key that closed the box reached nobody: the prompt still
         // takes its answer.
-        EXPECT_TRUE(answer(t, "n", another_prompt)) << t.dump();
+        EXPECT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
         t.send("n");
         ASSERT_TRUE(t.wait_exit());
         EXPECT_EQ(t.exit_code(), 0);
@@ -241,17 +236,16 @@ TEST_F(spine, PromptAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pitcard_session run;
-        ASSERT_TRUE(run.ready());
-        pty_terminal& t = run.start();
-        ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+        ASSERT_TRUE(start_at_sheet_prompt(run));
+        pty_terminal& t = run.term();
         if (c.yes) {
-            ASSERT_TRUE(answer(t, c.key, zip_prompt)) << t.dump();
+            ASSERT_TRUE(answer_prompt(t, c.key, zip_prompt)) << t.dump();
             EXPECT_EQ(t.text(5 + int(zip_prompt.size()), 21, 40), std::string(40, ' '));
-            ASSERT_TRUE(answer(t, "n", another_prompt)) << t.dump();
+            ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
         } else {
             // An arrow is one key: its bytes must not arrive as Esc and
             // two characters answering the next prompts too.
-            ASSERT_TRUE(answer(t, c.key, another_prompt)) << t.dump();
+            ASSERT_TRUE(answer_prompt(t, c.key, another_prompt)) << t.dump();
             ASSERT_TRUE(t.wait_idle());
             EXPECT_TRUE(prompt_waiting(t, another_prompt)) << t.dump();
         }
@@ -268,14 +262,14 @@ TEST_F(spine, PromptAnswers) {
 
 TEST_F(spine, YesToAnotherHotlapRunsTheCycleAgain) {
     pty_terminal& t = at_sheet_prompt();
-    ASSERT_TRUE(answer(t, "n", another_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
     t.send("y");
     // The prompt row is blanked and the form runs again before the next
     // sheet prompt.
     ASSERT_TRUE(t.wait_for([&] { return !prompt_waiting(t, another_prompt); })) << t.dump();
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
-    ASSERT_TRUE(answer(t, "Y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer(t, "\r", another_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "Y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "\r", another_prompt)) << t.dump();
     t.send("\x1b");
     ASSERT_TRUE(t.wait_exit());
     EXPECT_EQ(t.exit_code(), 0);
@@ -286,7 +280,7 @@ TEST_F(spine, ClosingScreen) {
     pty_options o;
     o.preamble = "$ ls\r\nLAPS  SETUPS\r\n$ make all\r\n\x1b[12;30Hleft over\x1b[31;44m colour\x1b[m";
     pty_terminal& t = at_sheet_prompt({}, o);
-    ASSERT_TRUE(finish(t)) << t.dump();
+    ASSERT_TRUE(finish_run(t)) << t.dump();
 
     EXPECT_EQ(t.text(1, 1), std::string(closing_text) + std::string(80 - closing_text.size(), ' ')) << t.dump();
     for (int row = 2; row <= 25; ++row) EXPECT_EQ(t.text(1, row), std::string(80, ' ')) << "row " << row;
@@ -303,7 +297,7 @@ TEST_F(spine, SettingsFileBesideTheProgram) {
     const std::string hotlap = "LAPS/GP2MON.HLA";
     pty_terminal& t = at_sheet_prompt({hotlap, "SETUPS/MON.CSA", "ignored"});
     EXPECT_FALSE(file_exists(session.settings_file()));  // written only at the end
-    ASSERT_TRUE(finish(t)) << t.dump();
+    ASSERT_TRUE(finish_run(t)) << t.dump();
 
     const std::string rec = read_file(session.settings_file());
     ASSERT_EQ(rec.size(), 556u);
@@ -327,7 +321,7 @@ TEST_F(spine, ReadOnlySettingsFileIsReadAndLeftAsItIs) {
     pty_terminal& t = at_sheet_prompt({"NEW.HLB"});
     // It was read: the stored driver is on the form.
     EXPECT_EQ(t.text(25, 16, 10), "Old Driver") << t.dump();
-    ASSERT_TRUE(finish(t)) << t.dump();
+    ASSERT_TRUE(finish_run(t)) << t.dump();
 
     EXPECT_EQ(read_file(session.settings_file()), stored);
     struct stat st{};
@@ -378,8 +372,8 @@ TEST_F(spine, SignalEndsTheRunAtOnceWithTheTerminalSane) {
         pitcard_session run;
         ASSERT_TRUE(run.ready());
         ASSERT_TRUE(write_file(run.settings_file(), stored));
-        pty_terminal& t = run.start({"CHANGED.HLA"});
-        ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+        ASSERT_TRUE(start_at_sheet_prompt(run, {"CHANGED.HLA"}));
+        pty_terminal& t = run.term();
         termios raw{};
         ASSERT_TRUE(t.modes(raw));
         EXPECT_FALSE(raw.c_lflag & ICANON);  // the program had the terminal in key mode
