@@ -154,9 +154,14 @@ void record_scroll(console_state& s, int shift) {
                        int8_t(shift)});
 }
 
+// The cursor row can be set off the screen through the model itself;
+// there is no line to insert or delete then.
+static bool cursor_row_on_screen(const screen_model& m) { return m.cursor_row >= 0 && m.cursor_row < screen_rows; }
+
 void insline() {
     console_state& s = state();
     screen_model& m = s.screen;
+    if (!cursor_row_on_screen(m)) return;
     for (int r = s.win_bottom; r > m.cursor_row; --r)
         for (int c = s.win_left; c <= s.win_right; ++c) m.cells[r][c] = m.cells[r - 1][c];
     blank_line(s, m.cursor_row, s.win_left, s.win_right);
@@ -166,6 +171,7 @@ void insline() {
 void delline() {
     console_state& s = state();
     screen_model& m = s.screen;
+    if (!cursor_row_on_screen(m)) return;
     for (int r = m.cursor_row; r < s.win_bottom; ++r)
         for (int c = s.win_left; c <= s.win_right; ++c) m.cells[r][c] = m.cells[r + 1][c];
     blank_line(s, s.win_bottom, s.win_left, s.win_right);

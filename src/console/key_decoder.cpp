@@ -11,6 +11,8 @@ constexpr char esc = 0x1B;
 // A sequence that runs on this long is not a key; drop it rather than hold
 // bytes without end.
 constexpr size_t longest_sequence = 32;
+// Reports the caller has not taken yet; the oldest go first.
+constexpr size_t most_reports_held = 16;
 
 struct modified_codes {
     int plain, shift, ctrl, alt;
@@ -55,6 +57,29 @@ bool parse_params(std::string_view p, int& first, int& second) {
         if (value > 1000) return false;
     }
     return true;  // a third field is never sent for these keys; ignored
+}
+
+bool digits_only(std::string_view p) {
+    return std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A mode report's parameters, "?69;2" or "4;1": a mode and a value, the mode
+// after a private marker when it is a DEC one. Anything else is no report.
+bool parse_report(std::string_view p, mode_report& out) {
+    out = {};
+    if (!p.empty() && p[0] == '?') {
+        out.dec_private = true;
+        p.remove_prefix(1);
+    }
+    const size_t semicolon = p.find(';');
+    if (semicolon == std::string_view::npos) return false;
+    auto number = [](std::string_view d, int& v) {
+        if (d.empty() || d.size() > 5 || !digits_only(d)) return false;
+        v = 0;
+        for (char c : d) v = v * 10 + (c - '0');
+        return true;
+    };
+    return number(p.substr(0, semicolon), out.mode) && number(p.substr(semicolon + 1), out.value);
 }
 
 // The key of "Esc [ n ~" (VT220 editing and function keys; rxvt and the
@@ -141,6 +166,13 @@ int key_decoder::next() {
     return key;
 }
 
+bool key_decoder::next_report(mode_report& out) {
+    if (reports_.empty()) return false;
+    out = reports_.front();
+    reports_.pop_front();
+    return true;
+}
+
 void key_decoder::timed_out() {
     run(true);
     skipping_ = false;
@@ -165,6 +197,10 @@ void key_decoder::run(bool final) {
         if (r.used == 0) break;
         pos += r.used;
         if (r.key > 0) ready_.push_back(r.key);
+        if (r.is_report) {
+            if (reports_.size() >= most_reports_held) reports_.pop_front();
+            reports_.push_back(r.report);
+        }
         if (r.skip_rest) skipping_ = true;
     }
     held_.erase(0, pos);
@@ -237,11 +273,13 @@ key_decoder::result key_decoder::decode_escape(std::string_view s, bool final) c
         size_t i = 2;
         while (i < s.size() && is_param(static_cast<unsigned char>(s[i]))) ++i;
         const size_t params_end = i;
-        // rxvt ends Shift forms with '$', which is an intermediate byte
-        // elsewhere; no key sequence carries a real intermediate.
-        if (i < s.size() && s[i] == '$') return {i + 1, [&] {
+        // rxvt ends Shift forms with '$' after a lone number; elsewhere it
+        // is an intermediate byte, as in a mode report. No key sequence
+        // carries a real intermediate.
+        const std::string_view params = s.substr(2, params_end - 2);
+        if (i < s.size() && s[i] == '$' && digits_only(params)) return {i + 1, [&] {
             int p1, p2;
-            return parse_params(s.substr(2, params_end - 2), p1, p2) ? with_mod(tilde_key(p1), 2) : -1;
+            return parse_params(params, p1, p2) ? with_mod(tilde_key(p1), 2) : -1;
         }()};
         while (i < s.size() && is_intermediate(static_cast<unsigned char>(s[i]))) ++i;
         if (i == s.size()) {
@@ -251,9 +289,13 @@ key_decoder::result key_decoder::decode_escape(std::string_view s, bool final) c
         const auto f = static_cast<unsigned char>(s[i]);
         if (!is_final(f)) return {i, -1};  // broken off: drop the part before
         const size_t used = i + 1;
-        if (params_end != i) return {used, -1};  // intermediates: not a key
+        if (params_end != i) {  // intermediates: not a key, but perhaps a mode report
+            result r{used, -1};
+            r.is_report = f == 'y' && i == params_end + 1 && s[params_end] == '$' && parse_report(params, r.report);
+            return r;
+        }
         int p1, p2;
-        if (!parse_params(s.substr(2, params_end - 2), p1, p2)) return {used, -1};
+        if (!parse_params(params, p1, p2)) return {used, -1};
         switch (f) {
         case '~': return {used, with_mod(tilde_key(p1), p2)};
         case '^': return {used, with_mod(tilde_key(p1), 5)};  // rxvt: Ctrl

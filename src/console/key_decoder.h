@@ -10,6 +10,16 @@
 #include <utility>
 #include <vector>
 
+// A terminal's report on one of its modes (DECRPM), its answer to the
+// program's question about it. It comes in among the keys.
+struct mode_report {
+    int mode = 0;
+    // 0 not recognised, 1 set, 2 reset, 3 permanently set, 4 permanently reset.
+    int value = 0;
+    bool dec_private = false;  // a DEC private mode ("Esc [ ? ..."), not an ANSI one
+    bool operator==(const mode_report&) const = default;
+};
+
 class key_decoder {
 public:
     // utf8: the terminal sends UTF-8 (converted to code page 437); otherwise
@@ -26,6 +36,10 @@ public:
     // The next complete key, or -1 when none is ready.
     int next();
 
+    // The next mode report the terminal sent; false when there is none.
+    // Reports are never keys; the oldest are dropped past a few unread.
+    bool next_report(mode_report& out);
+
     // True while bytes are held that may be the start of a longer sequence
     // (a lone Esc, half a sequence, half a UTF-8 character). The caller
     // waits a short while for more, then calls timed_out().
@@ -40,6 +54,8 @@ private:
         size_t used;  // 0: incomplete, wait for more
         int key;      // -1: swallowed
         bool skip_rest = false;  // cut off too long: drop the rest of it too
+        bool is_report = false;  // a mode report, in report
+        mode_report report{};
     };
     result decode_one(std::string_view s, bool final) const;
     result decode_escape(std::string_view s, bool final) const;
@@ -51,6 +67,7 @@ private:
     std::string held_;
     bool skipping_ = false;  // inside an overlong sequence, up to its final byte
     std::deque<int> ready_;
+    std::deque<mode_report> reports_;
 };
 
 // The key code for a key with a modifier, as an enhanced PC keyboard

@@ -219,6 +219,16 @@ std::string raw_capability(const char* name) {
 
 bool flag_capability(const char* name) { return tigetflag(name) > 0; }
 
+// xterm's left and right margin mode, and the question whether a terminal
+// has it (DECRQM). Many terminals take xterm's name and description
+// without honouring its margins; there a line deleted inside a box would
+// take the whole width with it. The answer (DECRPM) comes in with the keys.
+constexpr int margin_mode = 69;
+constexpr char margin_mode_query[] = "\x1b[?69$p";
+// How long the end of the program waits for an answer still on its way,
+// which would otherwise land in the shell's input.
+constexpr int answer_wait_ms = 100;
+
 class terminal final : public console_backend {
 public:
     terminal(SCREEN* screen, bool utf8);
@@ -233,6 +243,8 @@ private:
     void take_wakeups();
     void follow_size();
     void read_input();
+    void take_reports();
+    void await_answer();
     void send(const std::string& bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
     SCREEN* screen_;
@@ -242,6 +254,7 @@ private:
     int escape_delay_;
     std::chrono::steady_clock::time_point held_since_;
     bool gone_ = false;  // the terminal hung up
+    bool margins_asked_ = false;  // asked about margins, no answer yet
     int rows_ = 0, cols_ = 0;
 
     screen_model last_{};  // what the program last asked to show
@@ -272,12 +285,7 @@ paint_caps caps_of_terminal() {
     c.set_bg = raw_capability("setab");
     c.cursor_style = raw_capability("Ss");
     c.scroll_region = raw_capability("csr");
-    // Some terminals answer to xterm's name but ignore its margins; a line
-    // deleted there would take the whole width with it. Inside them (or in
-    // a multiplexer) a scrolled rectangle is sent cell by cell instead.
-    const bool margins_doubtful = std::getenv("VTE_VERSION") || std::getenv("KONSOLE_VERSION") ||
-                                  std::getenv("TMUX") || std::getenv("STY");
-    if (!margins_doubtful) c.lr_margins = raw_capability("smglr");
+    c.lr_margins = raw_capability("smglr");  // used once the terminal confirms them
     c.clear_margins = raw_capability("mgc");
     c.insert_line = raw_capability("il1");
     c.delete_line = raw_capability("dl1");
@@ -308,6 +316,23 @@ terminal::terminal(SCREEN* screen, bool utf8)
         if (const char* s = capability(k.name)) keys_.add_sequence(s, k.key);
     style_sent_ = capability("Ss") != nullptr;
     follow_size();
+    // Margins stay off until the terminal says it has them; one that
+    // never answers never gets them.
+    if (capability("smglr")) {
+        send(margin_mode_query);
+        margins_asked_ = true;
+    }
+}
+
+void terminal::take_reports() {
+    mode_report r;
+    while (keys_.next_report(r)) {
+        if (!margins_asked_ || !r.dec_private || r.mode != margin_mode) continue;
+        margins_asked_ = false;
+        // Set, reset or permanently set: the terminal knows the mode. Not
+        // recognised (0) or permanently reset (4): no margins.
+        painter_.use_margins(r.value >= 1 && r.value <= 3);
+    }
 }
 
 void terminal::present(const screen_model& screen) {
@@ -356,6 +381,7 @@ void terminal::read_input() {
         ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
         if (n > 0) {
             keys_.feed(std::string_view(buf, size_t(n)));
+            take_reports();
             if (keys_.waiting()) held_since_ = std::chrono::steady_clock::now();
             return;
         }
@@ -378,6 +404,7 @@ int terminal::next_key(bool wait) {
             const auto held = duration_cast<milliseconds>(steady_clock::now() - held_since_).count();
             if (held >= escape_delay_) {
                 keys_.timed_out();
+                take_reports();
                 continue;
             }
             if (wait) timeout = int(escape_delay_ - held);
@@ -396,7 +423,30 @@ int terminal::next_key(bool wait) {
     }
 }
 
+void terminal::await_answer() {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(answer_wait_ms);
+    while (margins_asked_ && !gone_) {
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0) return;
+        struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+        const int n = poll(&in, 1, int(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !(in.revents & POLLIN)) return;
+        // Read here rather than by read_input: an end of input now is no hangup.
+        char buf[256];
+        const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return;
+        keys_.feed(std::string_view(buf, size_t(got)));
+        take_reports();
+    }
+}
+
 void terminal::close() {
+    // Still in the program's modes, so the answer is neither echoed nor
+    // left for the shell. Keys typed meanwhile go with the program.
+    await_answer();
     // Built while the terminal description is still at hand.
     std::string before;
     if (style_sent_) append_raw(before, capability("Se"));

@@ -112,7 +112,7 @@ bool screen_painter::can_scroll(const screen_model& m, int cols) const {
         if (h.shift != 1 && h.shift != -1) return false;
         // Narrower than the terminal: only margins keep the columns beside it still.
         const bool narrow = h.left != 0 || h.right != cols - 1;
-        if (narrow && caps_.lr_margins.empty()) return false;
+        if (narrow && !margins_in_use()) return false;
         const bool can = h.shift > 0 ? !caps_.insert_line.empty() || !caps_.scroll_down_n.empty()
                                      : !caps_.delete_line.empty() || !caps_.scroll_up_n.empty();
         if (!can) return false;

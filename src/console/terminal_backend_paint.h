@@ -25,7 +25,7 @@ struct paint_caps {
     std::string cursor_style;    // Ss (DECSCUSR)
     // Scrolling a rectangle in place (see scroll_hint).
     std::string scroll_region;   // csr; homes the cursor on most terminals
-    std::string lr_margins;      // smglr; on xterm it also turns margin mode on
+    std::string lr_margins;      // smglr; on xterm it also turns margin mode on (see use_margins)
     std::string clear_margins;   // mgc
     std::string insert_line;     // il1
     std::string delete_line;     // dl1
@@ -52,6 +52,13 @@ public:
     // a resize or a suspension): the next paint starts from a cleared screen.
     void forget();
 
+    // Many terminals take xterm's name without honouring its margins, so
+    // the painter uses lr_margins only once told the terminal does (it
+    // said so when asked). Until then a rectangle narrower than the
+    // terminal is sent cell by cell; whole rows still scroll.
+    void use_margins(bool usable) { margins_usable_ = usable; }
+    bool margins_in_use() const { return margins_usable_ && !caps_.lr_margins.empty(); }
+
     // Bytes that leave any scroll region and margins the painter may have
     // set, without knowing the terminal's size; empty when the terminal
     // offers no such form. For restoring the terminal from a signal handler.
@@ -68,6 +75,7 @@ private:
 
     paint_caps caps_;
     colour_mode mode_;
+    bool margins_usable_ = false;
     std::string glyph_[256];
 
     cell shown_[screen_rows][screen_cols];

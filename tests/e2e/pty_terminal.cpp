@@ -146,7 +146,7 @@ struct pty_callbacks {
     // device attributes) go back as a terminal's would.
     static void output(const char* s, size_t len, void* user) {
         auto* t = static_cast<pty_terminal*>(user);
-        if (t->master_ >= 0) {
+        if (t->master_ >= 0 && t->answer_queries_) {
             while (len > 0) {
                 ssize_t n = write(t->master_, s, len);
                 if (n < 0 && errno == EINTR) continue;
@@ -165,7 +165,10 @@ const VTermScreenCallbacks screen_callbacks = {
 }
 
 pty_terminal::pty_terminal(const pty_options& options)
-    : cols_(options.cols), rows_(options.rows), bold_is_bright_(options.bold_is_bright) {
+    : cols_(options.cols),
+      rows_(options.rows),
+      bold_is_bright_(options.bold_is_bright),
+      answer_queries_(options.answer_queries) {
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);

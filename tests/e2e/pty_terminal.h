@@ -61,6 +61,10 @@ struct pty_options {
     // Show a bold dark foreground as its bright colour, as an 8-colour
     // terminal would. Off: bold is only bold.
     bool bold_is_bright = false;
+    // The emulator answers the program's queries (cursor position, device
+    // attributes, modes) as a terminal would. Off: the answers are
+    // dropped, as by a terminal that knows none of those queries.
+    bool answer_queries = true;
 };
 
 // Screen colour values besides the DOS colours 0 to 15.
@@ -172,6 +176,7 @@ private:
     int cols_ = 80;
     int rows_ = 25;
     bool bold_is_bright_ = false;
+    bool answer_queries_ = true;
     bool cursor_visible_ = true;
     int cursor_shape_ = 1;
     bool altscreen_ = false;

@@ -194,10 +194,12 @@ const change changes[] = {
      }},
 };
 
-std::string faults_after_changes(const paint_caps& caps, const change& ch, int rows, int cols, bool& scrolled) {
+std::string faults_after_changes(const paint_caps& caps, bool margins_confirmed, const change& ch, int rows, int cols,
+                                 bool& scrolled) {
     headless_console con;
     std::setlocale(LC_CTYPE, "C.UTF-8");
     screen_painter painter(caps, colour_mode::sixteen, true);
+    painter.use_margins(margins_confirmed);
     emulator term(rows, cols);
     draw_busy_screen();
     gotoxy(7, 9);
@@ -237,8 +239,10 @@ TEST(ScrollPaint, EveryCellRightAfterScrollsWhateverTheTerminalOffers) {
         const char* what;
         paint_caps caps;
         bool margins, region;
+        bool confirmed = true;  // the terminal said it has margins
     } terminals[] = {
         {"xterm", xterm_caps(), true, true},
+        {"xterm's description, margins not confirmed", xterm_caps(), false, true, false},
         {"no margins", no_margins, false, true},
         {"margins cleared by hand", no_mgc, true, true},
         {"scroll strings for lines", scroll_strings, true, true},
@@ -248,7 +252,7 @@ TEST(ScrollPaint, EveryCellRightAfterScrollsWhateverTheTerminalOffers) {
         for (const change& ch : changes)
             for (const auto& [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
                 bool scrolled = false;
-                const std::string faults = faults_after_changes(t.caps, ch, rows, cols, scrolled);
+                const std::string faults = faults_after_changes(t.caps, t.confirmed, ch, rows, cols, scrolled);
                 const std::string where = std::string(t.what) + ", " + ch.what + ", " + std::to_string(cols) + "x" +
                                           std::to_string(rows);
                 EXPECT_EQ(faults, "") << where;

@@ -7,15 +7,26 @@
 
 #include "console/keys.h"
 
+std::ostream& operator<<(std::ostream& os, const mode_report& r) {
+    return os << "mode " << (r.dec_private ? "?" : "") << r.mode << " value " << r.value;
+}
+
 namespace {
 
-// Every key the decoder hands out for the bytes, with the Esc wait ended
-// once at the close (as the backend does when nothing more comes).
-std::vector<int> decode(const std::string& bytes, bool utf8 = true, bool byte_by_byte = false) {
-    key_decoder d(utf8);
+struct decoded {
     std::vector<int> keys;
+    std::vector<mode_report> reports;
+};
+
+// Every key and report the decoder hands out for the bytes, with the Esc
+// wait ended once at the close (as the backend does when nothing more comes).
+decoded decode_all(const std::string& bytes, bool utf8 = true, bool byte_by_byte = false) {
+    key_decoder d(utf8);
+    decoded out;
+    std::vector<int>& keys = out.keys;
     auto take = [&] {
         for (int k; (k = d.next()) > 0;) keys.push_back(k);
+        for (mode_report r; d.next_report(r);) out.reports.push_back(r);
     };
     if (byte_by_byte) {
         for (char c : bytes) {
@@ -29,13 +40,18 @@ std::vector<int> decode(const std::string& bytes, bool utf8 = true, bool byte_by
     d.timed_out();
     take();
     EXPECT_FALSE(d.waiting());
-    return keys;
+    return out;
+}
+
+std::vector<int> decode(const std::string& bytes, bool utf8 = true, bool byte_by_byte = false) {
+    return decode_all(bytes, utf8, byte_by_byte).keys;
 }
 
 struct key_case {
     const char* name;
     std::string bytes;
     std::vector<int> keys;
+    std::vector<mode_report> reports = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const key_case& c) { return os << c.name; }
@@ -91,14 +107,28 @@ const key_case cases[] = {
     {"unfinished_csi", "\x1b[1;", {}},
     {"csi_cut_by_control", "\x1b[1\rs", {key_enter, 's'}},
     {"endless_csi", "\x1b[" + std::string(100, '1') + "~w", {'w'}},
+    // The terminal's reports on its modes are no keys and type nothing.
+    {"mode_report_dec", "\x1b[?69;2$y", {}, {{69, 2, true}}},
+    {"mode_report_ansi", "\x1b[4;1$y", {}, {{4, 1, false}}},
+    {"mode_reports_among_keys", "a\x1b[?69;1$y\x1b[Ab\x1b[?2004;0$yc",
+     {'a', key_up, 'b', 'c'}, {{69, 1, true}, {2004, 0, true}}},
+    {"mode_report_after_lone_esc", "\x1b\x1b[?69;3$yk", {key_esc, 'k'}, {{69, 3, true}}},
+    {"mode_report_cut_by_control", "\x1b[?69;2\rz", {key_enter, 'z'}},
+    {"malformed_reports_swallowed", "\x1b[?69$yq\x1b[?69;2;1$yr\x1b[?;2$ys\x1b[>69;2$yt\x1b[?69;2%yu\x1b[?69;123456$yv",
+     {'q', 'r', 's', 't', 'u', 'v'}},
+    {"rxvt_shift_key_then_y", "\x1b[2$y", {key_ins, 'y'}},
 };
 
 class key_decoding : public ::testing::TestWithParam<key_case> {};
 
 TEST_P(key_decoding, WholeAndByteByByte) {
     const key_case& c = GetParam();
-    EXPECT_EQ(decode(c.bytes), c.keys) << "in one read";
-    EXPECT_EQ(decode(c.bytes, true, true), c.keys) << "one byte per read";
+    for (const bool byte_by_byte : {false, true}) {
+        const decoded got = decode_all(c.bytes, true, byte_by_byte);
+        const char* how = byte_by_byte ? "one byte per read" : "in one read";
+        EXPECT_EQ(got.keys, c.keys) << how;
+        EXPECT_EQ(got.reports, c.reports) << how;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(terminal_bytes, key_decoding, ::testing::ValuesIn(cases),
@@ -124,6 +154,39 @@ TEST(key_decoder, HoldsAPrefixUntilTheRestOrTheTimeout) {
     d.feed("\x1b");
     d.timed_out();
     EXPECT_EQ(d.next(), key_esc);
+    EXPECT_EQ(d.next(), -1);
+}
+
+TEST(key_decoder, ReportSplitAcrossReadsWhileALoneEscIsTimed) {
+    key_decoder d;
+    mode_report r;
+    d.feed("\x1b");  // the user's Esc, its wait running
+    EXPECT_TRUE(d.waiting());
+    d.feed("\x1b[?6");  // the answer starts: the first Esc was the key
+    EXPECT_EQ(d.next(), key_esc);
+    EXPECT_TRUE(d.waiting());
+    d.feed("9;2$");
+    EXPECT_FALSE(d.next_report(r));
+    EXPECT_EQ(d.next(), -1);
+    d.feed("yx");
+    ASSERT_TRUE(d.next_report(r));
+    EXPECT_EQ(r, (mode_report{69, 2, true}));
+    EXPECT_FALSE(d.next_report(r));
+    EXPECT_EQ(d.next(), 'x');
+    EXPECT_EQ(d.next(), -1);
+    EXPECT_FALSE(d.waiting());
+}
+
+TEST(key_decoder, UnreadReportsKeepTheNewest) {
+    key_decoder d;
+    std::string many;
+    for (int i = 1; i <= 40; ++i) many += "\x1b[?" + std::to_string(i) + ";1$y";
+    d.feed(many);
+    std::vector<int> modes;
+    for (mode_report r; d.next_report(r);) modes.push_back(r.mode);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_LT(modes.size(), 40u);  // held within bounds
+    EXPECT_EQ(modes.back(), 40);
     EXPECT_EQ(d.next(), -1);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -361,6 +362,51 @@ TEST(scroll_hints, MoreThanFitLeaveNoneAndSaySo) {
     EXPECT_EQ(console_screen().hint_count, 1);
 }
 
+TEST(scroll_hints, CursorRowOffTheScreenMovesNothing) {
+    for (const int row : {-1, -200, screen_rows, screen_rows + 200}) {
+        for (const bool insert : {true, false}) {
+            recording_console con;
+            draw_busy_screen();
+            window(1, 1, 80, 25);
+            const screen_model before = console_screen();
+            console_screen().cursor_row = row;  // as a caller may set it through the model
+            insert ? insline() : delline();
+            const screen_model& after = console_screen();
+            EXPECT_EQ(std::memcmp(after.cells, before.cells, sizeof before.cells), 0) << row << " " << insert;
+            EXPECT_EQ(after.hint_count, 0) << row;
+            EXPECT_EQ(after.cursor_row, row);
+            EXPECT_EQ(after.cursor_col, before.cursor_col);  // the fields beside the cells untouched
+        }
+    }
+}
+
+TEST(screen_painter, MarginsOnlyWhileTheTerminalIsKnownToHaveThem) {
+    const auto full_width_insert = [] {
+        window(1, 3, 80, 9);
+        insline();
+        window(1, 1, 80, 25);
+    };
+    const std::string narrow = "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[M\x1b[?69l\x1b[r";
+    screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+    screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
+    // Before the answer: no margins, but whole rows still scroll.
+    EXPECT_FALSE(p.margins_in_use());
+    EXPECT_EQ(bytes_of_change(p, scroll_list_up), bytes_of_change(diffing, scroll_list_up));
+    EXPECT_EQ(bytes_of_change(p, full_width_insert).rfind("\x1b[3;9r\x1b[3;1H\x1b[L\x1b[r", 0), 0u);
+    // Confirmed halfway through the run: the next scroll uses them.
+    p.use_margins(true);
+    EXPECT_TRUE(p.margins_in_use());
+    EXPECT_EQ(bytes_of_change(p, scroll_list_up).rfind(narrow, 0), 0u);
+    p.use_margins(false);
+    EXPECT_EQ(bytes_of_change(p, scroll_list_up), bytes_of_change(diffing, scroll_list_up));
+    // A confirmation does not invent margins the description lacks.
+    paint_caps none = scrolling_caps();
+    none.lr_margins.clear();
+    screen_painter q(none, colour_mode::sixteen, true);
+    q.use_margins(true);
+    EXPECT_FALSE(q.margins_in_use());
+}
+
 TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
     paint_caps with_indn = scrolling_caps();
     with_indn.insert_line.clear();
@@ -404,6 +450,7 @@ TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
     };
     for (const auto& r : rows) {
         screen_painter p(r.caps, colour_mode::sixteen, true);
+        p.use_margins(true);
         const std::string out = bytes_of_change(p, r.change);
         EXPECT_EQ(out.rfind(r.starts, 0), 0u) << r.what << ": " << out;
         // The moved lines are not sent again.
@@ -413,6 +460,7 @@ TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
 
 TEST(screen_painter, AScrollCostsFarLessThanSendingTheMovedLines) {
     screen_painter scrolling(scrolling_caps(), colour_mode::sixteen, true);
+    scrolling.use_margins(true);
     screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
     const size_t scrolled = bytes_of_change(scrolling, scroll_list_up).size();
     const size_t diffed = bytes_of_change(diffing, scroll_list_up).size();
@@ -443,9 +491,12 @@ TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
         paint_caps caps;
         std::function<void()> change;
         int cols;
+        bool confirmed = true;  // the terminal said it has margins
     } rows[] = {
         {"no margins, narrow rectangle", no_margins, scroll_list_up, 80},
         {"no margins, whole model on a wider terminal", no_margins, full_width, 100},
+        {"margins not confirmed, narrow rectangle", scrolling_caps(), scroll_list_up, 80, false},
+        {"margins not confirmed, whole model on a wider terminal", scrolling_caps(), full_width, 100, false},
         {"no scroll region", no_region, full_width, 80},
         {"no way to delete a line", no_lines, scroll_list_up, 80},
         {"more hints than fit", scrolling_caps(), too_many, 80},
@@ -453,12 +504,14 @@ TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
     for (const auto& r : rows) {
         // The same bytes as a painter that never scrolls.
         screen_painter p(r.caps, colour_mode::sixteen, true);
+        p.use_margins(r.confirmed);
         screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
         EXPECT_EQ(bytes_of_change(p, r.change, 25, r.cols), bytes_of_change(diffing, r.change, 25, r.cols)) << r.what;
     }
     // Margins there, the wider terminal scrolls the model's whole width
     // inside them, and the columns beside it stay put.
     screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+    p.use_margins(true);
     EXPECT_EQ(bytes_of_change(p, full_width, 25, 100).rfind("\x1b[3;9r\x1b[?69h\x1b[1;80s", 0), 0u);
 }
 
@@ -467,6 +520,7 @@ TEST(screen_painter, HintsAreIgnoredWhenWhatIsShownIsNotKnown) {
     draw_busy_screen();
     for (int how = 0; how < 2; ++how) {
         screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+        p.use_margins(true);
         std::string out;
         p.paint(console_screen(), 25, 80, out);
         console_screen().clear_scroll_hints();
