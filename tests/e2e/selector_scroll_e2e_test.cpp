@@ -2,11 +2,13 @@
 // sends for a screen before and after insert and delete line, fed to
 // libvterm, must leave every cell as the model has it, whatever the
 // terminal offers for scrolling. Then the program: the file selector's
-// list scrolled down past its bottom and back up through the real binary.
+// list scrolled down past its bottom and back up through the real binary,
+// on a terminal that says it has margins and on ones that do not.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -284,9 +286,46 @@ cells expected_list(const std::vector<std::string>& names, size_t top, size_t se
     return out;
 }
 
+// How the terminal takes the program's question about its margins.
+struct margin_answer {
+    const char* name;
+    bool emulator_answers;  // libvterm's own answer: the mode is there, reset
+    std::string typed;      // else a report of the test's own, as the terminal's input
+    bool margins;           // the program may use them
+};
+
+std::ostream& operator<<(std::ostream& os, const margin_answer& a) { return os << a.name; }
+
+const margin_answer margin_answers[] = {
+    {"answered_reset", true, "", true},
+    {"never_answered", false, "", false},
+    {"answered_permanently_set", false, "\x1b[?69;3$y", true},
+    {"answered_not_recognised", false, "\x1b[?69;0$y", false},
+    {"answered_permanently_reset", false, "\x1b[?69;4$y", false},
+    {"answered_for_the_ansi_mode", false, "\x1b[69;1$y", false},
+};
+
+class SelectorScrollE2E : public ::testing::TestWithParam<margin_answer> {};
+
+// Margin mode turned on, or margins set: "Esc [ n ; n s".
+bool sends_margins(const std::string& output) {
+    if (output.find("\x1b[?69h") != std::string::npos) return true;
+    for (size_t p = output.find("\x1b["); p != std::string::npos; p = output.find("\x1b[", p + 1)) {
+        size_t i = p + 2, digits = 0, semicolons = 0;
+        for (; i < output.size() && (std::isdigit(static_cast<unsigned char>(output[i])) || output[i] == ';'); ++i)
+            output[i] == ';' ? ++semicolons : ++digits;
+        if (i < output.size() && output[i] == 's' && semicolons == 1 && digits >= 2) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-TEST(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
+// The list scrolled down past its bottom and back up: every cell of the list,
+// the box around it and the main screen behind it right at each step, with
+// the terminal's margins or without them.
+TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
+    const margin_answer& answer = GetParam();
     pitcard_session s;
     ASSERT_TRUE(s.ready());
     std::vector<std::string> names;
@@ -302,13 +341,45 @@ TEST(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     std::sort(names.begin(), names.end());  // capitals, digits and the dot: byte order is name order
 
     pty_options options;
-    // Not taken for a terminal whose margins are in doubt: the emulator has them.
-    options.env = {"VTE_VERSION", "KONSOLE_VERSION", "TMUX", "STY"};
+    options.answer_queries = answer.emulator_answers;
+    // Names of terminals that lack margins, and of multiplexers: only the
+    // answer counts.
+    options.env = {"VTE_VERSION=7600", "KONSOLE_VERSION=230800", "TMUX=/tmp/tmux-1/default,1,0", "STY=1.pts-0"};
     pty_terminal& t = s.start({}, options);
     ASSERT_TRUE(t.started()) << t.error();
     ASSERT_TRUE(settle(t, [&] { return main_screen_painted(t) && t.cursor_row() == 4; })) << t.dump();
+    const cells main_screen = t.block(1, 1, 80, 25);
+    if (!answer.typed.empty()) {
+        t.send(answer.typed);
+        ASSERT_TRUE(t.wait_idle());
+        EXPECT_EQ(t.block(1, 1, 80, 25), main_screen) << "the report was taken for keys\n" << t.dump();
+        EXPECT_EQ(t.cursor_col(), 25);
+    }
     t.send(key_bytes::f2);
     ASSERT_TRUE(settle(t, [&] { return t.block(32, 11, 48, 22) == expected_list(names, 0, 0); })) << t.dump();
+    const cells box_open = t.block(1, 1, 80, 25);
+
+    // Outside the list and the scroll bar's track, nothing changes: the box
+    // (columns 29-51, rows 8-24) as it opened, the main screen around it.
+    auto rest_unchanged = [&](std::string& fault) {
+        const cells now = t.block(1, 1, 80, 25);
+        for (int row = 1; row <= 25; ++row)
+            for (int col = 1; col <= 80; ++col) {
+                const bool list = col >= 32 && col <= 48 && row >= 11 && row <= 22;
+                const bool track = col == 49 && row >= 12 && row <= 21;
+                if (list || track) continue;
+                const bool in_box = col >= 29 && col <= 51 && row >= 8 && row <= 24;
+                const size_t i = size_t(row - 1) * 80 + size_t(col - 1);
+                if (now[i] != (in_box ? box_open : main_screen)[i]) {
+                    fault = "cell " + std::to_string(col) + "," + std::to_string(row) + " changed";
+                    return false;
+                }
+            }
+        int thumbs = 0;
+        for (int row = 12; row <= 21; ++row) thumbs += t.cp437(49, row) == 219;
+        if (thumbs != 1) fault = std::to_string(thumbs) + " thumbs on the track";
+        return thumbs == 1;
+    };
 
     size_t top = 0, selected = 0;
     auto step = [&](std::string_view key, int direction) {
@@ -317,20 +388,31 @@ TEST(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         if (selected > top + 11) ++top;
         if (selected < top) --top;
         const cells want = expected_list(names, top, selected);
-        return settle(t, [&] { return t.block(32, 11, 48, 22) == want; });
+        if (!settle(t, [&] { return t.block(32, 11, 48, 22) == want; })) return ::testing::AssertionFailure();
+        std::string fault;
+        if (!rest_unchanged(fault)) return ::testing::AssertionFailure() << fault;
+        return ::testing::AssertionSuccess();
     };
     for (int i = 0; i < 16; ++i) ASSERT_TRUE(step(key_bytes::down, +1)) << "Down " << i + 1 << "\n" << t.dump();
     EXPECT_EQ(top, 5u);
-    // The terminal scrolled the list itself, inside its margins.
-    EXPECT_NE(t.output().find("\x1b[?69h\x1b[32;48s"), std::string::npos);
     for (int i = 0; i < 16; ++i) ASSERT_TRUE(step(key_bytes::up, -1)) << "Up " << i + 1 << "\n" << t.dump();
     EXPECT_EQ(top, 0u);
-    // Beside the list nothing moved: the frame and the scroll bar's arrows.
-    EXPECT_EQ(t.cp437(31, 11), 179);
-    EXPECT_EQ(t.cp437(31, 22), 179);
-    EXPECT_EQ(t.ch(49, 11), U'\u2191');  // code page 437 bytes 24 and 25
-    EXPECT_EQ(t.ch(49, 22), U'\u2193');
-    EXPECT_EQ(t.cp437(49, 12), 219);
+
+    // Asked once; margins sent only on the terminal's word. With them the
+    // terminal scrolled the list itself, inside them.
+    size_t asked = 0;
+    for (size_t p = t.output().find("\x1b[?69$p"); p != std::string::npos; p = t.output().find("\x1b[?69$p", p + 1))
+        ++asked;
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(sends_margins(t.output()), answer.margins);
+    if (answer.margins) {
+        EXPECT_NE(t.output().find("\x1b[?69h\x1b[32;48s"), std::string::npos);
+    }
+
     t.send(key_bytes::esc);
     ASSERT_TRUE(settle(t, [&] { return t.cursor_visible() && t.cursor_row() == 4; })) << t.dump();
+    EXPECT_EQ(t.block(1, 1, 80, 25), main_screen) << t.dump();  // all of it back behind the box
 }
+
+INSTANTIATE_TEST_SUITE_P(margin_answers, SelectorScrollE2E, ::testing::ValuesIn(margin_answers),
+                         [](const auto& info) { return std::string(info.param.name); });
