@@ -444,8 +444,8 @@ void terminal::await_answer() {
 }
 
 void terminal::close() {
-    // Still in the program's modes, so the answer is neither echoed nor
-    // left for the shell. Keys typed meanwhile go with the program.
+    // Still in the program's modes, so a late answer is neither echoed nor
+    // left for the shell; keys typed in that moment are dropped with it.
     await_answer();
     // Built while the terminal description is still at hand.
     std::string before;
