@@ -412,6 +412,9 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     t.send(key_bytes::esc);
     ASSERT_TRUE(settle(t, [&] { return t.cursor_visible() && t.cursor_row() == 4; })) << t.dump();
     EXPECT_EQ(t.block(1, 1, 80, 25), main_screen) << t.dump();  // all of it back behind the box
+    // The run ends as ever, whether an answer came or not.
+    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+    ASSERT_TRUE(finish_run(t)) << t.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(margin_answers, SelectorScrollE2E, ::testing::ValuesIn(margin_answers),
