@@ -344,7 +344,7 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     options.answer_queries = answer.emulator_answers;
     // Names of terminals that lack margins, and of multiplexers: only the
     // answer counts.
-    options.env = {"VTE_VERSION=7600", "KONSOLE_VERSION=230800", "TMUX=/tmp/tmux-1/default,1,0", "STY=1.pts-0"};
+    options.env = {"VTE_VERSION=7600", "KONSOLE_VERSION=230800", "TMUX=default,1,0", "STY=1.pts-0"};
     pty_terminal& t = s.start({}, options);
     ASSERT_TRUE(t.started()) << t.error();
     ASSERT_TRUE(settle(t, [&] { return main_screen_painted(t) && t.cursor_row() == 4; })) << t.dump();
