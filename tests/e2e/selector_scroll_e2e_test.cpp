@@ -266,10 +266,6 @@ TEST(ScrollPaint, EveryCellRightAfterScrollsWhateverTheTerminalOffers) {
 
 namespace {
 
-bool settle(pty_terminal& t, const std::function<bool()>& done) {
-    return t.wait_for(done) && t.wait_idle() && done();
-}
-
 using cells = std::vector<std::pair<int, int>>;
 
 // The list's cells, columns 32-48 of rows 11-22, as the selector draws them
@@ -347,7 +343,7 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     options.env = {"VTE_VERSION=7600", "KONSOLE_VERSION=230800", "TMUX=default,1,0", "STY=1.pts-0"};
     pty_terminal& t = s.start({}, options);
     ASSERT_TRUE(t.started()) << t.error();
-    ASSERT_TRUE(settle(t, [&] { return main_screen_painted(t) && t.cursor_row() == 4; })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && t.cursor_row() == 4; })) << t.dump();
     const cells main_screen = t.block(1, 1, 80, 25);
     if (!answer.typed.empty()) {
         t.send(answer.typed);
@@ -356,7 +352,7 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         EXPECT_EQ(t.cursor_col(), 25);
     }
     t.send(key_bytes::f2);
-    ASSERT_TRUE(settle(t, [&] { return t.block(32, 11, 48, 22) == expected_list(names, 0, 0); })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return t.block(32, 11, 48, 22) == expected_list(names, 0, 0); })) << t.dump();
     const cells box_open = t.block(1, 1, 80, 25);
 
     // Outside the list and the scroll bar's track, nothing changes: the box
@@ -388,7 +384,7 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         if (selected > top + 11) ++top;
         if (selected < top) --top;
         const cells want = expected_list(names, top, selected);
-        if (!settle(t, [&] { return t.block(32, 11, 48, 22) == want; })) return ::testing::AssertionFailure();
+        if (!wait_settled(t, [&] { return t.block(32, 11, 48, 22) == want; })) return ::testing::AssertionFailure();
         std::string fault;
         if (!rest_unchanged(fault)) return ::testing::AssertionFailure() << fault;
         return ::testing::AssertionSuccess();
@@ -410,7 +406,7 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     }
 
     t.send(key_bytes::esc);
-    ASSERT_TRUE(settle(t, [&] { return t.cursor_visible() && t.cursor_row() == 4; })) << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_visible() && t.cursor_row() == 4; })) << t.dump();
     EXPECT_EQ(t.block(1, 1, 80, 25), main_screen) << t.dump();  // all of it back behind the box
     // The run ends as ever, whether an answer came or not.
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
