@@ -18,6 +18,7 @@
 #include "console/cp437.h"
 #include "console/headless_backend.h"
 #include "console/terminal_backend_paint.h"
+#include "common/painter_fixtures.h"
 #include "pitcard_e2e.h"
 
 namespace {
@@ -87,41 +88,6 @@ private:
     VTerm* vt_;
     VTermScreen* screen_;
 };
-
-// xterm's strings, as its terminal description gives them.
-paint_caps xterm_caps() {
-    paint_caps c;
-    c.clear = "\x1b[H\x1b[2J";
-    c.sgr0 = "\x1b[m";
-    c.bold = "\x1b[1m";
-    c.reverse = "\x1b[7m";
-    c.cursor_hide = "\x1b[?25l";
-    c.cursor_show = "\x1b[?25h";
-    c.cursor_address = "\x1b[%i%p1%d;%p2%dH";
-    c.cursor_left = "\b";
-    c.set_fg = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-    c.set_bg = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-    c.scroll_region = "\x1b[%i%p1%d;%p2%dr";
-    c.lr_margins = "\x1b[?69h\x1b[%i%p1%d;%p2%ds";
-    c.clear_margins = "\x1b[?69l";
-    c.insert_line = "\x1b[L";
-    c.delete_line = "\x1b[M";
-    c.scroll_up_n = "\x1b[%p1%dS";
-    c.scroll_down_n = "\x1b[%p1%dT";
-    return c;
-}
-
-// Every cell of a row different from its neighbours and from the rows
-// around it, so a line moved too far, too little or too wide shows.
-void draw_busy_screen() {
-    for (int r = 1; r <= screen_rows; ++r) {
-        gotoxy(1, r);
-        for (int c = 1; c <= screen_cols; ++c) {
-            textattr(0x10 * (r % 7) + (c % 15) + 1);
-            putch('!' + (r * 7 + c) % 90);
-        }
-    }
-}
 
 void write_at(int col, int row, int attr, const char* text) {
     gotoxy(col, row);
@@ -203,7 +169,7 @@ std::string faults_after_changes(const paint_caps& caps, bool margins_confirmed,
     screen_painter painter(caps, colour_mode::sixteen, true);
     painter.use_margins(margins_confirmed);
     emulator term(rows, cols);
-    draw_busy_screen();
+    draw_busy_rows();
     gotoxy(7, 9);
     std::string out;
     painter.paint(console_screen(), rows, cols, out);
@@ -228,14 +194,14 @@ std::string faults_after_changes(const paint_caps& caps, bool margins_confirmed,
 }  // namespace
 
 TEST(ScrollPaint, EveryCellRightAfterScrollsWhateverTheTerminalOffers) {
-    paint_caps no_margins = xterm_caps();
+    paint_caps no_margins = xterm_scrolling_caps();
     no_margins.lr_margins.clear();
-    paint_caps no_mgc = xterm_caps();
+    paint_caps no_mgc = xterm_scrolling_caps();
     no_mgc.clear_margins.clear();
-    paint_caps scroll_strings = xterm_caps();
+    paint_caps scroll_strings = xterm_scrolling_caps();
     scroll_strings.insert_line.clear();
     scroll_strings.delete_line.clear();
-    paint_caps no_region = xterm_caps();
+    paint_caps no_region = xterm_scrolling_caps();
     no_region.scroll_region.clear();
     const struct {
         const char* what;
@@ -243,8 +209,8 @@ TEST(ScrollPaint, EveryCellRightAfterScrollsWhateverTheTerminalOffers) {
         bool margins, region;
         bool confirmed = true;  // the terminal said it has margins
     } terminals[] = {
-        {"xterm", xterm_caps(), true, true},
-        {"xterm's description, margins not confirmed", xterm_caps(), false, true, false},
+        {"xterm", xterm_scrolling_caps(), true, true},
+        {"xterm's description, margins not confirmed", xterm_scrolling_caps(), false, true, false},
         {"no margins", no_margins, false, true},
         {"margins cleared by hand", no_mgc, true, true},
         {"scroll strings for lines", scroll_strings, true, true},

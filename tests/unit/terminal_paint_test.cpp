@@ -10,27 +10,9 @@
 
 #include "console/conio.h"
 #include "console/headless_backend.h"
+#include "common/painter_fixtures.h"
 
 namespace {
-
-// xterm's strings, as its terminal description gives them.
-paint_caps xterm_caps(bool with_style = true) {
-    paint_caps c;
-    c.clear = "\x1b[H\x1b[2J";
-    c.sgr0 = "\x1b[m";
-    c.bold = "\x1b[1m";
-    c.reverse = "\x1b[7m";
-    c.cursor_hide = "\x1b[?25l";
-    c.cursor_show = "\x1b[?25h";
-    c.cursor_address = "\x1b[%i%p1%d;%p2%dH";
-    c.cursor_left = "\b";
-    c.set_fg = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-    c.set_bg = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-    if (with_style) c.cursor_style = "\x1b[%p1%d q";
-    c.erase_in_colour = true;
-    c.last_cell_scrolls = false;
-    return c;
-}
 
 screen_model filled(uint8_t ch, uint8_t attr) {
     screen_model m;
@@ -45,30 +27,11 @@ size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
-// xterm's strings for scrolling a rectangle in place.
-paint_caps scrolling_caps() {
-    paint_caps c = xterm_caps(false);
-    c.scroll_region = "\x1b[%i%p1%d;%p2%dr";
-    c.lr_margins = "\x1b[?69h\x1b[%i%p1%d;%p2%ds";
-    c.clear_margins = "\x1b[?69l";
-    c.insert_line = "\x1b[L";
-    c.delete_line = "\x1b[M";
-    c.scroll_up_n = "\x1b[%p1%dS";
-    c.scroll_down_n = "\x1b[%p1%dT";
-    return c;
-}
-
 // A screen where no two cells of a row look alike and rows differ, so a
 // shift by a wrong amount or in the wrong place shows; a list of twelve
 // names at rows 11-22, columns 32-48, as the file selector has it.
 void draw_busy_screen() {
-    for (int r = 1; r <= screen_rows; ++r) {
-        gotoxy(1, r);
-        for (int c = 1; c <= screen_cols; ++c) {
-            textattr(0x10 * (r % 7) + (c % 15) + 1);
-            putch('!' + (r * 7 + c) % 90);
-        }
-    }
+    draw_busy_rows();
     for (int k = 0; k < 12; ++k) {
         std::string name;  // names that share few letters in place
         for (int i = 0; i < 6 + k % 5; ++i) name += char('A' + (k * 11 + i * 7 + k * i) % 26);
@@ -387,7 +350,7 @@ TEST(screen_painter, MarginsOnlyWhileTheTerminalIsKnownToHaveThem) {
         window(1, 1, 80, 25);
     };
     const std::string narrow = "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[M\x1b[?69l\x1b[r";
-    screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+    screen_painter p(xterm_scrolling_caps(), colour_mode::sixteen, true);
     screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
     // Before the answer: no margins, but whole rows still scroll.
     EXPECT_FALSE(p.margins_in_use());
@@ -400,7 +363,7 @@ TEST(screen_painter, MarginsOnlyWhileTheTerminalIsKnownToHaveThem) {
     p.use_margins(false);
     EXPECT_EQ(bytes_of_change(p, scroll_list_up), bytes_of_change(diffing, scroll_list_up));
     // A confirmation does not invent margins the description lacks.
-    paint_caps none = scrolling_caps();
+    paint_caps none = xterm_scrolling_caps();
     none.lr_margins.clear();
     screen_painter q(none, colour_mode::sixteen, true);
     q.use_margins(true);
@@ -408,14 +371,14 @@ TEST(screen_painter, MarginsOnlyWhileTheTerminalIsKnownToHaveThem) {
 }
 
 TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
-    paint_caps with_indn = scrolling_caps();
+    paint_caps with_indn = xterm_scrolling_caps();
     with_indn.insert_line.clear();
     with_indn.delete_line.clear();
-    paint_caps without_mgc = scrolling_caps();
+    paint_caps without_mgc = xterm_scrolling_caps();
     without_mgc.clear_margins.clear();
     paint_caps plain_margins = without_mgc;  // margins that need no mode
     plain_margins.lr_margins = "\x1b[%i%p1%d;%p2%ds";
-    paint_caps other_region = scrolling_caps();
+    paint_caps other_region = xterm_scrolling_caps();
     other_region.scroll_region = "\x1b[%i%p1%02d;%p2%02dr";
     const auto full_width_insert = [] {
         window(1, 3, 80, 9);
@@ -434,11 +397,11 @@ TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
         const char* starts;
         size_t rest = 80;  // the line that came in, the new name and little else
     } rows[] = {
-        {"narrow, delete line", scrolling_caps(), scroll_list_up,
+        {"narrow, delete line", xterm_scrolling_caps(), scroll_list_up,
          "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[M\x1b[?69l\x1b[r"},
-        {"narrow, insert line", scrolling_caps(), list_down,
+        {"narrow, insert line", xterm_scrolling_caps(), list_down,
          "\x1b[11;22r\x1b[?69h\x1b[32;48s\x1b[11;32H\x1b[L\x1b[?69l\x1b[r"},
-        {"whole width: no margins", scrolling_caps(), full_width_insert, "\x1b[3;9r\x1b[3;1H\x1b[L\x1b[r", 130},
+        {"whole width: no margins", xterm_scrolling_caps(), full_width_insert, "\x1b[3;9r\x1b[3;1H\x1b[L\x1b[r", 130},
         {"scroll strings instead of lines", with_indn, scroll_list_up,
          "\x1b[11;21r\x1b[?69h\x1b[32;48s\x1b[1S\x1b[?69l\x1b[r"},
         {"margins reset, then their mode left", without_mgc, scroll_list_up,
@@ -459,7 +422,7 @@ TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
 }
 
 TEST(screen_painter, AScrollCostsFarLessThanSendingTheMovedLines) {
-    screen_painter scrolling(scrolling_caps(), colour_mode::sixteen, true);
+    screen_painter scrolling(xterm_scrolling_caps(), colour_mode::sixteen, true);
     scrolling.use_margins(true);
     screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
     const size_t scrolled = bytes_of_change(scrolling, scroll_list_up).size();
@@ -469,11 +432,11 @@ TEST(screen_painter, AScrollCostsFarLessThanSendingTheMovedLines) {
 }
 
 TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
-    paint_caps no_margins = scrolling_caps();
+    paint_caps no_margins = xterm_scrolling_caps();
     no_margins.lr_margins.clear();
-    paint_caps no_region = scrolling_caps();
+    paint_caps no_region = xterm_scrolling_caps();
     no_region.scroll_region.clear();
-    paint_caps no_lines = scrolling_caps();
+    paint_caps no_lines = xterm_scrolling_caps();
     no_lines.delete_line.clear();
     no_lines.scroll_up_n.clear();
     const auto full_width = [] {
@@ -495,11 +458,11 @@ TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
     } rows[] = {
         {"no margins, narrow rectangle", no_margins, scroll_list_up, 80},
         {"no margins, whole model on a wider terminal", no_margins, full_width, 100},
-        {"margins not confirmed, narrow rectangle", scrolling_caps(), scroll_list_up, 80, false},
-        {"margins not confirmed, whole model on a wider terminal", scrolling_caps(), full_width, 100, false},
+        {"margins not confirmed, narrow rectangle", xterm_scrolling_caps(), scroll_list_up, 80, false},
+        {"margins not confirmed, whole model on a wider terminal", xterm_scrolling_caps(), full_width, 100, false},
         {"no scroll region", no_region, full_width, 80},
         {"no way to delete a line", no_lines, scroll_list_up, 80},
-        {"more hints than fit", scrolling_caps(), too_many, 80},
+        {"more hints than fit", xterm_scrolling_caps(), too_many, 80},
     };
     for (const auto& r : rows) {
         // The same bytes as a painter that never scrolls.
@@ -510,7 +473,7 @@ TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
     }
     // Margins there, the wider terminal scrolls the model's whole width
     // inside them, and the columns beside it stay put.
-    screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+    screen_painter p(xterm_scrolling_caps(), colour_mode::sixteen, true);
     p.use_margins(true);
     EXPECT_EQ(bytes_of_change(p, full_width, 25, 100).rfind("\x1b[3;9r\x1b[?69h\x1b[1;80s", 0), 0u);
 }
@@ -519,7 +482,7 @@ TEST(screen_painter, HintsAreIgnoredWhenWhatIsShownIsNotKnown) {
     headless_console con;
     draw_busy_screen();
     for (int how = 0; how < 2; ++how) {
-        screen_painter p(scrolling_caps(), colour_mode::sixteen, true);
+        screen_painter p(xterm_scrolling_caps(), colour_mode::sixteen, true);
         p.use_margins(true);
         std::string out;
         p.paint(console_screen(), 25, 80, out);
@@ -538,6 +501,6 @@ TEST(screen_painter, HintsAreIgnoredWhenWhatIsShownIsNotKnown) {
 }
 
 TEST(screen_painter, ScrollResetNeedsNoScreenSize) {
-    EXPECT_EQ(screen_painter(scrolling_caps(), colour_mode::sixteen, true).scroll_reset(), "\x1b[?69l\x1b[r");
+    EXPECT_EQ(screen_painter(xterm_scrolling_caps(), colour_mode::sixteen, true).scroll_reset(), "\x1b[?69l\x1b[r");
     EXPECT_EQ(screen_painter(xterm_caps(), colour_mode::sixteen, true).scroll_reset(), "");
 }
