@@ -65,11 +65,6 @@ void fill_text(FuzzedDataProvider& in, char (&field)[N]) {
     copy_text(field, without_separators(in.ConsumeRandomLengthString(N + 8)).c_str());
 }
 
-template <size_t N>
-void check_text(const char (&field)[N]) {
-    FUZZ_CHECK(text_terminated(field, N));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -119,19 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     program_end("pitcard.CFG");
 
-    check_text(form_rec.hotlap_file);
-    check_text(form_rec.setup_file);
-    check_text(form_rec.lap_time);
-    check_text(form_rec.driver);
-    check_text(form_rec.email);
-    check_text(form_rec.url);
-    check_text(form_rec.comment);
-    FUZZ_CHECK(form_rec.circuit >= 0 && form_rec.circuit <= circuit_last);
-    FUZZ_CHECK(form_rec.performance >= 0 && form_rec.performance <= performance_last);
-    FUZZ_CHECK(form_rec.control >= 0 && form_rec.control <= control_last);
-    FUZZ_CHECK(form_rec.steering_help >= 0 && form_rec.steering_help <= help_last);
-    FUZZ_CHECK(form_rec.opposite_lock_help >= 0 && form_rec.opposite_lock_help <= help_last);
-    FUZZ_CHECK(form_rec.throttle_help >= 0 && form_rec.throttle_help <= help_last);
+    check_record_texts(form_rec);
+    check_record_options(form_rec);
     FUZZ_CHECK(file_count == -1);
 
     // The settings went out whole and come back as the record.

@@ -4,21 +4,6 @@
 #include "driver/settings_file.h"
 #include "fuzz_support.h"
 
-namespace {
-
-void check_texts(const form_record& f) {
-    FUZZ_CHECK(text_terminated(f.settings_path, sizeof f.settings_path));
-    FUZZ_CHECK(text_terminated(f.hotlap_file, sizeof f.hotlap_file));
-    FUZZ_CHECK(text_terminated(f.setup_file, sizeof f.setup_file));
-    FUZZ_CHECK(text_terminated(f.lap_time, sizeof f.lap_time));
-    FUZZ_CHECK(text_terminated(f.driver, sizeof f.driver));
-    FUZZ_CHECK(text_terminated(f.email, sizeof f.email));
-    FUZZ_CHECK(text_terminated(f.url, sizeof f.url));
-    FUZZ_CHECK(text_terminated(f.comment, sizeof f.comment));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The exact bytes on the heap, so a read past the input is caught.
     uint8_t* image = static_cast<uint8_t*>(std::malloc(size ? size : 1));
@@ -26,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     form_record direct = default_form();
     form_from_bytes(direct, image, size);
-    check_texts(direct);
+    check_record_texts(direct);
 
     // Bytes past the image keep their defaults.
     uint8_t out[FORM_REC_SIZE];

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "console/headless_backend.h"
+#include "driver/form_record.h"
+#include "driver/option_names.h"
 
 // Aborts with a message, so the fuzzer keeps the input as a crash.
 #define FUZZ_CHECK(cond)                                                                  \
@@ -24,6 +26,28 @@
     } while (0)
 
 inline bool text_terminated(const char* buf, size_t size) { return std::memchr(buf, 0, size) != nullptr; }
+
+// Every text of a record ends inside its field.
+inline void check_record_texts(const form_record& f) {
+    FUZZ_CHECK(text_terminated(f.settings_path, sizeof f.settings_path));
+    FUZZ_CHECK(text_terminated(f.hotlap_file, sizeof f.hotlap_file));
+    FUZZ_CHECK(text_terminated(f.setup_file, sizeof f.setup_file));
+    FUZZ_CHECK(text_terminated(f.lap_time, sizeof f.lap_time));
+    FUZZ_CHECK(text_terminated(f.driver, sizeof f.driver));
+    FUZZ_CHECK(text_terminated(f.email, sizeof f.email));
+    FUZZ_CHECK(text_terminated(f.url, sizeof f.url));
+    FUZZ_CHECK(text_terminated(f.comment, sizeof f.comment));
+}
+
+// Every option index of a record lies inside its table.
+inline void check_record_options(const form_record& f) {
+    FUZZ_CHECK(f.circuit >= 0 && f.circuit <= circuit_last);
+    FUZZ_CHECK(f.performance >= 0 && f.performance <= performance_last);
+    FUZZ_CHECK(f.control >= 0 && f.control <= control_last);
+    FUZZ_CHECK(f.steering_help >= 0 && f.steering_help <= help_last);
+    FUZZ_CHECK(f.opposite_lock_help >= 0 && f.opposite_lock_help <= help_last);
+    FUZZ_CHECK(f.throttle_help >= 0 && f.throttle_help <= help_last);
+}
 
 // A folder of its own for the process, removed at exit.
 inline const std::string& scratch_dir() {

@@ -167,11 +167,6 @@ void fill_text(FuzzedDataProvider& in, char (&field)[N]) {
     copy_text(field, s.c_str());
 }
 
-template <size_t N>
-void check_text(const char (&field)[N]) {
-    FUZZ_CHECK(text_terminated(field, N));
-}
-
 void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     static const char* const hotlaps[] = {"LAP01.HLA", "*.HL?", "SUB/*", "D:\\GP2\\GP2LAP\\12.HLA",
                                           "NOWHERE/*.HLA", "", nullptr};
@@ -196,20 +191,8 @@ void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     const auto frame = cells_outside(4, 4, 75, 21);
     run_entry_form();
 
-    check_text(form_rec.settings_path);
-    check_text(form_rec.hotlap_file);
-    check_text(form_rec.setup_file);
-    check_text(form_rec.lap_time);
-    check_text(form_rec.driver);
-    check_text(form_rec.email);
-    check_text(form_rec.url);
-    check_text(form_rec.comment);
-    FUZZ_CHECK(form_rec.circuit >= 0 && form_rec.circuit <= circuit_last);
-    FUZZ_CHECK(form_rec.performance >= 0 && form_rec.performance <= performance_last);
-    FUZZ_CHECK(form_rec.control >= 0 && form_rec.control <= control_last);
-    FUZZ_CHECK(form_rec.steering_help >= 0 && form_rec.steering_help <= help_last);
-    FUZZ_CHECK(form_rec.opposite_lock_help >= 0 && form_rec.opposite_lock_help <= help_last);
-    FUZZ_CHECK(form_rec.throttle_help >= 0 && form_rec.throttle_help <= help_last);
+    check_record_texts(form_rec);
+    check_record_options(form_rec);
     // The prompts that follow the form rely on these.
     FUZZ_CHECK(cursor_shown == 1 && console_screen().cursor_visible());
     FUZZ_CHECK(gettextattr() == 31);
