@@ -1,12 +1,12 @@
 // The file selector over big folders and over a real terminal.
 //
-// Part 1, for 1,000, 10,000 and 100,000 matching files in one folder: the
+// First, for 1,000, 10,000 and 100,000 matching files in one folder: the
 // time from the call to the painted list (headless console, each run in a
 // forked child), the heap the open list holds, the child's peak resident
 // memory above an idle child's, and beside them the time of `ls | sort -f`
 // on the same folder.
 //
-// Part 2, through the real terminal backend in a pseudo-terminal read back
+// Then, through the real terminal backend in a pseudo-terminal read back
 // by libvterm: the time from the request to the list on the terminal for
 // the same folders, and the bytes sent for the box's first paint, a Down
 // that only moves the highlight, and a Down and an Up that scroll the list,
