@@ -147,7 +147,7 @@ int puttext(int left, int top, int right, int bottom, const void* src) {
 // Tells the backend that the window's rows from the cursor's down moved one
 // line (shift +1 down, -1 up), so a terminal can scroll them itself. A move
 // of a single row moves nothing.
-void record_scroll(console_state& s, int shift) {
+static void record_scroll(console_state& s, int shift) {
     screen_model& m = s.screen;
     if (m.cursor_row < s.win_top || m.cursor_row >= s.win_bottom) return;
     m.add_scroll_hint({uint8_t(s.win_left), uint8_t(m.cursor_row), uint8_t(s.win_right), uint8_t(s.win_bottom),

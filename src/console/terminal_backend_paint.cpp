@@ -25,6 +25,10 @@ void append_param(std::string& out, const std::string& format, int a, int b) {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+bool same_look(const cell_look& a, const cell_look& b) {
+    return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.reverse == b.reverse;
+}
+
 // xterm's margins need its margin mode, which must be left again.
 constexpr const char* margin_mode_on = "\x1b[?69h";
 constexpr const char* margin_mode_off = "\x1b[?69l";
@@ -59,9 +63,7 @@ bool screen_painter::looks_same(const cell& a, const cell& b) const {
 }
 
 void screen_painter::set_look(const cell_look& look, std::string& out) {
-    if (look_known_ && look.fg == look_.fg && look.bg == look_.bg && look.bold == look_.bold &&
-        look.reverse == look_.reverse)
-        return;
+    if (look_known_ && same_look(look, look_)) return;
     cell_look now = look_;
     if (!look_known_ || (now.bold && !look.bold) || (now.reverse && !look.reverse)) {
         out += caps_.sgr0;
@@ -212,11 +214,7 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
             // cheaper to write again than to jump over.
             if (row_ == r && col_ < c && c - col_ <= 3) {
                 bool cheap = look_known_;
-                for (int g = col_; g < c && cheap; ++g) {
-                    const cell_look gl = attr_look(m.cells[r][g].attr, mode_);
-                    cheap = gl.fg == look_.fg && gl.bg == look_.bg && gl.bold == look_.bold &&
-                            gl.reverse == look_.reverse;
-                }
+                for (int g = col_; g < c && cheap; ++g) cheap = same_look(attr_look(m.cells[r][g].attr, mode_), look_);
                 if (cheap)
                     for (; col_ < c; ++col_) out += glyph_[m.cells[r][col_].ch];
             }

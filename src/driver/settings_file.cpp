@@ -70,6 +70,11 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The image, with the old file's permissions, written whole and on disk.
+bool write_image(int fd, mode_t mode, const uint8_t* image) {
+    return fchmod(fd, mode) == 0 && write_all(fd, image, FORM_REC_SIZE) && fsync(fd) == 0;
+}
+
 // Puts the folder's new entry on disk too.
 void sync_folder(const std::string& path) {
     int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -121,7 +126,7 @@ bool save_settings(const std::string& path, const form_record& form) {
     std::vector<char> name;
     int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        const bool written = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
+        const bool written = write_image(fd, mode, image);
         // Named and renamed at once: the name exists for two system calls.
         const bool named = written && link_unnamed(fd, path, name);
         const bool ok = named && rename(name.data(), path.c_str()) == 0;
@@ -139,7 +144,7 @@ bool save_settings(const std::string& path, const form_record& form) {
     name.push_back(0);
     fd = mkstemp(name.data());
     if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, image, sizeof image) && fsync(fd) == 0;
+    bool ok = write_image(fd, mode, image);
     if (close(fd) != 0) ok = false;
     if (ok && rename(name.data(), path.c_str()) == 0) {
         sync_folder(path);
