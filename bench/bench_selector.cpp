@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/file_selector.h"
-#include "console/headless_backend.h"
+#include "widgets/file_selector.h"
+#include "support/headless_backend.h"
 #include "console/keys.h"
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 #include "driver/main_screen.h"
 
 #if __has_include(<vterm.h>)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/pty_session.h"
+#include "pty/pty_terminal.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/pty_session.h"
+#include "pty/pty_terminal.h"
 #include "console/conio.h"
 #include "console/keys.h"
-#include "console/line_editor.h"
-#include "console/terminal_backend.h"
+#include "widgets/line_editor.h"
+#include "terminal/terminal_backend.h"
 
 namespace {
 

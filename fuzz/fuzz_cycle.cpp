@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/file_selector.h"
-#include "driver/form_record.h"
-#include "driver/option_names.h"
+#include "widgets/file_selector.h"
+#include "record/form_record.h"
+#include "record/option_names.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
 #include "fuzz_support.h"

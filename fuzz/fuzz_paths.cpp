@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "console/path_split.h"
-#include "driver/file_names.h"
+#include "dos/path_split.h"
+#include "record/file_names.h"
 #include "fuzz_support.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_format.h"

@@ -1,6 +1,6 @@
 // The settings record loader on any bytes of any length, straight from
 // memory and through a file on disk.
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "driver/settings_file.h"
 #include "fuzz_support.h"
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/headless_backend.h"
-#include "driver/form_record.h"
-#include "driver/option_names.h"
+#include "support/headless_backend.h"
+#include "record/form_record.h"
+#include "record/option_names.h"
 
 // Aborts with a message, so the fuzzer keeps the input as a crash.
 #define FUZZ_CHECK(cond)                                                                  \

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/file_selector.h"
-#include "console/key_reader.h"
-#include "console/line_editor.h"
-#include "console/option_cycler.h"
+#include "widgets/file_selector.h"
+#include "widgets/key_reader.h"
+#include "widgets/line_editor.h"
+#include "widgets/option_cycler.h"
 #include "driver/entry_form.h"
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "driver/main_screen.h"
-#include "driver/option_names.h"
+#include "record/option_names.h"
 #include "fuzz_support.h"
 
 namespace {

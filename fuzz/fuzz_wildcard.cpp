@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "console/dir_search.h"
+#include "dos/dir_search.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "console/key_reader.h"
-#include "console/line_editor.h"
-#include "console/option_cycler.h"
-#include "driver/form_record.h"
-#include "driver/option_names.h"
+#include "widgets/key_reader.h"
+#include "widgets/line_editor.h"
+#include "widgets/option_cycler.h"
+#include "record/form_record.h"
+#include "record/option_names.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/conio.h"
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
 

@@ -1,10 +1,10 @@
 #include "driver/program.h"
 
 #include "console/conio.h"
-#include "console/cp437.h"
-#include "console/key_reader.h"
+#include "dos/cp437.h"
+#include "widgets/key_reader.h"
 #include "driver/entry_form.h"
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
 #include "sheet/archive.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/file_names.h"
+#include "record/file_names.h"
 
 std::string own_executable_path(const char* argv0) {
     std::vector<char> buf(256);

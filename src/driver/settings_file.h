@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 
 // The program's own full path (from the system, not from how it was
 // started); argv0 only when the system cannot tell.

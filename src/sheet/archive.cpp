@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/path_split.h"
-#include "driver/file_names.h"
+#include "dos/path_split.h"
+#include "record/file_names.h"
 #include "sheet/sheet_format.h"
 #include "sheet/sheet_writer.h"
 

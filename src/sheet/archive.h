@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 
 // Packs form.hotlap_file and sheet_path into <base name>.ZIP in the current
 // folder. Returns 0 when both went in.

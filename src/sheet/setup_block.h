@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdio>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 
 // Reads form.setup_file and writes the block to sheet. Returns 0, or -1
 // when the notice line stands in its place.

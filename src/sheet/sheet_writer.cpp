@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/path_split.h"
-#include "driver/option_names.h"
+#include "dos/path_split.h"
+#include "record/option_names.h"
 #include "sheet/setup_block.h"
 #include "sheet/sheet_format.h"
 

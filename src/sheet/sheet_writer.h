@@ -1,6 +1,6 @@
 // The sheet writer: the Pitcard beside the hotlap.
 #pragma once
-#include "driver/form_record.h"
+#include "record/form_record.h"
 
 // Path of the sheet the last write_sheet derived (code page 437).
 extern char sheet_path[128];

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "pitcard_e2e.h"
 
 namespace {

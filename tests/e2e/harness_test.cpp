@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "pty_terminal.h"
+#include "pty/pty_terminal.h"
 
 namespace {
 

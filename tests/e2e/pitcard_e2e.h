@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pty_terminal.h"
+#include "pty/pty_terminal.h"
 
 // What an xterm sends for the keys the tests press.
 namespace key_bytes {

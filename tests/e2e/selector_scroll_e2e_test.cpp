@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/cp437.h"
-#include "console/headless_backend.h"
-#include "console/terminal_backend_paint.h"
-#include "common/painter_fixtures.h"
+#include "dos/cp437.h"
+#include "support/headless_backend.h"
+#include "terminal/terminal_backend_paint.h"
+#include "support/painter_fixtures.h"
 #include "pitcard_e2e.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 extern char** environ;
 

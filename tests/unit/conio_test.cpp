@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/conio.h"
-#include "console/headless_backend.h"
+#include "support/headless_backend.h"
 
 TEST(Conio, GotoxyIsRelativeToTheWindowAndIgnoresPlacesOutsideIt) {
     headless_console con;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/headless_backend.h"
-#include "console/line_editor.h"
+#include "support/headless_backend.h"
+#include "widgets/line_editor.h"
 #include "driver/main_screen.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/dir_search.h"
-#include "test_files.h"
+#include "dos/dir_search.h"
+#include "support/test_files.h"
 
 namespace {
 

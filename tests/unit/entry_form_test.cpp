@@ -4,11 +4,11 @@
 #include <string>
 
 #include "console/conio.h"
-#include "console/headless_backend.h"
-#include "console/key_reader.h"
+#include "support/headless_backend.h"
+#include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "driver/entry_form.h"
-#include "driver/form_record.h"
+#include "record/form_record.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/file_names.h"
+#include "record/file_names.h"
 
 TEST(SetExtension, ForcesTheExtensionAndNormalisesSeparators) {
     const struct {

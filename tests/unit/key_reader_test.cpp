@@ -4,8 +4,8 @@
 
 #include "console/bios_video.h"
 #include "console/conio.h"
-#include "console/headless_backend.h"
-#include "console/key_reader.h"
+#include "support/headless_backend.h"
+#include "widgets/key_reader.h"
 #include "console/keys.h"
 
 namespace {

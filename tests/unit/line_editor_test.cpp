@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/headless_backend.h"
+#include "support/headless_backend.h"
 #include "console/keys.h"
-#include "console/line_editor.h"
-#include "test_files.h"
+#include "widgets/line_editor.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/headless_backend.h"
+#include "support/headless_backend.h"
 #include "console/keys.h"
-#include "console/option_cycler.h"
+#include "widgets/option_cycler.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "console/path_split.h"
+#include "dos/path_split.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "console/conio.h"
-#include "console/headless_backend.h"
-#include "console/key_reader.h"
+#include "support/headless_backend.h"
+#include "widgets/key_reader.h"
 #include "console/keys.h"
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

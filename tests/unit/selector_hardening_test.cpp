@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/file_selector.h"
-#include "console/headless_backend.h"
+#include "widgets/file_selector.h"
+#include "support/headless_backend.h"
 #include "console/keys.h"
-#include "console/line_editor.h"
-#include "test_files.h"
+#include "widgets/line_editor.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "driver/settings_file.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

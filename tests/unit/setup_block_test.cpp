@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "sheet/setup_block.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

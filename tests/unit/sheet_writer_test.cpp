@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/form_record.h"
+#include "record/form_record.h"
 #include "sheet/sheet_writer.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_backend_paint.h"
+#include "terminal/terminal_backend_paint.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/headless_backend.h"
-#include "common/painter_fixtures.h"
+#include "support/headless_backend.h"
+#include "support/painter_fixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/screen_model.h"
-#include "console/terminal_render.h"
+#include "terminal/terminal_render.h"
 
 // The terminal's strings (terminfo), raw; the parameterised ones are
 // expanded with the screen library's tiparm. An empty string: not there.

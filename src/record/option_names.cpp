@@ -1,4 +1,4 @@
-#include "driver/option_names.h"
+#include "record/option_names.h"
 
 const char* const circuit_names[circuit_last + 1] = {
     "Unknown", "Brazil", "Pacific", "San Marino", "Monaco",   "Spain",    "Canada", "France",    "Great Britain",

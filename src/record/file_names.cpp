@@ -1,4 +1,4 @@
-#include "driver/file_names.h"
+#include "record/file_names.h"
 
 #include <cstring>
 

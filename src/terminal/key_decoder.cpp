@@ -1,8 +1,8 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "dos/cp437.h"
 #include "console/keys.h"
 
 namespace {

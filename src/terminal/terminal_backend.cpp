@@ -2,7 +2,7 @@
 // description (strings, colours, keys) and its modes. The painter sends the
 // changed cells with those strings; the keys are read from the terminal
 // directly and decoded by key_decoder.
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -20,11 +20,11 @@
 #include <cstring>
 #include <string>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "console/keys.h"
-#include "console/terminal_backend_paint.h"
-#include "console/terminal_backend_probe.h"
-#include "console/terminal_render.h"
+#include "terminal/terminal_backend_paint.h"
+#include "terminal/terminal_backend_probe.h"
+#include "terminal/terminal_render.h"
 
 namespace {
 

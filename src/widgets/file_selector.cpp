@@ -1,4 +1,4 @@
-#include "console/file_selector.h"
+#include "widgets/file_selector.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <new>
 
 #include "console/conio.h"
-#include "console/dir_search.h"
-#include "console/key_reader.h"
+#include "dos/dir_search.h"
+#include "widgets/key_reader.h"
 #include "console/keys.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // line moved too far, too little or too wide shows.
 #pragma once
 #include "console/conio.h"
-#include "console/terminal_backend_paint.h"
+#include "terminal/terminal_backend_paint.h"
 
 inline paint_caps xterm_caps(bool with_style = true) {
     paint_caps c;

@@ -1,4 +1,4 @@
-#include "console/path_split.h"
+#include "dos/path_split.h"
 
 #include <cstring>
 

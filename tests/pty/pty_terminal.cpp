@@ -1,4 +1,4 @@
-#include "pty_terminal.h"
+#include "pty/pty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/cp437.h"
+#include "dos/cp437.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 
 #include "console/cell_picture.h"
 #include "console/conio.h"
-#include "console/key_reader.h"
+#include "widgets/key_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/form_record.h"
+#include "record/form_record.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "console/dir_search.h"
+#include "dos/dir_search.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/cp437.h"
+#include "dos/cp437.h"
 
 namespace {
 

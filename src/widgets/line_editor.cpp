@@ -1,13 +1,13 @@
-#include "console/line_editor.h"
+#include "widgets/line_editor.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "console/conio.h"
-#include "console/file_selector.h"
-#include "console/key_reader.h"
+#include "widgets/file_selector.h"
+#include "widgets/key_reader.h"
 #include "console/keys.h"
-#include "console/path_split.h"
+#include "dos/path_split.h"
 
 namespace {
 

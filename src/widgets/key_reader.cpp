@@ -1,4 +1,4 @@
-#include "console/key_reader.h"
+#include "widgets/key_reader.h"
 
 #include "console/bios_video.h"
 #include "console/conio.h"

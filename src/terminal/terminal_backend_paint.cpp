@@ -1,4 +1,4 @@
-#include "console/terminal_backend_paint.h"
+#include "terminal/terminal_backend_paint.h"
 
 #include <curses.h>
 #include <wchar.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/cp437.h"
+#include "dos/cp437.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "console/option_cycler.h"
+#include "widgets/option_cycler.h"
 
 #include <cstring>
 
 #include "console/conio.h"
-#include "console/key_reader.h"
+#include "widgets/key_reader.h"
 #include "console/keys.h"
 
 namespace {
