@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -236,6 +237,33 @@ void terminal::close(const struct termios& shell_modes) {
     screen_ = nullptr;
 }
 
+// Standard input and output on one terminal: the same device, or both
+// the controlling terminal (one of them opened as /dev/tty, say).
+bool same_terminal(int a, int b) {
+    struct stat sa {}, sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev) return true;
+    const pid_t session = getsid(0);
+    return session > 0 && tcgetsid(a) == session && tcgetsid(b) == session;
+}
+
+// The modes the program runs the terminal in, from those the screen
+// library set (cbreak, no echo): keys are keys. No output flow control
+// (Ctrl-S would freeze the screen until Ctrl-Q), no quit character
+// (Ctrl-\), none of the system's extensions (Ctrl-V quoting the next key;
+// elsewhere Ctrl-Y's delayed suspend, Ctrl-T's status line, Ctrl-O). Ctrl-C
+// and Ctrl-Z keep their signals.
+struct termios program_modes_from(struct termios modes) {
+    modes.c_iflag &= ~tcflag_t(IXON);
+    modes.c_lflag &= ~tcflag_t(IEXTEN);
+#if defined(_POSIX_VDISABLE)
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+#else
+    modes.c_cc[VQUIT] = 0;
+#endif
+    return modes;
+}
+
 terminal* current = nullptr;
 struct termios shell_modes {};  // as found at open
 
@@ -249,6 +277,10 @@ console_backend* terminal_open(std::string& error) {
     }
     if (!isatty(STDOUT_FILENO)) {
         error = "standard output is not a terminal";
+        return nullptr;
+    }
+    if (!same_terminal(STDIN_FILENO, STDOUT_FILENO)) {
+        error = "standard input and standard output are not the same terminal";
         return nullptr;
     }
     const char* type = std::getenv("TERM");
@@ -275,6 +307,11 @@ console_backend* terminal_open(std::string& error) {
     meta(stdscr, TRUE);
     keypad(stdscr, TRUE);  // the key strings of the description hold in this mode
     typeahead(-1);         // we read the keys; the library must not wait for them
+    struct termios modes {};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes = program_modes_from(modes);
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
     def_prog_mode();
     refresh();  // the library's own start: alternate screen, modes; the painter draws from here on
 
@@ -288,7 +325,8 @@ console_backend* terminal_open(std::string& error) {
     plan.shell_modes = shell_modes;
     tcgetattr(STDIN_FILENO, &plan.program_modes);
     plan.hand_back = hand_back_sequence(description, current->scroll_reset());
-    plan.take_back = take_back_sequence(description);
+    plan.screen_enter = description.screen_enter;
+    plan.keypad_on = description.keypad_on;
     start_signal_handling(plan);
     return current;
 }

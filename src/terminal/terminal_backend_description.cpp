@@ -112,8 +112,6 @@ std::string hand_back_sequence(const terminal_description& d, const std::string&
     return out;
 }
 
-std::string take_back_sequence(const terminal_description& d) { return d.screen_enter + d.keypad_on; }
-
 std::string closing_sequence_before(const terminal_description& d) {
     return cursor_style_reset(d) + d.paint.sgr0 + d.paint.cursor_show + d.keypad_off;
 }

@@ -13,7 +13,8 @@ struct signal_plan {
     struct termios shell_modes {};    // as found: set again on every way out
     struct termios program_modes {};  // as the program runs the terminal
     std::string hand_back;            // hand_back_sequence
-    std::string take_back;            // take_back_sequence
+    std::string screen_enter;         // the alternate screen, after a suspension
+    std::string keypad_on;            // and the keypad mode, after any stop
 };
 
 // Before the screen library takes the terminal (it installs handlers of
