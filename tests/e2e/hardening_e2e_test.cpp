@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -515,4 +516,49 @@ TEST_F(hardening, InputAndOutputOnDifferentTerminalsAreRefused) {
     EXPECT_EQ(t.exit_code(), 2);
     EXPECT_EQ(t.output(), "pitcard: standard input and standard output are not the same terminal\r\n");
     EXPECT_EQ(read_file(s.settings_file()), settings_before);
+}
+
+TEST_F(hardening, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTerminalsOwnAfterwards) {
+    // libvterm's shapes: 1 block (its own), 2 underline.
+    struct term_case {
+        const char* term;
+        bool shapes;  // the description has Ss
+    };
+    const term_case terms[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"screen-256color", false}};
+    enum way_out { normal_end, by_signal };
+    for (const term_case& c : terms)
+        for (way_out way : {normal_end, by_signal}) {
+            SCOPED_TRACE(std::string(c.term) + (way == normal_end ? ", normal end" : ", SIGTERM"));
+            pty_options opt;
+            opt.env = {std::string("TERM=") + c.term};
+            opt.job_control = true;
+            pty_terminal& t = s.start({"LAP1.HLA"}, opt);
+            ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+            ASSERT_TRUE(t.wait_idle());
+            // The text field's underline cursor.
+            EXPECT_TRUE(t.cursor_visible());
+            EXPECT_EQ(t.cursor_shape(), c.shapes ? 2 : 1);
+            if (c.shapes) {
+                // Suspended: the terminal's own shape; back: the program's.
+                t.send("\x1a");
+                ASSERT_TRUE(t.wait_stopped()) << t.dump();
+                EXPECT_EQ(t.cursor_shape(), 1);
+                t.foreground();
+                ASSERT_TRUE(wait_settled(t, [&] { return t.altscreen() && t.cursor_shape() == 2; })) << t.dump();
+            }
+            if (way == normal_end) {
+                ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+                ASSERT_TRUE(finish_run(t)) << t.dump();
+            } else {
+                t.signal(SIGTERM);
+                ASSERT_TRUE(t.wait_exit()) << t.dump();
+                EXPECT_EQ(t.exit_signal(), SIGTERM);
+            }
+            EXPECT_TRUE(terminal_as_found(t));
+            // Never a shape the description does not name.
+            if (!c.shapes) {
+                EXPECT_FALSE(std::regex_search(t.output(), std::regex("\x1b\\[[0-9]* q")));
+            }
+            ASSERT_TRUE(write_file(s.settings_file(), settings_before));
+        }
 }
