@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,6 +46,16 @@ namespace {
     if (t.cursor_shape() != 1) return ::testing::AssertionFailure() << "cursor left in shape " << t.cursor_shape();
     if (t.altscreen()) return ::testing::AssertionFailure() << "left on the alternate screen";
     return ::testing::AssertionSuccess();
+}
+
+// Whether the bytes hold a cursor shape (DECSCUSR: Esc [ digits space q).
+bool has_cursor_shape(const std::string& out) {
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t i = at + 2;
+        while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
+        if (out.compare(i, 2, " q") == 0) return true;
+    }
+    return false;
 }
 
 // A settings image the program would never write itself.
@@ -392,7 +401,7 @@ TEST_F(hardening, SignalsIgnoredAtStartOrThatOnlyMakeAWriteFailLeaveTheRunGoingO
         bool ignored_at_start;
     };
     const signal_case cases[] = {{SIGPIPE, false}, {SIGXFSZ, false}, {SIGHUP, true},
-                                 {SIGTERM, true},  {SIGUSR1, true},  {SIGSEGV, true}};
+                                 {SIGTERM, true},  {SIGUSR1, true},  {SIGABRT, true}};
     for (const signal_case& c : cases) {
         SCOPED_TRACE("signal " + std::to_string(c.sig) + (c.ignored_at_start ? ", ignored at start" : ""));
         pty_options opt;
@@ -556,9 +565,7 @@ TEST_F(hardening, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTe
             }
             EXPECT_TRUE(terminal_as_found(t));
             // Never a shape the description does not name.
-            if (!c.shapes) {
-                EXPECT_FALSE(std::regex_search(t.output(), std::regex("\x1b\\[[0-9]* q")));
-            }
+            EXPECT_EQ(has_cursor_shape(t.output()), c.shapes);
             ASSERT_TRUE(write_file(s.settings_file(), settings_before));
         }
 }

@@ -280,7 +280,13 @@ pty_terminal::pty_terminal(const pty_options& options)
                 const struct rlimit lim{value, value};
                 if (setrlimit(resource, &lim) != 0) _exit(125);
             }
-            ::signal(SIGPIPE, SIG_DFL);
+            // As a shell starts a job in the foreground, whatever the test
+            // runner ignores (a background job ignores SIGINT and SIGQUIT).
+            for (int s = 1; s < NSIG; ++s)
+                if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int s : ignored) ::signal(s, SIG_IGN);
             execve(exec.argv[0], exec.argv.data(), exec.envp.data());
             _exit(127);
@@ -505,7 +511,10 @@ bool pty_terminal::wait_stopped(int timeout_ms) {
     const auto deadline = deadline_after(timeout_ms);
     for (;;) {
         const char state = child_state();
-        if (state == 'T') return true;
+        if (state == 'T') {
+            drain();  // what it wrote before it stopped
+            return true;
+        }
         if (state == 0 || state == 'Z' || state == 'X') return false;
         const int left = ms_left(deadline);
         if (left == 0) return false;
