@@ -102,6 +102,9 @@ bool in_foreground() {
 }
 
 void hand_back_terminal() {
+    // Already handed back for a suspension (a stopped job killed from the
+    // shell): the shell has the terminal, its screen and its cursor.
+    if (sig.screen_left) return;
     write_all(STDOUT_FILENO, sig.hand_back, sig.hand_back_len);
     if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &sig.shell_modes);
 }

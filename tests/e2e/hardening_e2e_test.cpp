@@ -569,3 +569,24 @@ TEST_F(hardening, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTe
             ASSERT_TRUE(write_file(s.settings_file(), settings_before));
         }
 }
+
+TEST_F(hardening, ASuspendedRunKilledFromTheShellLeavesTheShellsScreenAlone) {
+    // As `kill %1` does: SIGTERM, then SIGCONT so the job can take it.
+    pty_options opt;
+    opt.job_control = true;
+    pty_terminal& t = s.start({}, opt);
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    t.send("\x1a");
+    ASSERT_TRUE(t.wait_stopped()) << t.dump();
+    ASSERT_TRUE(terminal_as_found(t));
+    const size_t written = t.output_bytes();
+    t.signal(SIGTERM);
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_signal(), SIGTERM);
+    // Handed back once, at the suspension; nothing after.
+    EXPECT_EQ(t.output_bytes(), written) << t.output().substr(written);
+    EXPECT_TRUE(terminal_as_found(t));
+    EXPECT_EQ(read_file(s.settings_file()), settings_before);
+}

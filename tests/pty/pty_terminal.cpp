@@ -143,21 +143,28 @@ template <class F>
     ssize_t ignored = write(report, &program, sizeof program);
     (void)ignored;
     close(report);
+    bool stopped = false;
     for (;;) {
         int status = 0;
-        const pid_t r = waitpid(program, &status, WUNTRACED);
+        // While the job is stopped, the word to continue it or its end
+        // (killed from outside) may come first.
+        const pid_t r = waitpid(program, &status, stopped ? WNOHANG : WUNTRACED);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) _exit(127);
+        if (r == 0) {
+            pollfd p{control, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            char fg;
+            if (read(control, &fg, 1) <= 0) kill(-program, SIGKILL);
+            stopped = false;
+            tcsetpgrp(0, program);
+            kill(-program, SIGCONT);
+            continue;
+        }
         if (WIFSTOPPED(status)) {
             tcsetpgrp(0, getpgrp());
             tcsetattr(0, TCSADRAIN, &shell_modes);
-            char fg;
-            ssize_t n;
-            while ((n = read(control, &fg, 1)) < 0 && errno == EINTR) {
-            }
-            if (n <= 0) kill(-program, SIGKILL);
-            tcsetpgrp(0, program);
-            kill(-program, SIGCONT);
+            stopped = true;
             continue;
         }
         if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
