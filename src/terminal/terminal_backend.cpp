@@ -30,18 +30,6 @@
 
 namespace {
 
-void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
-
 int escape_delay_ms() {
     // As for other terminal programs, ESCDELAY (milliseconds) may lengthen
     // the wait for the rest of an escape sequence over a slow link.
@@ -59,11 +47,11 @@ constexpr int answer_wait_ms = 100;
 
 class terminal final : public console_backend {
 public:
-    terminal(SCREEN* screen, const terminal_description& description, bool utf8);
+    terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes, bool utf8);
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
 
-    void close(const struct termios& shell_modes);
+    void close();
     std::string scroll_reset() const { return painter_.scroll_reset(); }
 
 private:
@@ -73,10 +61,11 @@ private:
     void read_input();
     void take_reports();
     void await_answer();
-    void send(const std::string& bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
+    void send(const std::string& bytes) { write_all_bytes(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
     SCREEN* screen_;
     terminal_description description_;
+    struct termios shell_modes_;  // as found at open
     colour_mode colours_;
     screen_painter painter_;
     key_decoder keys_;
@@ -91,9 +80,11 @@ private:
     std::string out_;
 };
 
-terminal::terminal(SCREEN* screen, const terminal_description& description, bool utf8)
+terminal::terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes,
+                   bool utf8)
     : screen_(screen),
       description_(description),
+      shell_modes_(shell_modes),
       colours_(colours_of(description)),
       painter_(description.paint, colours_, utf8),
       keys_(utf8),
@@ -224,14 +215,14 @@ void terminal::await_answer() {
     }
 }
 
-void terminal::close(const struct termios& shell_modes) {
+void terminal::close() {
     // Still in the program's modes, so a late answer is neither echoed nor
     // left for the shell; keys typed in that moment are dropped with it.
     await_answer();
     stop_signal_handling();
     send(closing_sequence_before(description_));
     endwin();
-    tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
     send(closing_sequence_after(description_));
     delscreen(screen_);
     screen_ = nullptr;
@@ -265,7 +256,6 @@ struct termios program_modes_from(struct termios modes) {
 }
 
 terminal* current = nullptr;
-struct termios shell_modes {};  // as found at open
 
 }  // namespace
 
@@ -285,6 +275,7 @@ console_backend* terminal_open(std::string& error) {
     }
     const char* type = std::getenv("TERM");
     if (!terminal_type_usable(type, error)) return nullptr;
+    struct termios shell_modes {};
     if (tcgetattr(STDIN_FILENO, &shell_modes) != 0) {
         error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
         return nullptr;
@@ -317,7 +308,7 @@ console_backend* terminal_open(std::string& error) {
 
     const terminal_description description = read_terminal_description();
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    current = new terminal(screen, description, utf8);
+    current = new terminal(screen, description, shell_modes, utf8);
 
     // Prepared now, written by the handlers as they stand. A signal may
     // cut a paint short while it has a scroll region or margins set.
@@ -333,7 +324,7 @@ console_backend* terminal_open(std::string& error) {
 
 void terminal_close() {
     if (!current) return;
-    current->close(shell_modes);
+    current->close();
     delete current;
     current = nullptr;
     end_signal_handling();

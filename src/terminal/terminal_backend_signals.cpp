@@ -4,8 +4,9 @@
 //   nothing of the screen library.
 // - Everything a handler reads is prepared before the handlers are
 //   installed (the bytes it writes in fixed buffers, the modes it sets) and
-//   not changed while they are; `active` alone switches the handing back on
-//   and off.
+//   not changed while they are. Only two flags change: `active` switches
+//   the handing back on and off, `screen_left` tells that a suspension has
+//   handed the terminal back already.
 // - A handler keeps errno as it found it, unless it ends the process.
 // - It tells the program by a byte down the wake-up pipe; it never touches
 //   the program's own state.
@@ -81,18 +82,6 @@ bool ignored_at_start(int signo) { return original_action[signo].sa_handler == S
 
 alignas(16) char crash_stack[64 * 1024];  // a stack overflow still restores
 
-void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
-
 // The terminal's modes are the shell's while the program runs in the
 // background; only a program in the foreground (or on a terminal that is
 // not its controlling one) sets them.
@@ -105,7 +94,7 @@ void hand_back_terminal() {
     // Already handed back for a suspension (a stopped job killed from the
     // shell): the shell has the terminal, its screen and its cursor.
     if (sig.screen_left) return;
-    write_all(STDOUT_FILENO, sig.hand_back, sig.hand_back_len);
+    write_all_bytes(STDOUT_FILENO, sig.hand_back, sig.hand_back_len);
     if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &sig.shell_modes);
 }
 
@@ -116,9 +105,9 @@ bool take_terminal_again() {
     tcsetattr(STDIN_FILENO, TCSANOW, &sig.program_modes);
     // The alternate screen again only when it was left: entering it anew
     // would clear it and save the cursor over the one saved at the start.
-    if (sig.screen_left) write_all(STDOUT_FILENO, sig.screen_enter, sig.screen_enter_len);
+    if (sig.screen_left) write_all_bytes(STDOUT_FILENO, sig.screen_enter, sig.screen_enter_len);
     sig.screen_left = 0;
-    write_all(STDOUT_FILENO, sig.keypad_on, sig.keypad_on_len);
+    write_all_bytes(STDOUT_FILENO, sig.keypad_on, sig.keypad_on_len);
     return true;
 }
 
@@ -309,6 +298,18 @@ void hold(char (&buffer)[n], size_t& len, const std::string& bytes) {
 }
 
 }  // namespace
+
+void write_all_bytes(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+}
 
 bool prepare_signal_handling(std::string& error) {
     int fds[2];

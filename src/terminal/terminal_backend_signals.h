@@ -6,6 +6,7 @@
 #pragma once
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 
 // What the handlers write and set, prepared before they are installed.
@@ -40,3 +41,7 @@ int signal_wake_fd();
 // Takes the wake-ups that came; true when there was any, so the screen
 // must be painted again from scratch.
 bool take_signal_wakeups();
+
+// Writes every byte to fd, going on after a signal; gives up on an error.
+// Safe inside a signal handler, so the handlers and the backend share it.
+void write_all_bytes(int fd, const char* p, size_t n);
