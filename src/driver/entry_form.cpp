@@ -7,6 +7,7 @@
 #include "widgets/option_cycler.h"
 #include "record/form_record.h"
 #include "record/option_names.h"
+#include "driver/form_rules.h"
 
 namespace {
 
@@ -69,10 +70,7 @@ void run_entry_form() {
     show_cursor(false);
     cycle_option(7, 9, "Performance Data", performance_last, 7, performance_names, &form_rec.performance);
     cycle_option(9, 11, "Control Method", control_last, 8, control_names, &form_rec.control);
-    if (form_rec.control == 1) {  // the keyboard needs the steering helps
-        form_rec.steering_help = 1;
-        form_rec.opposite_lock_help = 1;
-    }
+    apply_keyboard_rule(form_rec);
     cycle_option(10, 12, "Steering Help", help_last, 7, help_names, &form_rec.steering_help);
     cycle_option(5, 13, "Opposite Lock Help", help_last, 7, help_names, &form_rec.opposite_lock_help);
     cycle_option(10, 14, "Throttle Help", help_last, 7, help_names, &form_rec.throttle_help);

@@ -1,10 +1,14 @@
 #include "driver/program.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "console/conio.h"
 #include "dos/cp437.h"
 #include "widgets/key_reader.h"
 #include "driver/entry_form.h"
-#include "record/form_record.h"
+#include "driver/form_rules.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
 #include "sheet/archive.h"
@@ -12,19 +16,89 @@
 
 const char* const closing_message = "Thank you for using the Pitcard Creator";
 
-void program_start(int argc, char** argv, const std::string& settings_path) {
-    clrscr();
-    puttext(1, 1, 80, 25, main_screen);
+namespace {
+
+// The steps as results. The sheet's path travels with its outcome to the
+// archive step.
+struct sheet_step {
+    step_result result;
+    bool written = false;
+};
+
+sheet_step make_sheet_step(const form_record& form) {
+    errno = 0;
+    const int r = write_sheet(form);
+    const int error = errno;
+    sheet_step s;
+    s.written = r == 0;
+    if (s.written)
+        s.result = step_result::done(sheet_path);
+    else if (!sheet_path[0])
+        s.result = step_result::failed(form.hotlap_file, "the hotlap's name is too short to name a Pitcard");
+    else if (error)
+        s.result = step_result::from_errno(sheet_path, error);
+    else
+        s.result = step_result::failed(sheet_path, "would be the hotlap, the setup file or not a regular file");
+    return s;
+}
+
+// A path without its folders, as the archive names its entries.
+std::string bare_name(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+step_result zip_step(const form_record& form, const sheet_step& sheet) {
+    char name[128];
+    if (!archive_name(form.hotlap_file, name, sizeof name))
+        return step_result::failed(form.hotlap_file, "the hotlap's name gives no archive name");
+    errno = 0;
+    const int r = zip_hotlap(form);
+    if (r == 0 && sheet.written) return step_result::done(name, bare_name(form.hotlap_file) + ", " + bare_name(sheet_path));
+    return step_result::failed(name, errno ? std::strerror(errno) : "the hotlap or the Pitcard could not be packed");
+}
+
+step_result load_step(const std::string& settings_path, form_record& form) {
+    if (load_settings(settings_path, form)) return step_result::done(settings_path);
+    return step_result::failed(settings_path, no_settings_reason);
+}
+
+step_result save_step(const std::string& settings_path, const form_record& form) {
+    // A settings file without write permission was made read-only on
+    // purpose: keeping it is what was asked.
+    std::error_code ec;
+    const auto st = std::filesystem::status(settings_path, ec);
+    using std::filesystem::perms;
+    if (!ec && std::filesystem::is_regular_file(st) &&
+        (st.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
+        return step_result::done(settings_path, read_only_detail);
+    errno = 0;
+    if (save_settings(settings_path, form)) return step_result::done(settings_path);
+    return errno ? step_result::from_errno(settings_path, errno)
+                 : step_result::failed(settings_path, "could not be replaced");
+}
+
+}  // namespace
+
+step_result start_record(form_record& form, const form_names& names, const std::string& settings_path) {
+    form = default_form();
     // The record keeps a copy of the path (cut to its field); the file is
     // always found through the full path.
     // The record holds code page 437; a path without that form is kept as
     // its bytes, since nothing reads this copy back.
     std::string shown;
     if (!utf8_to_cp437(settings_path, shown)) shown = settings_path;
-    copy_text(form_rec.settings_path, shown.c_str());
-    load_settings(settings_path, form_rec);
-    if (argc > 1) copy_text(form_rec.hotlap_file, argv[1]);
-    if (argc > 2) copy_text(form_rec.setup_file, argv[2]);
+    copy_text(form.settings_path, shown.c_str());
+    step_result loaded = load_step(settings_path, form);
+    if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());
+    if (names.setup) copy_text(form.setup_file, names.setup->c_str());
+    return loaded;
+}
+
+step_result program_start(const form_names& names, const std::string& settings_path) {
+    clrscr();
+    puttext(1, 1, 80, 25, main_screen);
+    return start_record(form_rec, names, settings_path);
 }
 
 bool ask_yes_no(const char* prompt, const char* erase) {
@@ -36,22 +110,38 @@ bool ask_yes_no(const char* prompt, const char* erase) {
     return key == 'Y' || key == 'y';
 }
 
-bool run_hotlap_cycle() {
+cycle_result run_hotlap_cycle() {
+    cycle_result cycle;
     textattr(31);
     window(25, 4, 75, 21);
     clrscr();
     window(1, 1, 80, 25);
     run_entry_form();
     if (ask_yes_no("Create Pitcard (Y/N) ? ", "                         ")) {
-        write_sheet(form_rec);
-        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         ")) zip_hotlap(form_rec);
+        const sheet_step sheet = make_sheet_step(form_rec);
+        cycle.steps.push_back({step_kind::sheet, sheet.result});
+        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         "))
+            cycle.steps.push_back({step_kind::archive, zip_step(form_rec, sheet)});
     }
-    return ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
+    cycle.another = ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
+    return cycle;
 }
 
-void program_end(const std::string& settings_path) {
-    save_settings(settings_path, form_rec);
+step_result program_end(const std::string& settings_path) {
+    step_result saved = save_step(settings_path, form_rec);
     textattr(7);
     clrscr();
     console_flush();
+    return saved;
+}
+
+run_report run_sheet_only(const form_names& names, bool zip, const std::string& settings_path) {
+    run_report report;
+    form_record form;
+    report.push_back({step_kind::settings_read, start_record(form, names, settings_path)});
+    form = form_as_offered(form);
+    const sheet_step sheet = make_sheet_step(form);
+    report.push_back({step_kind::sheet, sheet.result});
+    if (zip) report.push_back({step_kind::archive, zip_step(form, sheet)});
+    return report;
 }

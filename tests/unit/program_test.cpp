@@ -25,8 +25,7 @@ struct program_fixture : ::testing::Test {
 }  // namespace
 
 TEST_F(program_fixture, MainScreenPicture) {
-    char* argv[] = {const_cast<char*>("pitcard")};
-    program_start(1, argv, cfg());
+    program_start({}, cfg());
     EXPECT_EQ(screen_text(1, 1, 80),
               " v1.00                   Grand Prix 2 - Pitcard Creator                         ");
     EXPECT_EQ(cell_at(80, 1).attr, 112);
@@ -71,24 +70,23 @@ TEST_F(program_fixture, StartTakesSettingsThenTheCommandLine) {
     stored.control = 3;
     ASSERT_TRUE(save_settings(cfg(), stored));
 
-    const std::string long_word(100, 'L');
-    char* argv1[] = {const_cast<char*>("pitcard"), const_cast<char*>(long_word.c_str())};
-    program_start(2, argv1, cfg());
-    EXPECT_EQ(std::string(form_rec.hotlap_file), std::string(79, 'L'));
+    const std::string longest(79, 'L');
+    EXPECT_TRUE(program_start({longest, std::nullopt}, cfg()).ok);
+    EXPECT_EQ(std::string(form_rec.hotlap_file), longest);
     EXPECT_STREQ(form_rec.setup_file, "OLD.CSA");  // one word: the setup name stays
     EXPECT_STREQ(form_rec.settings_path, "/elsewhere/old.CFG");  // the loaded copy wins
     EXPECT_EQ(form_rec.control, 3);
 
     form_rec = default_form();
-    char* argv3[] = {const_cast<char*>("pitcard"), const_cast<char*>("A.HLA"), const_cast<char*>("B.CSA"),
-                     const_cast<char*>("C")};
-    program_start(4, argv3, cfg());
+    program_start({"A.HLA", "B.CSA"}, cfg());
     EXPECT_STREQ(form_rec.hotlap_file, "A.HLA");
     EXPECT_STREQ(form_rec.setup_file, "B.CSA");
 
     form_rec = default_form();
     unlink(cfg().c_str());
-    program_start(1, argv3, cfg());
+    const step_result none = program_start({}, cfg());
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.reason, no_settings_reason);  // nothing to tell after the run
     EXPECT_EQ(std::string(form_rec.settings_path), cfg());  // no file: this run's path
 }
 
@@ -123,8 +121,7 @@ TEST_F(program_fixture, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
 }
 
 TEST_F(program_fixture, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
-    char* argv[] = {const_cast<char*>("pitcard")};
-    program_start(1, argv, cfg());
+    program_start({}, cfg());
     textattr(7);
     gotoxy(30, 10);
     cprintf("leftover value");
@@ -135,14 +132,18 @@ TEST_F(program_fixture, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
     };
     // Once the script runs dry every read answers Esc, which ends each field
     // and is no at every prompt, so the cycle ends whoever takes the keys.
-    EXPECT_FALSE(run_hotlap_cycle());
+    const cycle_result cycle = run_hotlap_cycle();
+    EXPECT_FALSE(cycle.another);
+    EXPECT_TRUE(cycle.steps.empty());  // no sheet asked for, none tried
     EXPECT_EQ(at_first_prompt, std::string(51, ' '));
     EXPECT_EQ(cell_at(25, 4).attr, 31);
     EXPECT_EQ(cell_at(75, 21).attr, 31);
     EXPECT_EQ(cell_at(23, 4), (cell{':', 23}));
     EXPECT_EQ(cell_at(76, 21), (cell{179, 27}));
 
-    program_end(cfg());
+    const step_result saved = program_end(cfg());
+    EXPECT_TRUE(saved.ok);
+    EXPECT_EQ(saved.path, cfg());
     EXPECT_EQ(screen_block(1, 1, 80, 25), std::vector<cell>(2000, cell{' ', 7}));
     EXPECT_EQ(test_files::read_file(cfg()).size(), FORM_REC_SIZE);
 }
