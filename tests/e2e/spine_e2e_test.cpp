@@ -289,7 +289,8 @@ TEST_F(spine, ClosingScreen) {
     const std::string saved = "Settings saved: " + session.settings_file();
     EXPECT_EQ(t.text(1, 3), saved + std::string(80 - saved.size(), ' '));
     for (int row = 2; row <= 25; ++row) {
-        if (row != 3) EXPECT_EQ(t.text(1, row), std::string(80, ' ')) << "row " << row;
+        if (row == 3) continue;
+        EXPECT_EQ(t.text(1, row), std::string(80, ' ')) << "row " << row;
     }
     for (int row : {1, 2, 12, 25})
         for (int col : {1, 30, 80}) EXPECT_TRUE(t.bg(col, row) <= 0) << col << "," << row << " not on black";
