@@ -111,6 +111,9 @@ int truncate_file(const file& f, uint64_t size);
 int sync_file(const file& f);
 // Sets the file's permission bits.
 int set_mode(const file& f, unsigned mode);
+// The permission bits a file created now with mode would get: mode less
+// the user's mask for new files.
+unsigned creation_mode(unsigned mode);
 
 // A new, empty regular file beside path, under a name of path's followed by
 // a dot and characters of the program's choosing (left in temp_path),

@@ -195,6 +195,13 @@ int sync_file(const file& f) {
 
 int set_mode(const file& f, unsigned mode) { return ::fchmod(fd_of(f), mode_t(mode & 07777)) == 0 ? 0 : errno; }
 
+unsigned creation_mode(unsigned mode) {
+    // The mask can only be read by setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode & ~unsigned(mask) & 07777;
+}
+
 int create_temp_beside(const std::string& path, file& out, std::string& temp_path) {
     out = file();
     temp_path.clear();
