@@ -43,7 +43,9 @@ enum class file_kind { none, regular, link, folder, other };
 struct path_info {
     file_kind kind = file_kind::none;
     file_id id;              // of the entry itself (a link's own id for a link)
-    bool writable = false;   // the user may write to it (its permissions, not the folder's)
+    // The user may write to it (its own permissions, not the folder's); a
+    // file with no write permission bit at all is not writable for anyone.
+    bool writable = false;
     unsigned mode = 0;       // permission bits
 };
 

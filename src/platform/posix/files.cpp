@@ -31,8 +31,10 @@ int check_regular(int fd) {
 }
 
 // An open that met a link it may not follow says ELOOP (or EMLINK on some
-// BSDs); the program says which.
+// BSDs), and one for writing that met a pipe or socket without a reader
+// says ENXIO; the program says what stands there.
 int open_error(const std::string& path, int error) {
+    if (error == ENXIO) return error_not_regular;
     if (error != ELOOP && error != EMLINK) return error;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return error_link;
@@ -73,8 +75,10 @@ int look_at(const std::string& path, path_info& out) {
         out.kind = file_kind::folder;
     else
         out.kind = file_kind::other;
-    // The real user's rights, as the person at the keyboard has them.
-    out.writable = ::access(path.c_str(), W_OK) == 0;
+    // The real user's rights, as the person at the keyboard has them; a
+    // file without any write permission was made read-only on purpose and
+    // counts as such for root too.
+    out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
     return 0;
 }
 
