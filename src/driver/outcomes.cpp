@@ -15,18 +15,19 @@ std::string without_controls(std::string text) {
     return text;
 }
 
-std::string shown_path(const run_outcome& o) {
-    // The settings path is the disk's own (UTF-8) path; the others are the
-    // record's code page 437.
-    if (o.kind == step_kind::settings_read || o.kind == step_kind::settings_save)
-        return without_controls(o.result.path);
-    return without_controls(cp437_to_utf8(o.result.path.c_str()));
+// A text of the outcome for the terminal. The settings steps speak of the
+// disk's own (UTF-8) path; the others of the record's code page 437 names,
+// in their paths and in the reasons and details that name files.
+std::string shown(const run_outcome& o, const std::string& text) {
+    if (o.kind == step_kind::settings_read || o.kind == step_kind::settings_save) return without_controls(text);
+    return without_controls(cp437_to_utf8(text.c_str()));
 }
 
 const char* what_done(step_kind kind) {
     switch (kind) {
     case step_kind::settings_read: return "Settings read";
     case step_kind::sheet: return "Pitcard written";
+    case step_kind::setup_read: return "Setup read";
     case step_kind::archive: return "ZIP written";
     case step_kind::settings_save: return "Settings saved";
     }
@@ -37,6 +38,7 @@ const char* what_failed(step_kind kind) {
     switch (kind) {
     case step_kind::settings_read: return "Settings not read";
     case step_kind::sheet: return "Pitcard not written";
+    case step_kind::setup_read: return "Setup not read";
     case step_kind::archive: return "ZIP not written";
     case step_kind::settings_save: return "Settings not saved";
     }
@@ -52,17 +54,17 @@ bool nothing_to_tell(const run_outcome& o) {
 
 std::string outcome_line(const run_outcome& o) {
     if (nothing_to_tell(o)) return {};
-    const std::string path = shown_path(o);
+    const std::string path = shown(o, o.result.path);
     if (o.result.ok && o.kind == step_kind::settings_save && o.result.detail == read_only_detail)
         return "Settings left as they were: " + path + " (" + read_only_detail + ")";
     if (o.result.ok) {
         std::string line = std::string(what_done(o.kind)) + ": " + path;
-        if (!o.result.detail.empty()) line += " (" + without_controls(cp437_to_utf8(o.result.detail.c_str())) + ")";
+        if (!o.result.detail.empty()) line += " (" + shown(o, o.result.detail) + ")";
         return line;
     }
     std::string line = std::string(what_failed(o.kind)) + ": ";
     if (!path.empty()) line += path + ": ";
-    return line + (o.result.reason.empty() ? std::string("failed") : o.result.reason);
+    return line + (o.result.reason.empty() ? std::string("failed") : shown(o, o.result.reason));
 }
 
 bool outcome_failed(const run_outcome& o) { return !o.result.ok && !nothing_to_tell(o); }

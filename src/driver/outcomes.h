@@ -12,6 +12,7 @@
 enum class step_kind {
     settings_read,  // told only when a settings file is there and cannot be read
     sheet,          // the Pitcard
+    setup_read,     // told when the setup file named could not be read for the Pitcard
     archive,        // the ZIP
     settings_save,  // the settings file at the end of a form run
 };
@@ -38,6 +39,7 @@ extern const char* const read_only_detail;
 // there is nothing to tell (no settings file yet).
 //   Pitcard written: LAPS/GP2MON.HTA
 //   Pitcard not written: LAPS/GP2MON.HTA: No such file or directory
+//   Setup not read: SETUPS/MON.CSA: No such file or directory
 //   ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)
 //   Settings saved: /home/me/.config/pitcard/pitcard.CFG
 //   Settings left as they were: /opt/pitcard.CFG (read-only)

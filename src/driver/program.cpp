@@ -18,44 +18,12 @@ const char* const closing_message = "Thank you for using the Pitcard Creator";
 
 namespace {
 
-// The steps as results. The sheet's path travels with its outcome to the
-// archive step.
-struct sheet_step {
-    step_result result;
-    bool written = false;
-};
-
-sheet_step make_sheet_step(const form_record& form) {
-    errno = 0;
-    const int r = write_sheet(form);
-    const int error = errno;
-    sheet_step s;
-    s.written = r == 0;
-    if (s.written)
-        s.result = step_result::done(sheet_path);
-    else if (!sheet_path[0])
-        s.result = step_result::failed(form.hotlap_file, "the hotlap's name is too short to name a Pitcard");
-    else if (error)
-        s.result = step_result::from_errno(sheet_path, error);
-    else
-        s.result = step_result::failed(sheet_path, "would be the hotlap, the setup file or not a regular file");
-    return s;
-}
-
-// A path without its folders, as the archive names its entries.
-std::string bare_name(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-step_result zip_step(const form_record& form, const sheet_step& sheet) {
-    char name[128];
-    if (!archive_name(form.hotlap_file, name, sizeof name))
-        return step_result::failed(form.hotlap_file, "the hotlap's name gives no archive name");
-    errno = 0;
-    const int r = zip_hotlap(form);
-    if (r == 0 && sheet.written) return step_result::done(name, bare_name(form.hotlap_file) + ", " + bare_name(sheet_path));
-    return step_result::failed(name, errno ? std::strerror(errno) : "the hotlap or the Pitcard could not be packed");
+// The Pitcard's outcome, and the setup file's when one was named and could
+// not be read for the SETUP section (the Pitcard then holds a notice line).
+void add_sheet_outcomes(run_report& report, const form_record& form, const sheet_outcome& sheet) {
+    report.push_back({step_kind::sheet, sheet.result});
+    if (sheet.written && !sheet.setup.ok && form.setup_file[0])
+        report.push_back({step_kind::setup_read, sheet.setup});
 }
 
 step_result load_step(const std::string& settings_path, form_record& form) {
@@ -118,10 +86,10 @@ cycle_result run_hotlap_cycle() {
     window(1, 1, 80, 25);
     run_entry_form();
     if (ask_yes_no("Create Pitcard (Y/N) ? ", "                         ")) {
-        const sheet_step sheet = make_sheet_step(form_rec);
-        cycle.steps.push_back({step_kind::sheet, sheet.result});
+        const sheet_outcome sheet = make_sheet(form_rec);
+        add_sheet_outcomes(cycle.steps, form_rec, sheet);
         if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         "))
-            cycle.steps.push_back({step_kind::archive, zip_step(form_rec, sheet)});
+            cycle.steps.push_back({step_kind::archive, zip_hotlap(form_rec, sheet)});
     }
     cycle.another = ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
     return cycle;
@@ -140,8 +108,8 @@ run_report run_sheet_only(const form_names& names, bool zip, const std::string& 
     form_record form;
     report.push_back({step_kind::settings_read, start_record(form, names, settings_path)});
     form = form_as_offered(form);
-    const sheet_step sheet = make_sheet_step(form);
-    report.push_back({step_kind::sheet, sheet.result});
-    if (zip) report.push_back({step_kind::archive, zip_step(form, sheet)});
+    const sheet_outcome sheet = make_sheet(form);
+    add_sheet_outcomes(report, form, sheet);
+    if (zip) report.push_back({step_kind::archive, zip_hotlap(form, sheet)});
     return report;
 }

@@ -1,106 +1,130 @@
 #include "sheet/sheet_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
+#include <cerrno>
 #include <string>
 
-#include "dos/path_split.h"
+#include "record/file_names.h"
 #include "record/option_names.h"
 #include "sheet/setup_block.h"
 #include "sheet/sheet_format.h"
 
-char sheet_path[128] = {};
-
 namespace {
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// The sheet's whole text for form; result.setup says what became of the
+// setup file.
+std::string sheet_text(const form_record& form, sheet_outcome& result) {
+    // The heading names the hotlap in upper case, without its folders.
+    std::string upper(field_text(form.hotlap_file));
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    const hotlap_name_parts name = hotlap_name(upper.c_str());
 
-// True when the open sheet is the file at path (a hard link, or the same
-// name in another spelling on a file system that ignores case).
-bool is_file_at(const struct stat& sheet, std::string_view cp437_path) {
-    if (cp437_path.empty()) return false;
-    struct stat st;
-    return ::stat(disk_path(cp437_path).c_str(), &st) == 0 && same_file(sheet, st);
+    std::string text;
+    put_literal(text, "Grand Prix 2 - Pitcard for %s%s\n", {std::string_view(name.base), std::string_view(name.ext)});
+    put_literal(text, "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n");
+    put_literal(text, "Circuit: %s\n", {option_name(circuit_names, circuit_last, form.circuit)});
+    put_literal(text, "Laptime: %s\n", {field_text(form.lap_time)});
+    put_literal(text, "Performance Data: %s\n\n", {option_name(performance_names, performance_last, form.performance)});
+    put_literal(text, "Control: %s\n", {option_name(control_names, control_last, form.control)});
+    put_literal(text, "Steering Help: %s\n", {option_name(help_names, help_last, form.steering_help)});
+    put_literal(text, "Opposite Lock Help: %s\n", {option_name(help_names, help_last, form.opposite_lock_help)});
+    put_literal(text, "Throttle Help: %s\n\n", {option_name(help_names, help_last, form.throttle_help)});
+    put_literal(text, "Driver: %s\n", {field_text(form.driver)});
+    put_literal(text, "Email: %s\n", {field_text(form.email)});
+    put_literal(text, "Url: %s\n\n", {field_text(form.url)});
+    put_literal(text, "-=-=-=-\n SETUP \n-=-=-=-\n\n");
+    result.setup = append_setup_block(text, form);
+    put_literal(text, "\n-=-=-=-\n NOTES \n-=-=-=-\n\n%s\n", {field_text(form.comment)});
+    put_literal(text, "\n-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n");
+    return text;
 }
 
-// Opens the sheet for writing, emptied, unless it would be the hotlap or the
-// setup file: those are compared by identity before anything is cut. A
-// symbolic link at the sheet's name is not followed, and only a regular
-// file is emptied. Returns null when the sheet is not to be written.
-FILE* create_sheet(const form_record& form) {
-    const std::string_view hotlap = field_text(form.hotlap_file);
-    const std::string_view setup = field_text(form.setup_file);
-    const std::string_view sheet(sheet_path);
-    if (sheet == hotlap || sheet == setup) return nullptr;
-
-    int fd = ::open(disk_path(sheet).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || is_file_at(st, hotlap) || is_file_at(st, setup) ||
-        ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return nullptr;
+// Why the sheet may not take the place of what stands at its name, or
+// empty when it may; mode gets the permissions the new sheet keeps.
+std::string refusal(const form_record& form, const std::string& disk, unsigned& mode) {
+    platform::path_info at;
+    if (const int e = platform::look_at(disk, at)) return platform::error_text(e);
+    switch (at.kind) {
+        case platform::file_kind::none: mode = platform::creation_mode(0666); return {};
+        case platform::file_kind::link: return platform::error_text(platform::error_link);
+        case platform::file_kind::folder: return platform::error_text(EISDIR);
+        case platform::file_kind::other: return platform::error_text(platform::error_not_regular);
+        case platform::file_kind::regular: break;
     }
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f) ::close(fd);
-    return f;
+    // A hard link to the hotlap or the setup file, or the same name in
+    // another spelling on a file system that ignores case.
+    const auto is_at = [&](std::string_view cp437_path) {
+        platform::file_id id;
+        return !cp437_path.empty() && platform::identity_of(disk_path(cp437_path), id) == 0 && id == at.id;
+    };
+    if (is_at(field_text(form.hotlap_file))) return "the same file as the hotlap";
+    if (is_at(field_text(form.setup_file))) return "the same file as the setup file";
+    // A sheet made read-only was made so on purpose.
+    if (!at.writable) return platform::error_text(EACCES);
+    mode = at.mode;
+    return {};
 }
 
 }  // namespace
 
-int write_sheet(form_record form) {
+sheet_outcome make_sheet(const form_record& form) {
+    sheet_outcome out;
     // The sheet is named after the hotlap with its next-to-last character
     // made a T (GP2MON.HLA gives GP2MON.HTA); a name too short to have one
     // gives no sheet.
-    const std::string_view hotlap = field_text(form.hotlap_file);
+    const std::string hotlap(field_text(form.hotlap_file));
     if (hotlap.size() < 2) {
-        sheet_path[0] = 0;
-        return -1;
+        out.result = step_result::failed(hotlap, "the hotlap's name is too short to name a Pitcard");
+        return out;
     }
-    char work[128];
-    std::memcpy(work, hotlap.data(), hotlap.size());
-    work[hotlap.size()] = 0;
-    work[hotlap.size() - 2] = 'T';
-    std::memcpy(sheet_path, work, sizeof sheet_path);
+    out.sheet_path = hotlap;
+    out.sheet_path[hotlap.size() - 2] = 'T';
+    const std::string& sheet = out.sheet_path;
+    if (sheet == hotlap) {
+        out.result = step_result::failed(sheet, "the same name as the hotlap");
+        return out;
+    }
+    if (sheet == field_text(form.setup_file)) {
+        out.result = step_result::failed(sheet, "the same name as the setup file");
+        return out;
+    }
+    const std::string disk = disk_path(sheet);
+    unsigned mode = 0666;
+    if (const std::string why = refusal(form, disk, mode); !why.empty()) {
+        out.result = step_result::failed(sheet, why);
+        return out;
+    }
 
-    FILE* f = create_sheet(form);
-    if (!f) return -1;
+    const std::string text = sheet_text(form, out);
 
-    // The heading names the hotlap in upper case, without its folders.
-    char upper[sizeof form.hotlap_file + 1];
-    std::memcpy(upper, hotlap.data(), hotlap.size());
-    upper[hotlap.size()] = 0;
-    for (char* p = upper; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
-    char name[fn_max_file], ext[fn_max_ext];
-    fnsplit(upper, nullptr, nullptr, name, ext);
-
-    std::string head;
-    put_literal(head, "Grand Prix 2 - Pitcard for %s%s\n", {name, ext});
-    put_literal(head, "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n");
-    put_literal(head, "Circuit: %s\n", {option_name(circuit_names, circuit_last, form.circuit)});
-    put_literal(head, "Laptime: %s\n", {field_text(form.lap_time)});
-    put_literal(head, "Performance Data: %s\n\n", {option_name(performance_names, performance_last, form.performance)});
-    put_literal(head, "Control: %s\n", {option_name(control_names, control_last, form.control)});
-    put_literal(head, "Steering Help: %s\n", {option_name(help_names, help_last, form.steering_help)});
-    put_literal(head, "Opposite Lock Help: %s\n", {option_name(help_names, help_last, form.opposite_lock_help)});
-    put_literal(head, "Throttle Help: %s\n\n", {option_name(help_names, help_last, form.throttle_help)});
-    put_literal(head, "Driver: %s\n", {field_text(form.driver)});
-    put_literal(head, "Email: %s\n", {field_text(form.email)});
-    put_literal(head, "Url: %s\n\n", {field_text(form.url)});
-    put_literal(head, "-=-=-=-\n SETUP \n-=-=-=-\n\n");
-    std::fwrite(head.data(), 1, head.size(), f);
-
-    write_setup_block(f, form);
-
-    std::string tail;
-    put_literal(tail, "\n-=-=-=-\n NOTES \n-=-=-=-\n\n%s\n", {field_text(form.comment)});
-    put_literal(tail, "\n-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n");
-    std::fwrite(tail.data(), 1, tail.size(), f);
-    std::fclose(f);
-    return 0;
+    // The new sheet is complete and on disk before it takes the old one's
+    // name. Signals wait meanwhile, so none ends the program with the
+    // temporary file still there.
+    platform::deferred_signals hold;
+    platform::file f;
+    std::string temp;
+    int e = platform::create_temp_beside(disk, f, temp);
+    if (e) {
+        out.result = step_result::from_errno(sheet, e);
+        return out;
+    }
+    platform::file_info info;
+    e = platform::set_mode(f, mode);
+    if (!e) e = platform::write_all(f, text.data(), text.size());
+    if (!e) e = platform::sync_file(f);
+    if (!e) e = platform::info_of(f, info);
+    if (const int closed = f.close(); !e) e = closed;
+    if (!e) e = platform::rename_file(temp, disk);
+    if (e) {
+        platform::remove_file(temp);
+        out.result = step_result::failed(sheet, platform::error_text(e));
+        return out;
+    }
+    platform::sync_folder_of(disk);
+    out.written = true;
+    out.id = info.id;
+    out.result = step_result::done(sheet);
+    return out;
 }
+
+int write_sheet(form_record form) { return make_sheet(form).written ? 0 : -1; }

@@ -179,7 +179,7 @@ TEST_F(command_line_e2e, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
         {"Pitcard and ZIP",
          "LAPS/GP2MON1_23_456.HLA",
          {"y", "y", "n"},
-         {"Pitcard written: LAPS/GP2MON1_23_456.HTA", "ZIP written: GP2MON1_.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)",
+         {"Pitcard written: LAPS/GP2MON1_23_456.HTA", "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)",
           saved},
          0},
         {"no such folder",
@@ -188,9 +188,9 @@ TEST_F(command_line_e2e, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
          {"Pitcard not written: NOLAPS/GP2MON.HTA: No such file or directory", saved},
          1},
         {"a Pitcard but no hotlap to pack",
-         "GP2\xc3\x84rger.HLA",
+         "G\xc3\x84.HLA",
          {"y", "y", "n"},
-         {"Pitcard written: GP2\xc3\x84rger.HTA", "ZIP not written: GP2\xc3\x84rger.ZIP: ", saved},
+         {"Pitcard written: G\xc3\x84.HTA", "ZIP not written: G\xc3\x84.ZIP: hotlap G\xc3\x84.HLA left out: No such file", saved},
          1},
     };
     for (const auto& c : cases) {
@@ -220,12 +220,13 @@ TEST_F(command_line_e2e, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas)
     const std::string stored = stored_settings();
     ASSERT_TRUE(write_file(s.settings_file(), stored));
     ASSERT_TRUE(put("LAPS/GP2MON1_23_456.HLD", "lap"));
+    ASSERT_TRUE(put("SETUPS/MON.CSA", std::string(84, '\x07')));
 
     const plain_run r = run({"--sheet", "--zip", "LAPS/GP2MON1_23_456.HLD"});
     EXPECT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(r.out,
               "Pitcard written: LAPS/GP2MON1_23_456.HTD\n"
-              "ZIP written: GP2MON1_.ZIP (GP2MON1_23_456.HLD, GP2MON1_23_456.HTD)\n");
+              "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLD, GP2MON1_23_456.HTD)\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(s.settings_file()), stored);  // never saved
     const std::string sheet = read_file(s.dir().file("LAPS/GP2MON1_23_456.HTD"));
@@ -234,13 +235,19 @@ TEST_F(command_line_e2e, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas)
                              "Control: Keyboard\r\n", "Steering Help: On\r\n", "Throttle Help: Off\r\n",
                              "Driver: Old Driver\r\n", "Dry, new tyres\r\n"})
         EXPECT_NE(sheet.find(line), std::string::npos) << line << sheet;
-    EXPECT_TRUE(file_exists(s.dir().file("GP2MON1_.ZIP")));
+    EXPECT_TRUE(file_exists(s.dir().file("GP2MON1_23_456.ZIP")));
 
     // A failure: its line on standard error, status 1.
     const plain_run missing = run({"--sheet", "NOLAPS/GP2MON.HLA", "MINE.CSA"});
     EXPECT_EQ(missing.exit_code(), 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "Pitcard not written: NOLAPS/GP2MON.HTA: No such file or directory\n");
+    // A setup that cannot be read: the Pitcard stands with the notice in its
+    // SETUP section, and the run says so.
+    const plain_run no_setup = run({"--sheet", "LAPS/GP2MON1_23_456.HLD", "NOSUCH.CSA"});
+    EXPECT_EQ(no_setup.exit_code(), 1);
+    EXPECT_EQ(no_setup.out, "Pitcard written: LAPS/GP2MON1_23_456.HTD\n");
+    EXPECT_EQ(no_setup.err, "Setup not read: NOSUCH.CSA: No such file or directory\n");
     EXPECT_EQ(read_file(s.settings_file()), stored);
 }
 

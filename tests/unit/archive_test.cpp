@@ -82,11 +82,9 @@ struct archive_fixture : ::testing::Test {
     test_files::scratch_folder dir{"pitcard-archive"};
     test_files::current_folder inside{dir.path};
     form_record form;
+    sheet_outcome sheet;  // what the sheet writer did in this cycle
 
-    void SetUp() override {
-        form = default_form();
-        sheet_path[0] = 0;
-    }
+    void SetUp() override { form = default_form(); }
 
     // A hotlap on disk (path in UTF-8 where the record holds code page 437).
     void hotlap(const char* record_path, const std::string& disk_path, const std::string& bytes) {
@@ -112,10 +110,10 @@ TEST(ArchiveName, Table) {
         {"C:\\GP2\\GP2MON.HLA", "GP2MON.ZIP"},
         {"c:\\gp2\\lap1.hla", "lap1.ZIP"},
         {"LAPFILE", "LAPFILE.ZIP"},
-        {"ABCDEFGHIJ.HLA", "ABCDEFGH.ZIP"},
+        {"ABCDEFGHIJ.HLA", "ABCDEFGHIJ.ZIP"},  // a long base name whole
         {"  sub/dir/Mon.hla", "Mon.ZIP"},
         {"A.B.HLA", "A.B.ZIP"},  // a dot inside the base name stays
-        {"LONGNAME.X.HLA", "LONGNAME.ZIP"},
+        {"LONGNAME.X.HLA", "LONGNAME.X.ZIP"},
         {"", nullptr},
         {"GP2\\", nullptr},
         {".HLA", nullptr},
@@ -144,7 +142,7 @@ TEST_F(archive_fixture, ArchiveInTheCurrentFolderForEachDocumentedPath) {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:/GP2/GP2MON.HLA", "GP2MON.ZIP", "GP2MON.HTA"},
         {"c:\\gp2\\lap1.hla", "c:/gp2", "c:/gp2/lap1.hla", "lap1.ZIP", "lap1.hTa"},
         {"LAPFILE", nullptr, "LAPFILE", "LAPFILE.ZIP", "LAPFITE"},
-        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HLA", "ABCDEFGH.ZIP", "ABCDEFGHIJ.HTA"},
+        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HLA", "ABCDEFGHIJ.ZIP", "ABCDEFGHIJ.HTA"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.hotlap);
@@ -153,8 +151,9 @@ TEST_F(archive_fixture, ArchiveInTheCurrentFolderForEachDocumentedPath) {
             mkdir(r.folder, 0755);
         }
         hotlap(r.hotlap, r.disk_hotlap, "lap");
-        ASSERT_EQ(write_sheet(form), 0);
-        EXPECT_EQ(zip_hotlap(form), 0);
+        sheet = make_sheet(form);
+        ASSERT_TRUE(sheet.written);
+        EXPECT_TRUE(zip_hotlap(form, sheet).ok);
         const std::string hotlap_entry = std::strrchr(r.disk_hotlap, '/') ? std::strrchr(r.disk_hotlap, '/') + 1 : r.disk_hotlap;
         std::vector<std::string> expected = {hotlap_entry, r.sheet_entry};
         std::sort(expected.begin(), expected.end());
@@ -167,7 +166,8 @@ TEST_F(archive_fixture, UnzipListsBothAndExtractsThemUnchanged) {
     const std::string lap = binary_bytes(50000);
     hotlap("laps/GP2MON.HLA", "laps/GP2MON.HLA", lap);
     copy_text(form.driver, "Player One");
-    ASSERT_EQ(write_sheet(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
     // Fixed modification times (even seconds: the archive's clock has
     // two-second steps), to see that they are kept.
     struct tm t = {};
@@ -180,13 +180,13 @@ TEST_F(archive_fixture, UnzipListsBothAndExtractsThemUnchanged) {
     const int saved = dup(1);
     const int capture = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(capture, 1);
-    const int result = zip_hotlap(form);
+    const bool result = zip_hotlap(form, sheet).ok;
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
     close(capture);
 
-    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(result);
     EXPECT_EQ(read_file("stdout.txt"), "");
     EXPECT_FALSE(exists("laps/GP2MON.ZIP"));
     EXPECT_EQ(entries("GP2MON.ZIP"), (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HTA"}));
@@ -219,15 +219,16 @@ TEST_F(archive_fixture, AddingKeepsOtherEntriesAndReplacesTheSameName) {
         ASSERT_EQ(zip_close(za), 0);
     }
     hotlap("LAP.HLA", "LAP.HLA", "new hotlap");
-    ASSERT_EQ(write_sheet(form), 0);
-    EXPECT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    EXPECT_TRUE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "new hotlap");
     EXPECT_EQ(extracted("LAP.ZIP", "OTHER.TXT"), "keep me");
 
     // Once more: still one entry of each name.
     write_file("LAP.HLA", "newer hotlap");
-    EXPECT_EQ(zip_hotlap(form), 0);
+    EXPECT_TRUE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "newer hotlap");
 }
@@ -242,12 +243,13 @@ TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
     for (const char* name : names) {
         SCOPED_TRACE(name);
         hotlap(name, name, std::string("bytes of ") + name);
-        ASSERT_EQ(write_sheet(form), 0);
-        EXPECT_EQ(zip_hotlap(form), 0);
+        sheet = make_sheet(form);
+        ASSERT_TRUE(sheet.written);
+        EXPECT_TRUE(zip_hotlap(form, sheet).ok);
         char archive[128];
         ASSERT_TRUE(archive_name(name, archive, sizeof archive));
         ASSERT_TRUE(exists(archive));
-        std::vector<std::string> expected = {name, sheet_path};
+        std::vector<std::string> expected = {name, sheet.sheet_path};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(entries(archive), expected);
         EXPECT_EQ(extracted(archive, name), std::string("bytes of ") + name);
@@ -260,8 +262,9 @@ TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
 TEST_F(archive_fixture, CodePage437NamesAreStoredInUtf8) {
     // 0x8E is A with diaeresis in code page 437.
     hotlap("\x8ERGER.HLA", "\xC3\x84RGER.HLA", "lap");
-    ASSERT_EQ(write_sheet(form), 0);
-    EXPECT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    EXPECT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string zip = read_file("\xC3\x84RGER.ZIP");
     ASSERT_GE(zip.size(), 30u);
     // The first local header: flags at 6, name length at 26, name at 30.
@@ -275,27 +278,31 @@ TEST_F(archive_fixture, CodePage437NamesAreStoredInUtf8) {
 
 TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
     hotlap("LAP.HLA", "LAP.HLA", "lap");
-    std::strcpy(sheet_path, "NOFOLDER/LAP.HTA");  // the sheet could not be created
-    EXPECT_NE(zip_hotlap(form), 0);
+    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    sheet = make_sheet(form);  // the sheet could not be created
+    ASSERT_FALSE(sheet.written);
+    copy_text(form.hotlap_file, "LAP.HLA");
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA"}));
 
     std::remove("LAP.ZIP");
     std::remove("LAP.HLA");
-    write_file("LAP.HTA", "sheet");
-    std::strcpy(sheet_path, "LAP.HTA");
-    EXPECT_NE(zip_hotlap(form), 0);
+    sheet = make_sheet(form);  // a sheet without its hotlap
+    ASSERT_TRUE(sheet.written);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
 
     std::remove("LAP.ZIP");
     std::remove("LAP.HTA");
-    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_FALSE(exists("LAP.ZIP"));
 
     // A hotlap already named with a T gets no sheet; it goes in once.
     write_file("LAP.HTA", "hotlap");
     copy_text(form.hotlap_file, "LAP.HTA");
-    EXPECT_EQ(write_sheet(form), -1);
-    EXPECT_NE(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    EXPECT_FALSE(sheet.written);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HTA"), "hotlap");
     std::remove("LAP.ZIP");
@@ -306,14 +313,15 @@ TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
     // make the step wait.
     mkdir("LAP.HLA", 0755);
     mkfifo("LAP.HTA", 0644);
-    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_FALSE(exists("LAP.ZIP"));
 }
 
 TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {
     hotlap("LAP.HLA", "LAP.HLA", "lap");
-    ASSERT_EQ(write_sheet(form), 0);
-    ASSERT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string good = read_file("LAP.ZIP");
     const std::string damaged[] = {
         "not an archive at all, just text",
@@ -321,7 +329,7 @@ TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {
     };
     for (const std::string& bytes : damaged) {
         write_file("LAP.ZIP", bytes);
-        EXPECT_NE(zip_hotlap(form), 0);
+        EXPECT_FALSE(zip_hotlap(form, sheet).ok);
         EXPECT_EQ(read_file("LAP.ZIP"), bytes);
     }
 }
@@ -330,8 +338,9 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     // The new archive cannot be written in a folder the user may not write
     // to; root may write anywhere, so the case runs as an ordinary user.
     hotlap("LAP.HLA", "LAP.HLA", "first");
-    ASSERT_EQ(write_sheet(form), 0);
-    ASSERT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string before = read_file("LAP.ZIP");
     write_file("LAP.HLA", "second, never archived");
     for (const char* f : {"LAP.HLA", "LAP.HTA", "LAP.ZIP"}) chmod(f, 0644);
@@ -342,7 +351,7 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     if (pid == 0) {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
         if (access(".", W_OK) == 0) _exit(78);
-        _exit(zip_hotlap(form) != 0 ? 0 : 1);
+        _exit(!zip_hotlap(form, sheet).ok ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -172,7 +172,7 @@ const stored_case stored_cases[] = {
 form_record stored_form(const stored_case& c) {
     form_record f = default_form();
     copy_text(f.hotlap_file, "STORED.HLB");
-    copy_text(f.setup_file, "MISSING.CSA");
+    copy_text(f.setup_file, "MON.CSA");
     copy_text(f.lap_time, c.lap_time);
     copy_text(f.driver, "A. Driver");
     copy_text(f.email, "a@example.org");
@@ -197,6 +197,9 @@ std::vector<uint8_t> image_of(const form_record& f) {
 
 TEST_F(program_fixture, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAccepted) {
     test_files::current_folder here(dir.path);
+    std::string setup(84, '\0');
+    for (size_t i = 0; i < setup.size(); ++i) setup[i] = char(i * 7);
+    dir.file("MON.CSA", setup);
     for (const stored_case& c : stored_cases) {
         SCOPED_TRACE(c.what);
         const form_record stored = stored_form(c);
@@ -244,6 +247,14 @@ TEST_F(program_fixture, SheetOnlyWithTheZipAndWithAFailure) {
     EXPECT_TRUE(zipped[2].result.ok) << zipped[2].result.reason;
     EXPECT_EQ(exit_status(zipped), 0);
     EXPECT_FALSE(test_files::exists(cfg()));  // not saved, not made
+
+    // A setup that cannot be read: the Pitcard holds the notice, and the run
+    // says so.
+    const run_report no_setup = run_sheet_only({"GP2MON1_23_456.HLA", "NOSUCH.CSA"}, false, cfg());
+    ASSERT_EQ(no_setup.size(), 3u);
+    EXPECT_TRUE(no_setup[1].result.ok);
+    EXPECT_EQ(outcome_line(no_setup[2]), "Setup not read: NOSUCH.CSA: No such file or directory");
+    EXPECT_EQ(exit_status(no_setup), 1);
 
     const run_report failed = run_sheet_only({"LAPS/GP2MON.HLA", std::nullopt}, true, cfg());
     ASSERT_EQ(failed.size(), 3u);

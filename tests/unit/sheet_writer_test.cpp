@@ -41,7 +41,6 @@ struct sheet_fixture : ::testing::Test {
 
     void SetUp() override {
         form = default_form();
-        std::strcpy(sheet_path, "stale");
     }
 
     static void make_dirs(const char* path) {
@@ -76,8 +75,9 @@ TEST_F(sheet_fixture, MonacoExampleByteForByte) {
     ASSERT_FALSE(monaco_sheet.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
-    EXPECT_EQ(write_sheet(form), 0);
-    EXPECT_STREQ(sheet_path, "C:\\GP2\\HOTLAPS\\MONACO.HTD");
+    const sheet_outcome s = make_sheet(form);
+    EXPECT_TRUE(s.written);
+    EXPECT_EQ(s.sheet_path, "C:\\GP2\\HOTLAPS\\MONACO.HTD");
     EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
 }
 
@@ -109,7 +109,8 @@ TEST_F(sheet_fixture, SheetPathAndFirstLine) {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:\\GP2\\GP2MON.HTA", "C:/GP2/GP2MON.HTA", "Grand Prix 2 - Pitcard for GP2MON.HLA"},
         {"c:\\gp2\\lap1.hla", "c:/gp2", "c:\\gp2\\lap1.hTa", "c:/gp2/lap1.hTa", "Grand Prix 2 - Pitcard for LAP1.HLA"},
         {"LAPFILE", nullptr, "LAPFITE", "LAPFITE", "Grand Prix 2 - Pitcard for LAPFILE"},
-        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HTA", "ABCDEFGHIJ.HTA", "Grand Prix 2 - Pitcard for ABCDEFGH.HLA"},
+        // A base name longer than 8 characters is named whole.
+        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HTA", "ABCDEFGHIJ.HTA", "Grand Prix 2 - Pitcard for ABCDEFGHIJ.HLA"},
         {"  sub/dir/Mon.hla", "  sub/dir", "  sub/dir/Mon.hTa", "  sub/dir/Mon.hTa", "Grand Prix 2 - Pitcard for MON.HLA"},
         {"AB", nullptr, "TB", "TB", "Grand Prix 2 - Pitcard for AB"},
     };
@@ -117,8 +118,9 @@ TEST_F(sheet_fixture, SheetPathAndFirstLine) {
         SCOPED_TRACE(r.hotlap);
         if (r.folder) make_dirs(r.folder);
         copy_text(form.hotlap_file, r.hotlap);
-        EXPECT_EQ(write_sheet(form), 0);
-        EXPECT_STREQ(sheet_path, r.sheet);
+        const sheet_outcome s = make_sheet(form);
+        EXPECT_TRUE(s.written);
+        EXPECT_EQ(s.sheet_path, r.sheet);
         EXPECT_EQ(first_line(read_file(r.sheet_on_disk)), r.first);
     }
 }
@@ -126,10 +128,10 @@ TEST_F(sheet_fixture, SheetPathAndFirstLine) {
 TEST_F(sheet_fixture, HotlapTooShortGivesNoSheet) {
     for (const char* hotlap : {"", "A"}) {
         SCOPED_TRACE(hotlap);
-        std::strcpy(sheet_path, "stale");
         copy_text(form.hotlap_file, hotlap);
-        EXPECT_EQ(write_sheet(form), -1);
-        EXPECT_STREQ(sheet_path, "");
+        const sheet_outcome s = make_sheet(form);
+        EXPECT_FALSE(s.written);
+        EXPECT_EQ(s.sheet_path, "");
     }
     EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{}) << "a file was created";
 }
@@ -159,8 +161,9 @@ TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
         const std::string sheet_before = read_file("LAP.HTA");
         copy_text(form.hotlap_file, r.hotlap);
         copy_text(form.setup_file, r.setup);
-        EXPECT_EQ(write_sheet(form), -1);
-        EXPECT_STREQ(sheet_path, "LAP.HTA");
+        const sheet_outcome s = make_sheet(form);
+        EXPECT_FALSE(s.written);
+        EXPECT_EQ(s.sheet_path, "LAP.HTA");
         EXPECT_EQ(read_file(r.hotlap), hotlap_before);
         EXPECT_EQ(read_file("LAP.HTA"), sheet_before);
     }
@@ -168,14 +171,14 @@ TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
 
 TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    EXPECT_EQ(make_sheet(form).sheet_path, "NOFOLDER/LAP.HTA");
     EXPECT_EQ(write_sheet(form), -1);
-    EXPECT_STREQ(sheet_path, "NOFOLDER/LAP.HTA");
     EXPECT_FALSE(exists("NOFOLDER"));
 
     mkdir("LAP.HTA", 0755);  // a folder in the sheet's place
     copy_text(form.hotlap_file, "LAP.HLA");
+    EXPECT_EQ(make_sheet(form).sheet_path, "LAP.HTA");
     EXPECT_EQ(write_sheet(form), -1);
-    EXPECT_STREQ(sheet_path, "LAP.HTA");
 
     mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
     copy_text(form.hotlap_file, "PIPE.HLA");
