@@ -80,12 +80,13 @@ TEST(SettingsFault, FailedSaveLeavesTheOldFileByteForByte) {
         const char* what;
         rlim_t file_size_limit;  // RLIM_INFINITY: no limit
         bool folder_read_only;
+        bool saved;  // a writable file in a closed folder is rewritten in place
     };
     const fault faults[] = {
-        {"disk full at once", 0, false},
-        {"disk full after 100 bytes", 100, false},
-        {"disk full one byte short", FORM_REC_SIZE - 1, false},
-        {"folder not writable", RLIM_INFINITY, true},
+        {"disk full at once", 0, false, false},
+        {"disk full after 100 bytes", 100, false, false},
+        {"disk full one byte short", FORM_REC_SIZE - 1, false, false},
+        {"folder not writable", RLIM_INFINITY, true, true},
     };
     for (const fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -108,8 +109,8 @@ TEST(SettingsFault, FailedSaveLeavesTheOldFileByteForByte) {
             return save_settings(cfg, new_record()) ? 1 : 0;
         });
         chmod(dir.path.c_str(), 0700);
-        EXPECT_EQ(saved, 0) << "the save must report the failure";
-        EXPECT_EQ(read_bytes(cfg), before);
+        EXPECT_EQ(saved, f.saved ? 1 : 0) << "the save must report what it did";
+        EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
         EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";
 
         // With the fault gone the same save goes through.
