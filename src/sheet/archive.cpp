@@ -1,15 +1,13 @@
 #include "sheet/archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cstdio>
 #include <cstring>
+#include <list>
 #include <string>
 
 #include "dos/path_split.h"
+#include "platform/platform.h"
 #include "record/file_names.h"
 #include "sheet/sheet_format.h"
 #include "sheet/sheet_writer.h"
@@ -37,30 +35,22 @@ bool plain_ascii(const std::string& s) {
 
 // Adds one file under its bare name, replacing an entry of that name; the
 // file keeps its modification time. A file that cannot be read as a regular
-// file, or that is the archive itself, is left out.
-bool add_file(zip_t* za, const struct stat* archive_st, std::string_view cp437_path) {
+// file, or that is the archive itself, is left out. The bytes are read at
+// once from the file opened and checked here, and kept in held until the
+// archive is written.
+bool add_file(zip_t* za, const platform::file_id& archive_id, std::string_view cp437_path,
+              std::list<std::string>& held) {
     const std::string name = entry_name(cp437_path);
     if (name.empty()) return false;
-    // Not blocking on the open: a pipe of that name is no file to pack.
-    const int fd = ::open(disk_path(cp437_path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (archive_st && st.st_dev == archive_st->st_dev && st.st_ino == archive_st->st_ino)) {
-        ::close(fd);
+    platform::file f;
+    platform::file_info info;
+    if (platform::open_for_reading(disk_path(cp437_path), f) != 0 || platform::info_of(f, info) != 0 ||
+        info.id == archive_id)
         return false;
-    }
-    FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return false;
-    }
-    // The source owns the stream from here on, also when it cannot be added.
-    zip_source_t* src = zip_source_filep(za, f, 0, -1);
-    if (!src) {
-        std::fclose(f);
-        return false;
-    }
+    std::string& bytes = held.emplace_back();
+    if (platform::read_whole(f, bytes) != 0) return false;
+    zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    if (!src) return false;
     const std::string utf8 = disk_path(name);
     const zip_flags_t enc = plain_ascii(utf8) ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
     const zip_int64_t index = zip_file_add(za, utf8.c_str(), src, ZIP_FL_OVERWRITE | enc);
@@ -69,7 +59,7 @@ bool add_file(zip_t* za, const struct stat* archive_st, std::string_view cp437_p
         return false;
     }
     zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0);
+    zip_file_set_mtime(za, zip_uint64_t(index), time_t(info.modified), 0);
     return true;
 }
 
@@ -102,14 +92,14 @@ int zip_hotlap(form_record form) {
     int err = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_CREATE, &err);
     if (!za) return 1;  // a damaged archive stays as it is
-    struct stat archive_st;
-    const bool archive_exists = ::stat(archive.c_str(), &archive_st) == 0;
+    platform::file_id archive_id;
+    platform::identity_of(archive, archive_id);  // unknown while there is none yet
 
     const std::string sheet(field_text(sheet_path));
-    const bool hotlap_in = add_file(za, archive_exists ? &archive_st : nullptr, hotlap);
+    std::list<std::string> held;  // the entries' bytes, until the archive is written
+    const bool hotlap_in = add_file(za, archive_id, hotlap, held);
     // A sheet of the hotlap's own name would only replace the hotlap's entry.
-    const bool sheet_in = entry_name(sheet) != entry_name(hotlap) &&
-                          add_file(za, archive_exists ? &archive_st : nullptr, sheet);
+    const bool sheet_in = entry_name(sheet) != entry_name(hotlap) && add_file(za, archive_id, sheet, held);
 
     // libzip writes a temporary file and renames it over the archive only
     // when all went well; on failure the old archive is left whole.

@@ -1,14 +1,10 @@
 #include "sheet/sheet_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "dos/path_split.h"
+#include "platform/platform.h"
 #include "record/option_names.h"
 #include "sheet/setup_block.h"
 #include "sheet/sheet_format.h"
@@ -17,36 +13,30 @@ char sheet_path[128] = {};
 
 namespace {
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // True when the open sheet is the file at path (a hard link, or the same
 // name in another spelling on a file system that ignores case).
-bool is_file_at(const struct stat& sheet, std::string_view cp437_path) {
+bool is_file_at(const platform::file_id& sheet, std::string_view cp437_path) {
     if (cp437_path.empty()) return false;
-    struct stat st;
-    return ::stat(disk_path(cp437_path).c_str(), &st) == 0 && same_file(sheet, st);
+    platform::file_id id;
+    return platform::identity_of(disk_path(cp437_path), id) == 0 && id == sheet;
 }
 
 // Opens the sheet for writing, emptied, unless it would be the hotlap or the
 // setup file: those are compared by identity before anything is cut. A
 // symbolic link at the sheet's name is not followed, and only a regular
-// file is emptied. Returns null when the sheet is not to be written.
-FILE* create_sheet(const form_record& form) {
+// file is emptied. Returns a closed file when the sheet is not to be written.
+platform::file create_sheet(const form_record& form) {
     const std::string_view hotlap = field_text(form.hotlap_file);
     const std::string_view setup = field_text(form.setup_file);
     const std::string_view sheet(sheet_path);
-    if (sheet == hotlap || sheet == setup) return nullptr;
+    if (sheet == hotlap || sheet == setup) return {};
 
-    int fd = ::open(disk_path(sheet).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || is_file_at(st, hotlap) || is_file_at(st, setup) ||
-        ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f) ::close(fd);
+    platform::file f;
+    if (platform::open_for_writing(disk_path(sheet), f) != 0) return {};
+    platform::file_info info;
+    if (platform::info_of(f, info) != 0 || is_file_at(info.id, hotlap) || is_file_at(info.id, setup) ||
+        platform::truncate_file(f, 0) != 0)
+        return {};
     return f;
 }
 
@@ -67,8 +57,8 @@ int write_sheet(form_record form) {
     work[hotlap.size() - 2] = 'T';
     std::memcpy(sheet_path, work, sizeof sheet_path);
 
-    FILE* f = create_sheet(form);
-    if (!f) return -1;
+    platform::file f = create_sheet(form);
+    if (!f.is_open()) return -1;
 
     // The heading names the hotlap in upper case, without its folders.
     char upper[sizeof form.hotlap_file + 1];
@@ -93,14 +83,9 @@ int write_sheet(form_record form) {
     put_literal(head, "Email: %s\n", {field_text(form.email)});
     put_literal(head, "Url: %s\n\n", {field_text(form.url)});
     put_literal(head, "-=-=-=-\n SETUP \n-=-=-=-\n\n");
-    std::fwrite(head.data(), 1, head.size(), f);
-
-    write_setup_block(f, form);
-
-    std::string tail;
-    put_literal(tail, "\n-=-=-=-\n NOTES \n-=-=-=-\n\n%s\n", {field_text(form.comment)});
-    put_literal(tail, "\n-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n");
-    std::fwrite(tail.data(), 1, tail.size(), f);
-    std::fclose(f);
+    append_setup_block(head, form);
+    put_literal(head, "\n-=-=-=-\n NOTES \n-=-=-=-\n\n%s\n", {field_text(form.comment)});
+    put_literal(head, "\n-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n");
+    platform::write_all(f, head.data(), head.size());
     return 0;
 }

@@ -139,7 +139,7 @@ TEST(DirSearch, EndsCleanlyWhenNothingMatchesOrTheFolderIsMissing) {
     for (std::string pattern : {d.path + "/*.CS?", d.path + "/NOWHERE/*.HL?", d.at("LAP1.HLA/*"), std::string()}) {
         search_block b;
         EXPECT_NE(findfirst(pattern.c_str(), &b, fa_normal), 0) << pattern;
-        EXPECT_EQ(b.dir, nullptr);
+        EXPECT_TRUE(b.names.empty());
         EXPECT_NE(findnext(&b), 0);  // past the end stays at the end
     }
     search_block b;
@@ -157,7 +157,7 @@ TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
     EXPECT_NE(findnext(&b), 0);
     ASSERT_EQ(findfirst((d.path + "/*.HLA").c_str(), &b, fa_normal), 0);
     findclose(&b);
-    EXPECT_EQ(b.dir, nullptr);
+    EXPECT_TRUE(b.names.empty());
     EXPECT_NE(findnext(&b), 0);
     findclose(&b);  // twice is harmless
 }
