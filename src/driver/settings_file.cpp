@@ -1,27 +1,44 @@
 #include "driver/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <vector>
 
-#include "platform/replace.h"
+#include "dos/cp437.h"
+#include "platform/platform.h"
 #include "record/file_names.h"
 
-std::string own_executable_path(const char* argv0) {
-    std::vector<char> buf(256);
-    for (;;) {
-        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) break;
-        if (size_t(n) < buf.size()) return std::string(buf.data(), size_t(n));
-        buf.resize(buf.size() * 2);
-    }
-    return argv0 ? argv0 : "pitcard";
+namespace {
+
+// The name of the settings file in the user's configuration folder.
+const char config_folder[] = "pitcard";
+const char config_name[] = "pitcard.CFG";
+
+// Outcomes name the path as the record holds texts: code page 437. A path
+// without that form keeps its bytes.
+std::string shown(const std::string& path) {
+    std::string out;
+    return utf8_to_cp437(path, out) ? out : path;
 }
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The folder that holds the user's configuration folders, or empty.
+std::string config_home() {
+    // A relative value is no folder of anyone's in particular: ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.config";
+    return {};
+}
+
+}  // namespace
 
 std::string settings_path_for(const std::string& program_path) {
     std::vector<char> buf(program_path.begin(), program_path.end());
@@ -30,31 +47,43 @@ std::string settings_path_for(const std::string& program_path) {
     return buf.data();
 }
 
-bool load_settings(const std::string& path, form_record& form) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
+settings_place find_settings(const std::string& program_path) {
+    settings_place place{settings_path_for(program_path)};
+    platform::path_info here, folder;
+    const bool beside = (platform::look_at(place.path, here) == 0 && here.kind != platform::file_kind::none) ||
+                        (platform::look_at(folder_of(place.path), folder) == 0 && folder.writable);
+    if (!beside) {
+        const std::string home = config_home();
+        if (!home.empty()) {
+            const std::string dir = home + "/" + config_folder;
+            // A folder that cannot be made shows when the save reports it.
+            platform::make_folders(dir, 0700);
+            place.path = dir + "/" + config_name;
+        }
+    }
+    platform::remove_stale_replacements(place.path);
+    return place;
+}
+
+step_result load_settings(const std::string& path, form_record& form) {
+    platform::file f;
+    if (int e = platform::open_for_reading(path, f)) {
+        if (e == ENOENT || e == ENOTDIR) return step_result::failed(shown(path), "no settings file");
+        if (e == platform::error_not_regular) return step_result::failed(shown(path), "not a regular file");
+        return step_result::failed(shown(path), platform::error_text(e));
     }
     uint8_t image[FORM_REC_SIZE];
     size_t got = 0;
-    while (got < sizeof image) {
-        ssize_t n = read(fd, image + got, sizeof image - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    close(fd);
+    if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(shown(path), platform::error_text(e));
     form_from_bytes(form, image, got);
-    return true;
+    return step_result::done(shown(path));
 }
 
-bool save_settings(const std::string& path, const form_record& form) {
+step_result save_settings(const std::string& path, const form_record& form) {
     uint8_t image[FORM_REC_SIZE];
     form_to_bytes(form, image);
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
-    return platform::replace_file(path, image, sizeof image, options).ok;
+    const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
+    return r.ok ? step_result::done(shown(path)) : step_result::failed(shown(path), r.reason);
 }

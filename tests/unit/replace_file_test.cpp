@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replace.h"
+#include "platform/platform.h"
 #include "support/test_files.h"
 
 namespace {
@@ -115,11 +115,9 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecidesWhatIsWritten) {
             EXPECT_TRUE(r.reason.empty());
         } else {
             EXPECT_FALSE(r.reason.empty());
+            EXPECT_NE(r.error, 0);
             if (*p.reason) {
                 EXPECT_EQ(r.reason, p.reason);
-                EXPECT_EQ(r.error, 0);
-            } else {
-                EXPECT_NE(r.error, 0);
             }
             EXPECT_EQ(mode_of(dir.at("T")), before) << "the name keeps what it was";
         }

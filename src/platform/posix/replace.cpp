@@ -1,6 +1,6 @@
-#include "platform/replace.h"
-
-#include <dirent.h>
+// Replacing a file whole on POSIX systems: an unnamed temporary file
+// (O_TMPFILE, Linux) named only for the moment of the rename, or a named
+// one (mkstemp) elsewhere; in place where the folder takes no new file.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,8 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -36,37 +37,14 @@ std::string temp_prefix(const std::string& target) {
     return target + temp_infix + std::to_string(getpid()) + "-";
 }
 
-int write_all(int fd, const unsigned char* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return errno;
-        if (w == 0) return EIO;
-        data += w;
-        n -= size_t(w);
-    }
-    return 0;
-}
-
 // The contents, with the old file's permissions (and owner, where we may
 // give it), written whole and on disk before the file gets its name.
-int fill(int fd, const struct stat* old, mode_t mode, const void* data, size_t n) {
-    if (fchmod(fd, mode) != 0) return errno;
+int fill(const file& f, const struct stat* old, mode_t mode, const void* data, size_t n) {
+    if (int e = set_mode(f, mode)) return e;
     if (old && (old->st_uid != geteuid() || old->st_gid != getegid()))
-        (void)!fchown(fd, old->st_uid, old->st_gid);  // best effort: only root may give a file away
-    if (int e = write_all(fd, static_cast<const unsigned char*>(data), n)) return e;
-    if (fsync(fd) != 0) return errno;
-    return 0;
-}
-
-// Puts the folder's changed entry on disk too. A failure here changes
-// nothing for the reader: the rename has happened.
-void sync_folder(const std::string& path) {
-    int dir = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+        (void)!fchown(int(f.handle()), old->st_uid, old->st_gid);  // best effort: only root may give a file away
+    if (int e = write_all(f, data, n)) return e;
+    return sync_file(f);
 }
 
 // Follows a chain of symbolic links from path to the name that is not a
@@ -93,18 +71,11 @@ int follow_links(const std::string& path, std::string& target) {
     return ELOOP;
 }
 
-replace_result refused(const std::string& path, const char* reason) {
-    replace_result r;
-    r.written_path = path;
-    r.reason = reason;
-    return r;
-}
-
-replace_result failed(const std::string& path, int error) {
+replace_result failed(const std::string& path, int error, const char* reason = nullptr) {
     replace_result r;
     r.written_path = path;
     r.error = error;
-    r.reason = std::strerror(error);
+    r.reason = reason ? reason : error_text(error);
     return r;
 }
 
@@ -116,12 +87,14 @@ replace_result succeeded(const std::string& path, bool in_place) {
     return r;
 }
 
+const char not_regular[] = "not a regular file, left as it is";
+
 #ifdef O_TMPFILE
-// Gives the unnamed file open as fd a fresh temporary name beside target
-// (left in name). 0 or the error number.
-int link_unnamed(int fd, const std::string& target, std::string& name) {
+// Gives the unnamed file f a fresh temporary name beside target (left in
+// name). 0 or the error number.
+int link_unnamed(const file& f, const std::string& target, std::string& name) {
     char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", int(f.handle()));
     const std::string prefix = temp_prefix(target);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix + std::to_string(attempt);
@@ -139,19 +112,17 @@ int link_unnamed(int fd, const std::string& target, std::string& name) {
 // The file is opened without following a link and without waiting (a FIFO
 // swapped in meanwhile is refused, not waited on).
 replace_result rewrite_in_place(const std::string& target, const void* data, size_t n) {
-    int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failed(target, errno);
+    file f{intptr_t(fd)};
     struct stat st;
-    int e = 0;
-    if (fstat(fd, &st) != 0) e = errno;
-    else if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return refused(target, "not a regular file, left as it is");
-    }
-    if (!e && ftruncate(fd, 0) != 0) e = errno;
-    if (!e) e = write_all(fd, static_cast<const unsigned char*>(data), n);
-    if (!e && fsync(fd) != 0) e = errno;
-    if (close(fd) != 0 && !e) e = errno;
+    if (fstat(fd, &st) != 0) return failed(target, errno);
+    if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
+    int e = truncate_file(f, 0);
+    if (!e) e = write_all(f, data, n);
+    if (!e) e = sync_file(f);
+    const int closed = f.close();
+    if (!e) e = closed;
     return e ? failed(target, e) : succeeded(target, true);
 }
 
@@ -162,11 +133,11 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     if (!exists && errno != ENOENT) return failed(target, errno);
     mode_t mode;
     if (exists) {
-        if (S_ISLNK(st.st_mode)) return refused(target, "a symbolic link, left as it is");
-        if (!S_ISREG(st.st_mode)) return refused(target, "not a regular file, left as it is");
+        if (S_ISLNK(st.st_mode)) return failed(target, error_link, "a symbolic link, left as it is");
+        if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
         // A file without write permission was made read-only on purpose.
         if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return refused(target, "read-only, left as it is");
+            return failed(target, EACCES, "read-only, left as it is");
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -180,45 +151,43 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     // yet and get one only when complete and on disk, so a save killed part
     // way leaves no stray file. Where the file system cannot do that, a
     // named temporary file does the same job.
-    int fd = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        if (int e = fill(fd, old, mode, data, n)) {
-            close(fd);
-            return failed(target, e);  // the disk said no: the old file stays
-        }
+    const int unnamed = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        file f{intptr_t(unnamed)};
+        if (int e = fill(f, old, mode, data, n)) return failed(target, e);  // the disk said no: the old file stays
         std::string name;
         // Named and renamed at once: the name exists for two system calls.
-        const int named = link_unnamed(fd, target, name);
-        close(fd);
-        if (named == 0) {
-            if (rename(name.c_str(), target.c_str()) == 0) {
-                sync_folder(target);
-                return succeeded(target, false);
+        if (link_unnamed(f, target, name) == 0) {
+            f.close();
+            if (int e = rename_file(name, target)) {
+                remove_file(name);
+                return failed(target, e);
             }
-            const int e = errno;
-            unlink(name.c_str());
-            return failed(target, e);
+            sync_folder_of(target);
+            return succeeded(target, false);
         }
         // No way to name it here (no /proc): the named file below.
     }
 #endif
     std::string name = temp_prefix(target) + "XXXXXX";
-    int tmp = mkstemp(name.data());
-    if (tmp < 0) {
+    const int named = mkstemp(name.data());
+    if (named < 0) {
         const int e = errno;
         // The folder takes no new file; the old one may still be writable.
         if ((e == EACCES || e == EPERM) && exists && options.in_place_when_folder_is_closed)
             return rewrite_in_place(target, data, n);
         return failed(target, e);
     }
-    int e = fill(tmp, old, mode, data, n);
-    if (close(tmp) != 0 && !e) e = errno;
-    if (!e && rename(name.c_str(), target.c_str()) != 0) e = errno;
+    file f{intptr_t(named)};
+    int e = fill(f, old, mode, data, n);
+    const int closed = f.close();
+    if (!e) e = closed;
+    if (!e) e = rename_file(name, target);
     if (e) {
-        unlink(name.c_str());
+        remove_file(name);
         return failed(target, e);
     }
-    sync_folder(target);
+    sync_folder_of(target);
     return succeeded(target, false);
 }
 
@@ -250,23 +219,22 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
     if (options.link == at_link::replace_target) {
         if (int e = follow_links(path, target)) return failed(path, e);
     }
-    // TODO(deferred_signals): hold back the ending signals from here to the
-    // end of the replace, `platform::deferred_signals hold;` (the guard the
-    // platform seam provides), so that a signal the program handles arrives
-    // only once the temporary file is renamed or removed.
+    // From the first temporary file to the rename (or the rewrite in place)
+    // no ending signal comes in: one that arrives meanwhile is delivered on
+    // the way out, when no temporary file is left.
+    deferred_signals hold;
     return replace_resolved(target, data, n, options);
 }
 
 int remove_stale_replacements(const std::string& path) {
     std::string target;
     if (follow_links(path, target) != 0) target = path;
-    const std::string folder = folder_of(target);
     const std::string stem = name_of(target) + temp_infix;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return 0;
+    std::vector<folder_entry> entries;
+    if (list_folder(folder_of(target), entries) != 0) return 0;
     int removed = 0;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
+    for (const folder_entry& entry : entries) {
+        const std::string& name = entry.name;
         if (name.compare(0, stem.size(), stem) != 0) continue;
         const std::string rest = name.substr(stem.size());
         const size_t dash = rest.find('-');
@@ -274,12 +242,27 @@ int remove_stale_replacements(const std::string& path) {
         const std::string pid = rest.substr(0, dash), tail = rest.substr(dash + 1);
         if (!all_digits(pid) || pid.size() > 9 || !all_alnum(tail)) continue;
         if (running(std::stol(pid))) continue;
+        // Only a regular file of that name itself, never through a link.
+        const std::string full = folder_of(target) + "/" + name;
         struct stat st;
-        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (unlinkat(dirfd(dir), name.c_str(), 0) == 0) ++removed;
+        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (remove_file(full) == 0) ++removed;
     }
-    closedir(dir);
     return removed;
+}
+
+int make_folders(const std::string& path, unsigned mode) {
+    if (path.empty()) return ENOENT;
+    // Each level from the top; the ones already there are passed by.
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string level = path.substr(0, at);
+        if (!level.empty() && level.back() != '/' && mkdir(level.c_str(), mode_t(mode) & 07777) != 0) {
+            const int e = errno;
+            struct stat st;
+            if (e != EEXIST || stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return e == EEXIST ? ENOTDIR : e;
+        }
+        if (at == std::string::npos) return 0;
+    }
 }
 
 }  // namespace platform
