@@ -88,11 +88,18 @@ public:
 
 // Runs the program in folder (the current folder for the run), from the
 // built-in form, with the command-line words args, pressing keys one by
-// one as it waits for them.
-// Returns the screen as it stands when the keys have run out; after that
+// one as it waits for them. Returns the screen as it stands when the keys have run out; after that
 // every wait is answered Esc, which ends fields, boxes and prompts (as
 // no), so the run ends.
-screen_model run_session(const std::string& folder, std::vector<std::string> args, const std::vector<int>& keys) {
+screen_model run_session(const std::string& folder, std::vector<std::string> args, const std::vector<int>& keys,
+                         std::string& error) {
+    std::error_code ec;
+    const fs::path before = fs::current_path(ec);
+    if (!ec) fs::current_path(folder, ec);
+    if (ec) {
+        error = "cannot make the scratch folder current: " + ec.message();
+        return {};
+    }
     headless_console console;
     headless_backend& backend = console.keys();
     for (int k : keys) backend.push(k);
@@ -105,8 +112,6 @@ screen_model run_session(const std::string& folder, std::vector<std::string> arg
         }
     };
 
-    const fs::path before = fs::current_path();
-    fs::current_path(folder);
     args.insert(args.begin(), folder + "/pitcard");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -119,9 +124,8 @@ screen_model run_session(const std::string& folder, std::vector<std::string> arg
     }
     program_end(settings);
     form_rec = default_form();
-    std::error_code ec;
     fs::remove(settings, ec);  // each run starts from the built-in form
-    fs::current_path(before);
+    fs::current_path(before, ec);
     return shot;
 }
 
@@ -173,10 +177,12 @@ std::vector<picture_file> make_pictures(std::string& error) {
 
     scratch lap(error);
     if (lap.path.empty()) return {};
-    if (!lap.put(hotlap, std::string(1024, '\x5a'), error) || !lap.put(setup, example_setup(), error)) return {};
+    const std::string recording(1024, 'Z');  // what a hotlap holds does not matter to the form
+    if (!lap.put(hotlap, recording, error) || !lap.put(setup, example_setup(), error)) return {};
 
     auto picture = [&](const char* name, const screen_model& shot, bool (*shown)(const screen_model&),
                        const char* title) {
+        if (!error.empty()) return false;
         if (!shown(shot)) {
             error = std::string("the session for ") + name +
                     " did not end where its picture belongs; its keys in tools/picture_sessions.cpp need a look";
@@ -187,23 +193,23 @@ std::vector<picture_file> make_pictures(std::string& error) {
     };
 
     // The form a few fields in, the control method being chosen.
-    if (!picture("form.svg", run_session(lap.path, {hotlap, setup}, keys_to_control()), form_shown,
+    if (!picture("form.svg", run_session(lap.path, {hotlap, setup}, keys_to_control(), error), form_shown,
                  "Pitcard Creator: the entry form, the control method being chosen"))
         return {};
 
     // F1 on the first field.
-    if (!picture("help.svg", run_session(lap.path, {hotlap, setup}, {key_f1}), help_shown,
+    if (!picture("help.svg", run_session(lap.path, {hotlap, setup}, {key_f1}, error), help_shown,
                  "Pitcard Creator: the help box (F1) over the form"))
         return {};
 
-    // F2 on the hotlap row over a folder of hot laps, scrolled three lines.
+    // F2 on the hotlap row over a folder of hot laps, scrolled four lines.
     scratch season(error);
     if (season.path.empty()) return {};
     for (const char* name : hotlap_folder)
-        if (!season.put(name, std::string(1024, '\x5a'), error)) return {};
+        if (!season.put(name, recording, error)) return {};
     std::vector<int> browse = {key_f2};
     browse.insert(browse.end(), 15, key_down);
-    if (!picture("selector.svg", run_session(season.path, {}, browse), selector_shown,
+    if (!picture("selector.svg", run_session(season.path, {}, browse, error), selector_shown,
                  "Pitcard Creator: the file selector (F2) over a folder of hot laps"))
         return {};
 
@@ -216,13 +222,21 @@ std::vector<picture_file> make_pictures(std::string& error) {
     type(whole, "http://www.example.com/hotlaps/");
     type(whole, "Dry track, full tank, no helps.");
     whole.insert(whole.end(), {'y', 'n', 'n'});  // Pitcard, no ZIP, no other hotlap
-    run_session(lap.path, {hotlap, setup}, whole);
+    run_session(lap.path, {hotlap, setup}, whole, error);
+    if (!error.empty()) return {};
     std::ifstream f(lap.path + "/" + sheet, std::ios::binary);
     std::string pitcard((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (pitcard.empty()) {
         error = std::string("the run wrote no ") + sheet;
         return {};
     }
+    for (const char* line : {"Control: Wheel\r\n", "Throttle Help: Off\r\n", "Url: http://www.example.com/hotlaps/\r\n",
+                             "\r\nDry track, full tank, no helps.\r\n", "Wings:  14F/12R"})
+        if (pitcard.find(line) == std::string::npos) {
+            error = std::string("the example Pitcard's session did not fill the form as meant (no \"") + line +
+                    "\"); its keys in tools/picture_sessions.cpp need a look";
+            return {};
+        }
     out.push_back({"example.HTA", pitcard});
     return out;
 }
