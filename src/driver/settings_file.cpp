@@ -1,7 +1,6 @@
 #include "driver/settings_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "dos/cp437.h"
@@ -28,16 +27,6 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The folder that holds the user's configuration folders, or empty.
-std::string config_home() {
-    // A relative value is no folder of anyone's in particular: ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.config";
-    return {};
-}
-
 }  // namespace
 
 std::string settings_path_for(const std::string& program_path) {
@@ -53,9 +42,9 @@ settings_place find_settings(const std::string& program_path) {
     const bool beside = (platform::look_at(place.path, here) == 0 && here.kind != platform::file_kind::none) ||
                         (platform::look_at(folder_of(place.path), folder) == 0 && folder.writable);
     if (!beside) {
-        const std::string home = config_home();
-        if (!home.empty()) {
-            const std::string dir = home + "/" + config_folder;
+        const std::string config = platform::user_config_folder();
+        if (!config.empty()) {
+            const std::string dir = config + "/" + config_folder;
             // A folder that cannot be made shows when the save reports it.
             platform::make_folders(dir, 0700);
             place.path = dir + "/" + config_name;

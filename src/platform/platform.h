@@ -210,4 +210,9 @@ int remove_stale_replacements(const std::string& path);
 // the error number.
 int make_folders(const std::string& path, unsigned mode);
 
+// The folder that holds the user's per-program settings folders:
+// $XDG_CONFIG_HOME, or ~/.config when that is unset, empty or not an
+// absolute path; empty when neither names a folder.
+std::string user_config_folder();
+
 }  // namespace platform
