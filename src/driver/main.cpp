@@ -11,6 +11,7 @@
 #include "driver/outcomes.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    const std::string settings = settings_path_for(own_executable_path(argc > 0 ? argv[0] : nullptr));
+    const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
     if (cmd.mode == run_mode::sheet) {
         const run_report report = run_sheet_only(cmd.names, cmd.zip, settings);
         print_outcomes(report, stdout, stderr);

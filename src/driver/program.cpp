@@ -1,7 +1,5 @@
 #include "driver/program.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "console/conio.h"
@@ -9,6 +7,7 @@
 #include "widgets/key_reader.h"
 #include "driver/entry_form.h"
 #include "driver/form_rules.h"
+#include "driver/help_box.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
 #include "sheet/archive.h"
@@ -26,24 +25,26 @@ void add_sheet_outcomes(run_report& report, const form_record& form, const sheet
         report.push_back({step_kind::setup_read, sheet.setup});
 }
 
+// The settings steps name the file by its path on disk, which the lines
+// after the run show as it stands.
 step_result load_step(const std::string& settings_path, form_record& form) {
-    if (load_settings(settings_path, form)) return step_result::done(settings_path);
-    return step_result::failed(settings_path, no_settings_reason);
+    step_result r = load_settings(settings_path, form);
+    r.path = settings_path;
+    return r;
 }
 
 step_result save_step(const std::string& settings_path, const form_record& form) {
+    step_result r = save_settings(settings_path, form);
+    r.path = settings_path;
     // A settings file without write permission was made read-only on
-    // purpose: keeping it is what was asked.
+    // purpose: keeping it is what the player asked for.
     std::error_code ec;
     const auto st = std::filesystem::status(settings_path, ec);
     using std::filesystem::perms;
-    if (!ec && std::filesystem::is_regular_file(st) &&
+    if (!r.ok && !ec && std::filesystem::is_regular_file(st) &&
         (st.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
         return step_result::done(settings_path, read_only_detail);
-    errno = 0;
-    if (save_settings(settings_path, form)) return step_result::done(settings_path);
-    return errno ? step_result::from_errno(settings_path, errno)
-                 : step_result::failed(settings_path, "could not be replaced");
+    return r;
 }
 
 }  // namespace
@@ -66,6 +67,7 @@ step_result start_record(form_record& form, const form_names& names, const std::
 step_result program_start(const form_names& names, const std::string& settings_path) {
     clrscr();
     puttext(1, 1, 80, 25, main_screen);
+    use_help_box(false);  // F1 anywhere; the form shows the cursor later
     return start_record(form_rec, names, settings_path);
 }
 

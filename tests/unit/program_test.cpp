@@ -5,6 +5,7 @@
 
 #include "console/conio.h"
 #include "support/headless_backend.h"
+#include "support/help_box_scope.h"
 #include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "record/form_record.h"
@@ -69,7 +70,7 @@ TEST_F(program_fixture, StartTakesSettingsThenTheCommandLine) {
     copy_text(stored.setup_file, "OLD.CSA");
     copy_text(stored.settings_path, "/elsewhere/old.CFG");
     stored.control = 3;
-    ASSERT_TRUE(save_settings(cfg(), stored));
+    ASSERT_TRUE(save_settings(cfg(), stored).ok);
 
     const std::string longest(79, 'L');
     EXPECT_TRUE(program_start({longest, std::nullopt}, cfg()).ok);
@@ -110,6 +111,7 @@ TEST_F(program_fixture, OnlyYAndLowerYAreYes) {
 }
 
 TEST_F(program_fixture, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
+    help_box_scope help;
     textattr(31);
     std::vector<std::string> rows;
     con.keys().on_wait = [&](const screen_model&) { rows.push_back(screen_text(5, 21, 32)); };
@@ -203,7 +205,7 @@ TEST_F(program_fixture, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAc
     for (const stored_case& c : stored_cases) {
         SCOPED_TRACE(c.what);
         const form_record stored = stored_form(c);
-        ASSERT_TRUE(save_settings(cfg(), stored));
+        ASSERT_TRUE(save_settings(cfg(), stored).ok);
         const auto settings_before = test_files::read_bytes(cfg());
         const form_names names{c.hotlap, std::nullopt};
 
