@@ -30,6 +30,9 @@ void add_sheet_outcomes(run_report& report, const form_record& form, const sheet
 step_result load_step(const std::string& settings_path, form_record& form) {
     step_result r = load_settings(settings_path, form);
     r.path = settings_path;
+    // Nothing there yet (a link to nothing included): the first run.
+    std::error_code ec;
+    if (!r.ok && !std::filesystem::exists(settings_path, ec)) r.reason = no_settings_reason;
     return r;
 }
 
