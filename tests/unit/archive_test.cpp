@@ -115,6 +115,9 @@ TEST(ArchiveName, Table) {
         {"  sub/dir/Mon.hla", "Mon.ZIP"},
         {"A.B.HLA", "A.B.ZIP"},  // a dot inside the base name stays
         {"LONGNAME.X.HLA", "LONGNAME.X.ZIP"},
+        {"LAPS/GP2MON1_23_456.HLA", "GP2MON1_23_456.ZIP"},  // two laps, two archives
+        {"LAPS/GP2MON1_24_001.HLA", "GP2MON1_24_001.ZIP"},
+        {"ABCDEFGH.HLA", "ABCDEFGH.ZIP"},
         {"", nullptr},
         {"GP2\\", nullptr},
         {".HLA", nullptr},
