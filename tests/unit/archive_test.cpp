@@ -404,12 +404,12 @@ TEST_F(archive_fixture, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
         const char* reason;
     };
     const row rows[] = {
-        {"symbolic link to another archive", false, "a symbolic link, not followed"},
-        {"dangling symbolic link", false, "a symbolic link, not followed"},
-        {"folder", false, "Is a directory"},
-        {"pipe", false, "not a regular file"},
-        {"read-only archive", false, "Permission denied"},
-        {"archive of another user", true, "Permission denied"},
+        {"symbolic link to another archive", false, "a symbolic link, left as it is"},
+        {"dangling symbolic link", false, "a symbolic link, left as it is"},
+        {"folder", false, "not a regular file, left as it is"},
+        {"pipe", false, "not a regular file, left as it is"},
+        {"read-only archive", false, "read-only, left as it is"},
+        {"archive of another user", true, "read-only, left as it is"},
     };
     chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
     const std::string other_archive = small_archive("SECRET.TXT", "private");

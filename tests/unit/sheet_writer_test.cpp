@@ -253,14 +253,14 @@ TEST_F(sheet_fixture, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         const char* reason;
     };
     const row rows[] = {
-        {"symbolic link to another file", "", false, "a symbolic link, not followed"},
-        {"dangling symbolic link", "", false, "a symbolic link, not followed"},
-        {"folder", "", false, "Is a directory"},
-        {"pipe", "", false, "not a regular file"},
+        {"symbolic link to another file", "", false, "a symbolic link, left as it is"},
+        {"dangling symbolic link", "", false, "a symbolic link, left as it is"},
+        {"folder", "", false, "not a regular file, left as it is"},
+        {"pipe", "", false, "not a regular file, left as it is"},
         {"setup file named like the sheet", "LAP.HTA", false, "the same name as the setup file"},
         {"hard link to the setup file", "CAR.CSA", false, "the same file as the setup file"},
-        {"read-only Pitcard", "", false, "Permission denied"},
-        {"Pitcard of another user", "", true, "Permission denied"},
+        {"read-only Pitcard", "", false, "read-only, left as it is"},
+        {"Pitcard of another user", "", true, "read-only, left as it is"},
     };
     chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
     for (const row& r : rows) {
