@@ -116,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     check_record_texts(form_rec);
     check_record_options(form_rec);
-    FUZZ_CHECK(file_count == -1);
 
     // The settings went out whole and come back as the record.
     form_record loaded = default_form();

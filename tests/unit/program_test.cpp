@@ -5,6 +5,7 @@
 
 #include "console/conio.h"
 #include "support/headless_backend.h"
+#include "support/help_box_scope.h"
 #include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "record/form_record.h"
@@ -111,6 +112,7 @@ TEST_F(program_fixture, OnlyYAndLowerYAreYes) {
 }
 
 TEST_F(program_fixture, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
+    help_box_scope help;
     textattr(31);
     std::vector<std::string> rows;
     con.keys().on_wait = [&](const screen_model&) { rows.push_back(screen_text(5, 21, 32)); };
