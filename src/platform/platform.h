@@ -113,14 +113,7 @@ int truncate_file(const file& f, uint64_t size);
 int sync_file(const file& f);
 // Sets the file's permission bits.
 int set_mode(const file& f, unsigned mode);
-// The permission bits a file created now with mode would get: mode less
-// the user's mask for new files.
-unsigned creation_mode(unsigned mode);
 
-// A new, empty regular file beside path, under a name of path's followed by
-// a dot and characters of the program's choosing (left in temp_path),
-// readable and writable by the user only until set_mode changes it.
-int create_temp_beside(const std::string& path, file& out, std::string& temp_path);
 // Gives a file another name, replacing what had it (atomic on POSIX).
 int rename_file(const std::string& from, const std::string& to);
 // Removes a file (not a folder); a link is removed, never followed.

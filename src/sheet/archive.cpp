@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,19 +67,20 @@ std::string zip_error_text(int code) {
     return text;
 }
 
-// Why the archive at disk may not be written, or empty when it may; id gets
-// the identity of an archive already there.
+// Why the archive at disk may not be written, or empty when it may; at
+// tells what stands there. The same refusals, in the same words, as every
+// file the program replaces.
 std::string archive_refusal(const std::string& disk, platform::path_info& at) {
     if (const int e = platform::look_at(disk, at)) return platform::error_text(e);
     switch (at.kind) {
         case platform::file_kind::none: return {};
-        case platform::file_kind::link: return platform::error_text(platform::error_link);
-        case platform::file_kind::folder: return platform::error_text(EISDIR);
-        case platform::file_kind::other: return platform::error_text(platform::error_not_regular);
+        case platform::file_kind::link: return "a symbolic link, left as it is";
+        case platform::file_kind::folder:
+        case platform::file_kind::other: return "not a regular file, left as it is";
         case platform::file_kind::regular: break;
     }
     // An archive made read-only was made so on purpose.
-    return at.writable ? std::string() : platform::error_text(EACCES);
+    return at.writable ? std::string() : "read-only, left as it is";
 }
 
 // Puts the entries into the archive at disk and writes it. Gives the reason

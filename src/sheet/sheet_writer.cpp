@@ -1,6 +1,5 @@
 #include "sheet/sheet_writer.h"
 
-#include <cerrno>
 #include <string>
 
 #include "record/file_names.h"
@@ -40,28 +39,18 @@ std::string sheet_text(const form_record& form, sheet_outcome& result) {
 }
 
 // Why the sheet may not take the place of what stands at its name, or
-// empty when it may; mode gets the permissions the new sheet keeps.
-std::string refusal(const form_record& form, const std::string& disk, unsigned& mode) {
+// empty when it may: an existing file that is the hotlap or the setup file
+// under another name (a hard link, or another spelling on a file system
+// that ignores case). What else may not be replaced the replace says.
+std::string refusal(const form_record& form, const std::string& disk) {
     platform::path_info at;
-    if (const int e = platform::look_at(disk, at)) return platform::error_text(e);
-    switch (at.kind) {
-        case platform::file_kind::none: mode = platform::creation_mode(0666); return {};
-        case platform::file_kind::link: return platform::error_text(platform::error_link);
-        case platform::file_kind::folder: return platform::error_text(EISDIR);
-        case platform::file_kind::other: return platform::error_text(platform::error_not_regular);
-        case platform::file_kind::regular: break;
-    }
-    // A hard link to the hotlap or the setup file, or the same name in
-    // another spelling on a file system that ignores case.
+    if (platform::look_at(disk, at) != 0 || at.kind != platform::file_kind::regular) return {};
     const auto is_at = [&](std::string_view cp437_path) {
         platform::file_id id;
         return !cp437_path.empty() && platform::identity_of(disk_path(cp437_path), id) == 0 && id == at.id;
     };
     if (is_at(field_text(form.hotlap_file))) return "the same file as the hotlap";
     if (is_at(field_text(form.setup_file))) return "the same file as the setup file";
-    // A sheet made read-only was made so on purpose.
-    if (!at.writable) return platform::error_text(EACCES);
-    mode = at.mode;
     return {};
 }
 
@@ -89,8 +78,7 @@ sheet_outcome make_sheet(const form_record& form) {
         return out;
     }
     const std::string disk = disk_path(sheet);
-    unsigned mode = 0666;
-    if (const std::string why = refusal(form, disk, mode); !why.empty()) {
+    if (const std::string why = refusal(form, disk); !why.empty()) {
         out.result = step_result::failed(sheet, why);
         return out;
     }
@@ -98,31 +86,22 @@ sheet_outcome make_sheet(const form_record& form) {
     const std::string text = sheet_text(form, out);
 
     // The new sheet is complete and on disk before it takes the old one's
-    // name. Signals wait meanwhile, so none ends the program with the
-    // temporary file still there.
-    platform::deferred_signals hold;
-    platform::file f;
-    std::string temp;
-    int e = platform::create_temp_beside(disk, f, temp);
-    if (e) {
-        out.result = step_result::from_errno(sheet, e);
+    // name: an old Pitcard is replaced whole or kept as it was, never
+    // emptied in place (a folder that takes no new file gets no Pitcard),
+    // and a link at its name is left alone.
+    platform::replace_options how;
+    how.link = platform::at_link::refuse;
+    how.in_place_when_folder_is_closed = false;
+    const platform::replace_result r = platform::replace_file(disk, text.data(), text.size(), how);
+    if (!r.ok) {
+        out.result = step_result::failed(sheet, r.reason);
         return out;
     }
-    platform::file_info info;
-    e = platform::set_mode(f, mode);
-    if (!e) e = platform::write_all(f, text.data(), text.size());
-    if (!e) e = platform::sync_file(f);
-    if (!e) e = platform::info_of(f, info);
-    if (const int closed = f.close(); !e) e = closed;
-    if (!e) e = platform::rename_file(temp, disk);
-    if (e) {
-        platform::remove_file(temp);
-        out.result = step_result::failed(sheet, platform::error_text(e));
-        return out;
-    }
-    platform::sync_folder_of(disk);
+    // The file now at the name is the one written (a rename does not follow
+    // links); its identity lets the archive check that it packs this file.
+    platform::path_info written;
+    if (platform::look_at(disk, written) == 0 && written.kind == platform::file_kind::regular) out.id = written.id;
     out.written = true;
-    out.id = info.id;
     out.result = step_result::done(sheet);
     return out;
 }

@@ -16,6 +16,7 @@
 #include "record/form_record.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -114,6 +115,9 @@ TEST(ArchiveName, Table) {
         {"  sub/dir/Mon.hla", "Mon.ZIP"},
         {"A.B.HLA", "A.B.ZIP"},  // a dot inside the base name stays
         {"LONGNAME.X.HLA", "LONGNAME.X.ZIP"},
+        {"LAPS/GP2MON1_23_456.HLA", "GP2MON1_23_456.ZIP"},  // two laps, two archives
+        {"LAPS/GP2MON1_24_001.HLA", "GP2MON1_24_001.ZIP"},
+        {"ABCDEFGH.HLA", "ABCDEFGH.ZIP"},
         {"", nullptr},
         {"GP2\\", nullptr},
         {".HLA", nullptr},
@@ -363,4 +367,188 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     EXPECT_EQ(read_file("LAP.ZIP"), before);
     int ls_status = 0;
     EXPECT_EQ(run_tool({"ls", "-A", dir.path}, &ls_status), "LAP.HLA\nLAP.HTA\nLAP.ZIP\n");
+}
+
+namespace {
+
+// What stands at a name, without following a link or opening a pipe.
+std::string snapshot(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (!S_ISREG(st.st_mode)) return "other";
+    return "file: " + read_file(path);
+}
+
+// A small archive holding one entry, as bytes.
+std::string small_archive(const char* entry, const char* text) {
+    test_files::scratch_folder tmp{"pitcard-zip"};
+    const std::string path = tmp.at("A.ZIP");
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &err);
+    if (!za) return "";
+    zip_file_add(za, entry, zip_source_buffer(za, text, std::strlen(text), 0), 0);
+    zip_close(za);
+    return read_file(path);
+}
+
+}  // namespace
+
+// What the archive step meets at the archive's name: it writes a regular
+// archive it may write, or nothing at all.
+TEST_F(archive_fixture, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
+    struct row {
+        const char* what;
+        bool unprivileged;
+        const char* reason;
+    };
+    const row rows[] = {
+        {"symbolic link to another archive", false, "a symbolic link, left as it is"},
+        {"dangling symbolic link", false, "a symbolic link, left as it is"},
+        {"folder", false, "not a regular file, left as it is"},
+        {"pipe", false, "not a regular file, left as it is"},
+        {"read-only archive", false, "read-only, left as it is"},
+        {"archive of another user", true, "read-only, left as it is"},
+    };
+    chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
+    const std::string other_archive = small_archive("SECRET.TXT", "private");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::system("rm -rf ./*");
+        hotlap("LAP.HLA", "LAP.HLA", "lap");
+        sheet = make_sheet(form);
+        ASSERT_TRUE(sheet.written);
+        write_file("OTHER.ZIP", other_archive);
+        const std::string what = r.what;
+        if (what == "symbolic link to another archive") {
+            ASSERT_EQ(symlink("OTHER.ZIP", "LAP.ZIP"), 0);
+        } else if (what == "dangling symbolic link") {
+            ASSERT_EQ(symlink("nowhere", "LAP.ZIP"), 0);
+        } else if (what == "folder") {
+            mkdir("LAP.ZIP", 0755);
+        } else if (what == "pipe") {
+            mkfifo("LAP.ZIP", 0644);
+        } else {
+            write_file("LAP.ZIP", other_archive);
+            chmod("LAP.ZIP", what == "read-only archive" ? 0444 : 0644);
+        }
+        const auto names_before = test_files::folder_names(".");
+        const std::string archive_before = snapshot("LAP.ZIP");
+        const auto child = test_child::run(
+            [&] {
+                const step_result z = zip_hotlap(form, sheet);
+                if (z.ok || z.path != "LAP.ZIP" || !z.detail.empty()) return 1;
+                return z.reason == r.reason ? 0 : 2;
+            },
+            {.unprivileged = r.unprivileged});
+        if (child.skipped) {
+            std::printf("skipped: %s\n", child.why_skipped.c_str());
+            continue;
+        }
+        EXPECT_EQ(child.status, 0) << "not refused with the reason " << r.reason;
+        EXPECT_EQ(test_files::folder_names("."), names_before) << "a file was left or removed";
+        EXPECT_EQ(snapshot("LAP.ZIP"), archive_before);
+        EXPECT_EQ(read_file("OTHER.ZIP"), other_archive);
+        EXPECT_FALSE(exists("nowhere")) << "written through the link";
+    }
+}
+
+// Only the file the sheet writer wrote in this cycle goes in as the sheet:
+// never an old one, a file planted at its name afterwards, or the setup
+// file the writer refused to replace.
+TEST_F(archive_fixture, OnlyTheSheetWrittenInThisCycleGoesIn) {
+    struct row {
+        const char* what;
+        std::vector<std::string> entries;  // what the archive holds
+        const char* left_out;              // part of the reason; null: both went in
+    };
+    const row rows[] = {
+        {"written in this cycle", {"LAP.HLA", "LAP.HTA"}, nullptr},
+        {"old sheet from an earlier run", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
+        {"setup file at the sheet's name", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
+        {"link at the sheet's name before writing", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
+        {"link put at the sheet's name after writing", {"LAP.HLA"},
+         "Pitcard LAP.HTA left out: a symbolic link, not followed"},
+        {"another file put at the sheet's name after writing", {"LAP.HLA"},
+         "Pitcard LAP.HTA left out: not the file the Pitcard writer wrote"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::system("rm -rf ./*");
+        hotlap("LAP.HLA", "LAP.HLA", "lap");
+        write_file("secret", "private");
+        copy_text(form.setup_file, "");
+        const std::string what = r.what;
+        if (what == "old sheet from an earlier run") {
+            write_file("LAP.HTA", "old sheet");
+            sheet = sheet_outcome{};
+            sheet.sheet_path = "LAP.HTA";
+        } else if (what == "setup file at the sheet's name") {
+            write_file("LAP.HTA", "setup bytes");
+            copy_text(form.setup_file, "LAP.HTA");
+            sheet = make_sheet(form);
+        } else if (what == "link at the sheet's name before writing") {
+            ASSERT_EQ(symlink("secret", "LAP.HTA"), 0);
+            sheet = make_sheet(form);
+        } else {
+            sheet = make_sheet(form);
+        }
+        if (what == "link put at the sheet's name after writing") {
+            std::remove("LAP.HTA");
+            ASSERT_EQ(symlink("secret", "LAP.HTA"), 0);
+        } else if (what == "another file put at the sheet's name after writing") {
+            write_file("planted", "private");
+            ASSERT_EQ(rename("planted", "LAP.HTA"), 0);
+        }
+        const step_result z = zip_hotlap(form, sheet);
+        EXPECT_EQ(z.path, "LAP.ZIP");
+        EXPECT_EQ(z.ok, r.left_out == nullptr);
+        if (r.left_out) {
+            EXPECT_NE(z.reason.find(r.left_out), std::string::npos) << z.reason;
+        }
+        std::string detail;
+        for (const std::string& e : r.entries) detail += (detail.empty() ? "" : ", ") + e;
+        EXPECT_EQ(z.detail, detail);
+        EXPECT_EQ(entries("LAP.ZIP"), r.entries);
+        EXPECT_EQ(read_file("LAP.ZIP").find("private"), std::string::npos);
+        if (r.entries.size() == 2) {
+            EXPECT_EQ(extracted("LAP.ZIP", "LAP.HTA"), read_file("LAP.HTA"));
+        }
+    }
+}
+
+TEST_F(archive_fixture, NothingToPackWritesNoArchiveAndSaysWhy) {
+    copy_text(form.hotlap_file, "LAP.HLA");  // neither hotlap nor sheet on disk
+    sheet = sheet_outcome{};
+    sheet.sheet_path = "LAP.HTA";
+    const step_result z = zip_hotlap(form, sheet);
+    EXPECT_FALSE(z.ok);
+    EXPECT_EQ(z.path, "LAP.ZIP");
+    EXPECT_EQ(z.reason, "hotlap LAP.HLA left out: No such file or directory; Pitcard LAP.HTA left out: not written");
+    EXPECT_EQ(z.detail, "");
+    EXPECT_FALSE(exists("LAP.ZIP"));
+}
+
+TEST_F(archive_fixture, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
+    hotlap("LAP.HLA", "LAP.HLA", "first");
+    sheet = make_sheet(form);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+    const std::string before = read_file("LAP.ZIP");
+    // A hotlap that does not compress, far past the limit.
+    std::string noise(200000, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) c = char((x = x * 1103515245 + 12345) >> 24);
+    write_file("LAP.HLA", noise);
+    const auto names_before = test_files::folder_names(".");
+    const auto child = test_child::run(
+        [&] {
+            const step_result z = zip_hotlap(form, sheet);
+            return !z.ok && !z.reason.empty() ? 0 : 1;
+        },
+        {.file_size_limit = 50000});
+    if (child.skipped) GTEST_SKIP() << child.why_skipped;
+    EXPECT_EQ(child.status, 0) << "the step reported success";
+    EXPECT_EQ(read_file("LAP.ZIP"), before);
+    EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
 }

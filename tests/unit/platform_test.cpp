@@ -188,27 +188,6 @@ TEST(PlatformFolder, ListsEachNameAndWhetherItLeadsToARegularFile) {
     EXPECT_TRUE(entries.empty());
 }
 
-TEST(PlatformTemp, AFreshPrivateNameBesideThePathEachTime) {
-    scratch_folder d;
-    const std::string path = d.at("LAP.HTA");
-    platform::file a, b;
-    std::string name_a, name_b;
-    ASSERT_EQ(platform::create_temp_beside(path, a, name_a), 0);
-    ASSERT_EQ(platform::create_temp_beside(path, b, name_b), 0);
-    EXPECT_NE(name_a, name_b);
-    EXPECT_EQ(name_a.compare(0, path.size() + 1, path + "."), 0) << name_a;
-    struct stat st;
-    ASSERT_EQ(stat(name_a.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(platform::rename_file(name_a, path), 0);
-    EXPECT_EQ(platform::remove_file(name_b), 0);
-    EXPECT_EQ(test_files::folder_names(d.path), std::vector<std::string>{"LAP.HTA"});
-
-    const mode_t mask = umask(022);
-    EXPECT_EQ(platform::creation_mode(0666), 0644u);
-    umask(mask);
-}
-
 TEST(PlatformSignals, EndingSignalsWaitForTheGuardThenEndTheProgram) {
     // Each signal, raised while a file is being replaced, ends the program
     // only once the guard is gone: the work inside finishes first.

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "platform/platform.h"
 
@@ -198,34 +197,6 @@ int sync_file(const file& f) {
 }
 
 int set_mode(const file& f, unsigned mode) { return ::fchmod(fd_of(f), mode_t(mode & 07777)) == 0 ? 0 : errno; }
-
-unsigned creation_mode(unsigned mode) {
-    // The mask can only be read by setting it; it is put back at once.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mode & ~unsigned(mask) & 07777;
-}
-
-int create_temp_beside(const std::string& path, file& out, std::string& temp_path) {
-    out = file();
-    temp_path.clear();
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::minstd_rand pick(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + ".";
-        for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
-        // A fresh name only: an entry planted there, link or not, is never used.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            out = file{intptr_t(fd)};
-            temp_path = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
-}
 
 int rename_file(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
