@@ -6,6 +6,7 @@
 // Timed, each as one shell command:
 //   - the loop writing the Pitcards,
 //   - the same loop with --zip (a Pitcard and an archive per hotlap),
+//   - the loop running `pitcard --version`, the program's start alone,
 //   - the loop running /bin/true instead, the cost of the shell and the
 //     processes alone.
 // Each figure is the median of the runs; every run checks that each hotlap
@@ -111,9 +112,10 @@ int main(int argc, char** argv) {
     const std::string loop = "for f in LAPS/*.HLA; do ";
     const std::string sheet_loop = loop + "./pitcard --sheet \"$f\" >/dev/null || exit 1; done";
     const std::string zip_loop = loop + "./pitcard --sheet --zip \"$f\" >/dev/null || exit 1; done";
+    const std::string start_loop = loop + "./pitcard --version >/dev/null || exit 1; done";
     const std::string empty_loop = loop + "/bin/true \"$f\" >/dev/null || exit 1; done";
 
-    std::vector<double> sheet_s, zip_s, empty_s;
+    std::vector<double> sheet_s, zip_s, start_s, empty_s;
     for (int run = 0; run < runs; ++run) {
         remove_with_extension(root / "LAPS", ".HTA");
         remove_with_extension(root, ".ZIP");
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
         }
         zip_s.push_back(z);
 
+        start_s.push_back(timed_shell(root, start_loop));
         empty_s.push_back(timed_shell(root, empty_loop));
         if (get(root / "pitcard.CFG") != form) {
             std::fprintf(stderr, "bench_sheet: the saved form changed\n");
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double sheet = median(sheet_s), zip = median(zip_s), empty = median(empty_s);
+    const double sheet = median(sheet_s), zip = median(zip_s), start = median(start_s), empty = median(empty_s);
     std::printf("pitcard --sheet over %d hotlaps, one process each from a shell loop (median of %d runs)\n\n",
                 hotlaps, runs);
     std::printf("| loop | total | per hotlap | Pitcards per second |\n|---|---|---|---|\n");
@@ -147,6 +150,8 @@ int main(int argc, char** argv) {
                 hotlaps / sheet);
     std::printf("| `pitcard --sheet --zip \"$f\"` | %.2f s | %.2f ms | %.0f |\n", zip, zip * 1000 / hotlaps,
                 hotlaps / zip);
+    std::printf("| `pitcard --version` (the program's start alone) | %.3f s | %.3f ms | |\n", start,
+                start * 1000 / hotlaps);
     std::printf("| `/bin/true \"$f\"` (the loop and its processes) | %.3f s | %.3f ms | |\n", empty, empty * 1000 / hotlaps);
     return 0;
 }
