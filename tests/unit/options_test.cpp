@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -132,4 +133,23 @@ TEST(Usage, FitsTheTerminalAndNamesEveryOption) {
         EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
     for (const char* option : {"--sheet", "--zip", "--help", "--version", "--"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
+    const std::string root = std::string(PITCARD_TEST_DATA) + "/../..";
+    const std::string man = test_files::read_file(root + "/man/pitcard.1");
+    const std::string readme = test_files::read_file(root + "/README.md");
+    ASSERT_FALSE(man.empty());
+    ASSERT_FALSE(readme.empty());
+    // The man page writes every '-' as "\-".
+    auto in_man = [&](std::string text) {
+        for (size_t at = 0; (at = text.find('-', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+        return man.find(text) != std::string::npos;
+    };
+    for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
+                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG"}) {
+        EXPECT_NE((std::string(usage_text) + version_text).find(part), std::string::npos) << part;
+        EXPECT_TRUE(in_man(part)) << part;
+        EXPECT_NE(readme.find(part), std::string::npos) << part;
+    }
 }
