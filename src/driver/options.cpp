@@ -83,9 +83,10 @@ std::string code_point_name(char32_t cp) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
     std::string name = buf;
-    // The character itself too, unless it is a control that would act on
-    // the terminal.
-    if (cp >= 0xA0) {
+    // The character itself too, unless it is a control or a format
+    // character (a direction mark, say) that would act on the terminal.
+    const bool acts = cp < 0xA0 || (cp >= 0x2000 && cp <= 0x206F) || cp == 0xFEFF || cp >= 0xFFF0;
+    if (!acts) {
         name += " \"";
         append_utf8(name, cp);
         name += '"';

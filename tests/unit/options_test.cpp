@@ -105,6 +105,7 @@ TEST(NameToCp437, ConvertsFromUtf8AndChecksTheLength) {
         {"\xe2\x82\xac", "", "holds U+20AC \"\xe2\x82\xac\", which code page 437 has no character for"},
         {"\xe6\x97\xa5.HLA", "", "U+65E5"},
         {"A\xc2\x85.HLA", "", "holds U+0085, which"},  // a control: named by its number only
+        {"\xe2\x80\xae.HLA", "", "holds U+202E, which"},  // a direction override too
         {"\xff", "", "is not valid UTF-8"},
         {"\xc3", "", "is not valid UTF-8"},          // cut short
         {"\xc0\xaf", "", "is not valid UTF-8"},      // overlong '/'
