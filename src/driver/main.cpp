@@ -7,6 +7,7 @@
 
 #include "console/conio.h"
 #include "terminal/terminal_backend.h"
+#include "driver/locale_text.h"
 #include "driver/options.h"
 #include "driver/outcomes.h"
 #include "driver/program.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
         std::fputs(version_text, stdout);
         return flushed(0);
     case run_mode::refused:
-        std::fprintf(stderr, "pitcard: %s\n", cmd.error.c_str());
+        std::fprintf(stderr, "pitcard: %s\n", to_locale_encoding(cmd.error).c_str());
         if (cmd.show_usage) std::fputs(usage_synopsis, stderr);
         return 2;
     case run_mode::sheet:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/cp437.h"
+#include "driver/locale_text.h"
 
 const char* const usage_synopsis =
     "usage: pitcard [HOTLAP [SETUP]]\n"
@@ -46,39 +47,6 @@ const char* const version_text = "pitcard 1.00\n";
 
 namespace {
 
-// One UTF-8 sequence from text at i: its code point and length, or length
-// 0 when the bytes there are not valid UTF-8 (overlong forms and surrogates
-// included).
-struct utf8_char {
-    char32_t cp = 0;
-    size_t length = 0;
-};
-
-utf8_char decode_at(const std::string& text, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t extra;
-    char32_t cp;
-    if (c < 0x80) return {c, 1};
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3, cp = c & 0x07;
-    } else {
-        return {};
-    }
-    if (i + extra >= text.size()) return {};
-    for (size_t k = 1; k <= extra; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xC0) != 0x80) return {};
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < least[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {};
-    return {cp, extra + 1};
-}
-
 std::string code_point_name(char32_t cp) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
@@ -113,7 +81,7 @@ std::optional<std::string> name_to_cp437(const std::string& word, const char* wh
     std::string out;
     out.reserve(word.size());
     for (size_t i = 0; i < word.size();) {
-        const utf8_char u = decode_at(word, i);
+        const utf8_char u = decode_utf8_at(word, i);
         if (u.length == 0) {
             error = std::string("the ") + what + " name is not valid UTF-8: rename the file or give another name";
             return std::nullopt;

@@ -1,6 +1,7 @@
 #include "driver/outcomes.h"
 
 #include "dos/cp437.h"
+#include "driver/locale_text.h"
 
 const char* const no_settings_reason = "no settings file";
 const char* const read_only_detail = "read-only";
@@ -81,10 +82,10 @@ void print_outcomes(const run_report& report, std::FILE* out, std::FILE* err) {
         if (line.empty()) continue;
         if (outcome_failed(o)) {
             std::fflush(out);
-            std::fprintf(err, "%s\n", line.c_str());
+            std::fprintf(err, "%s\n", to_locale_encoding(line).c_str());
             std::fflush(err);
         } else {
-            std::fprintf(out, "%s\n", line.c_str());
+            std::fprintf(out, "%s\n", to_locale_encoding(line).c_str());
         }
     }
     std::fflush(out);

@@ -33,10 +33,9 @@ extern const char* const no_settings_reason;
 // done as asked, the form is not remembered.
 extern const char* const read_only_detail;
 
-// The line for one outcome, without its line end; paths and texts in the
-// locale's encoding (UTF-8: the sheet's and the archive's paths come as
-// code page 437, the settings path as the disk path it is). Empty when
-// there is nothing to tell (no settings file yet).
+// The line for one outcome, without its line end, in UTF-8 (the sheet's and
+// the archive's paths come as code page 437, the settings path as the disk
+// path it is). Empty when there is nothing to tell (no settings file yet).
 //   Pitcard written: LAPS/GP2MON.HTA
 //   Pitcard not written: LAPS/GP2MON.HTA: No such file or directory
 //   Setup not read: SETUPS/MON.CSA: No such file or directory
@@ -51,6 +50,7 @@ bool outcome_failed(const run_outcome& outcome);
 // 0 when every step asked for did its work, 1 otherwise.
 int exit_status(const run_report& report);
 
-// Writes the lines: what was done on out, what failed on err (out is
-// flushed first, so on one terminal they stand in the run's order).
+// Writes the lines in the locale's encoding: what was done on out, what
+// failed on err (out is flushed first, so on one terminal they stand in the
+// run's order).
 void print_outcomes(const run_report& report, std::FILE* out, std::FILE* err);

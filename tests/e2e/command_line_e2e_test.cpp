@@ -20,10 +20,11 @@ struct command_line_e2e : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(s.ready()); }
 
     // The program without a terminal: nothing on standard input.
-    plain_run run(const std::vector<std::string>& args) {
+    plain_run run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         pty_options o;
         o.program = s.program();
         o.args = args;
+        o.env = env;
         o.cwd = s.dir().path();
         return run_without_terminal(o);
     }
@@ -249,6 +250,16 @@ TEST_F(command_line_e2e, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas)
     EXPECT_EQ(no_setup.out, "Pitcard written: LAPS/GP2MON1_23_456.HTD\n");
     EXPECT_EQ(no_setup.err, "Setup not read: NOSUCH.CSA: No such file or directory\n");
     EXPECT_EQ(read_file(s.settings_file()), stored);
+
+    // The lines leave in the locale's encoding: one that writes ASCII only
+    // shows what it cannot write as '?'.
+    ASSERT_TRUE(put("LAPS/GP2\xc3\x84RGER.HLA", "lap"));
+    const plain_run utf8 = run({"--sheet", "LAPS/GP2\xc3\x84RGER.HLA"});
+    EXPECT_EQ(utf8.out, "Pitcard written: LAPS/GP2\xc3\x84RGER.HTA\n");
+    const plain_run ascii = run({"--sheet", "LAPS/GP2\xc3\x84RGER.HLA"}, {"LC_ALL=C"});
+    EXPECT_EQ(ascii.exit_code(), 0);
+    EXPECT_EQ(ascii.out, "Pitcard written: LAPS/GP2?RGER.HTA\n");
+    EXPECT_TRUE(file_exists(s.dir().file("LAPS/GP2\xc3\x84RGER.HTA")));  // the name on disk is still UTF-8
 }
 
 TEST_F(command_line_e2e, SheetWithoutTheFormIsTheFormsPitcardByteForByte) {

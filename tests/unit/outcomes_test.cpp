@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
+#include "driver/locale_text.h"
 #include "driver/outcomes.h"
 #include "support/test_files.h"
 
@@ -69,4 +71,17 @@ TEST(PrintOutcomes, DoneOnStandardOutputFailuresOnErrorsOneLineEach) {
     std::fclose(err);
     EXPECT_EQ(test_files::read_file(dir.at("out")), "Pitcard written: A.HTA\nPitcard written: B.HTA\nSettings saved: p.CFG\n");
     EXPECT_EQ(test_files::read_file(dir.at("err")), "ZIP not written: A.ZIP: No space left on device\n");
+}
+
+TEST(LocaleEncoding, LinesLeaveInTheLocalesEncoding) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const std::string text = "Pitcard written: GP2\xc3\x84rger\xe2\x82\xac.HTA";
+    if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
+        EXPECT_EQ(to_locale_encoding(text), text);
+        EXPECT_EQ(to_locale_encoding("A\xff" "B\xc3"), "A?B?");  // not UTF-8: one '?' a byte
+    }
+    // A locale that writes ASCII only.
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
+    EXPECT_EQ(to_locale_encoding(text), "Pitcard written: GP2?rger?.HTA");
+    std::setlocale(LC_CTYPE, before.c_str());
 }
