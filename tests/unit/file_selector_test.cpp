@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -401,7 +402,11 @@ TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
         headless_console con;
         con.keys().push(key_enter);
         // A little room above what the process holds now: enough to open the
-        // folder, far from enough for 2 MB of names.
+        // folder, far from enough for 2 MB of names. The heap's free space
+        // goes back first, or the room would be that much larger for the
+        // first list than for the second (how much depends on what the
+        // process did before).
+        malloc_trim(0);
         long pages = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
@@ -410,7 +415,7 @@ TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
         if (pages == 0) _exit(10);
         rlimit lim{};
         getrlimit(RLIMIT_AS, &lim);
-        lim.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 512 * 1024;
+        lim.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 1024 * 1024;
         if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(11);
         file_list list = load_file_list(pattern.c_str());
         int32_t n = list.count();
