@@ -13,6 +13,9 @@ namespace {
 const char config_folder[] = "pitcard";
 const char config_name[] = "pitcard.CFG";
 
+// The detail of a save that kept a read-only settings file.
+const char read_only[] = "read-only";
+
 // Outcomes name the path as the record holds texts: code page 437. A path
 // without that form keeps its bytes.
 std::string shown(const std::string& path) {
@@ -74,5 +77,8 @@ step_result save_settings(const std::string& path, const form_record& form) {
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
     const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
-    return r.ok ? step_result::done(shown(path)) : step_result::failed(shown(path), r.reason);
+    if (r.ok) return step_result::done(shown(path));
+    // Kept as the user made it: what was asked, so no failure.
+    if (r.error == platform::error_read_only) return step_result::done(shown(path), read_only);
+    return step_result::failed(shown(path), r.reason);
 }
