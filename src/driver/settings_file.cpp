@@ -61,8 +61,7 @@ step_result load_settings(const std::string& path, form_record& form) {
     platform::file f;
     if (int e = platform::open_for_reading(path, f)) {
         if (e == ENOENT || e == ENOTDIR) return step_result::failed(shown(path), "no settings file");
-        if (e == platform::error_not_regular) return step_result::failed(shown(path), "not a regular file");
-        return step_result::failed(shown(path), platform::error_text(e));
+        return step_result::failed(shown(path), platform::error_text(e));  // "not a regular file" among them
     }
     uint8_t image[FORM_REC_SIZE];
     size_t got = 0;
