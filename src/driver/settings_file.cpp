@@ -1,7 +1,6 @@
 #include "driver/settings_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "dos/cp437.h"
@@ -13,6 +12,9 @@ namespace {
 // The name of the settings file in the user's configuration folder.
 const char config_folder[] = "pitcard";
 const char config_name[] = "pitcard.CFG";
+
+// The detail of a save that kept a read-only settings file.
+const char read_only[] = "read-only";
 
 // Outcomes name the path as the record holds texts: code page 437. A path
 // without that form keeps its bytes.
@@ -26,16 +28,6 @@ std::string folder_of(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// The folder that holds the user's configuration folders, or empty.
-std::string config_home() {
-    // A relative value is no folder of anyone's in particular: ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.config";
-    return {};
 }
 
 }  // namespace
@@ -53,9 +45,9 @@ settings_place find_settings(const std::string& program_path) {
     const bool beside = (platform::look_at(place.path, here) == 0 && here.kind != platform::file_kind::none) ||
                         (platform::look_at(folder_of(place.path), folder) == 0 && folder.writable);
     if (!beside) {
-        const std::string home = config_home();
-        if (!home.empty()) {
-            const std::string dir = home + "/" + config_folder;
+        const std::string config = platform::user_config_folder();
+        if (!config.empty()) {
+            const std::string dir = config + "/" + config_folder;
             // A folder that cannot be made shows when the save reports it.
             platform::make_folders(dir, 0700);
             place.path = dir + "/" + config_name;
@@ -69,8 +61,7 @@ step_result load_settings(const std::string& path, form_record& form) {
     platform::file f;
     if (int e = platform::open_for_reading(path, f)) {
         if (e == ENOENT || e == ENOTDIR) return step_result::failed(shown(path), "no settings file");
-        if (e == platform::error_not_regular) return step_result::failed(shown(path), "not a regular file");
-        return step_result::failed(shown(path), platform::error_text(e));
+        return step_result::failed(shown(path), platform::error_text(e));  // "not a regular file" among them
     }
     uint8_t image[FORM_REC_SIZE];
     size_t got = 0;
@@ -85,5 +76,8 @@ step_result save_settings(const std::string& path, const form_record& form) {
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
     const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
-    return r.ok ? step_result::done(shown(path)) : step_result::failed(shown(path), r.reason);
+    if (r.ok) return step_result::done(shown(path));
+    // Kept as the user made it: what was asked, so no failure.
+    if (r.error == platform::error_read_only) return step_result::done(shown(path), read_only);
+    return step_result::failed(shown(path), r.reason);
 }

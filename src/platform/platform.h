@@ -159,6 +159,9 @@ private:
 // or the new ones, never a mix, and a failure at any point leaves the old
 // file as it was. (POSIX: platform/posix/replace.cpp.)
 
+// A file without write permission for the user, left alone on purpose.
+constexpr int error_read_only = -1004;
+
 // What to do when the target's name is a symbolic link.
 enum class at_link {
     refuse,          // leave the link and what it points to alone
@@ -179,8 +182,8 @@ struct replace_options {
 
 // How a replace went. ok: the file at written_path holds the bytes.
 // Otherwise error says why as every call here does (error_not_regular,
-// error_link, EACCES for a read-only file, or the system's error), reason
-// says it in words, and the old file, if any, is unchanged.
+// error_link, error_read_only, or the system's error), reason says it in
+// words, and the old file, if any, is unchanged.
 struct replace_result {
     bool ok = false;
     bool in_place = false;     // written through the old file, not renamed over it
@@ -207,5 +210,10 @@ int remove_stale_replacements(const std::string& path);
 // with mode (less the umask). 0 when the folder is there afterwards, else
 // the error number.
 int make_folders(const std::string& path, unsigned mode);
+
+// The folder that holds the user's per-program settings folders:
+// $XDG_CONFIG_HOME, or ~/.config when that is unset, empty or not an
+// absolute path; empty when neither names a folder.
+std::string user_config_folder();
 
 }  // namespace platform
