@@ -134,6 +134,10 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out);
 // path (through PATH when it has no folder part). argv0 as given when
 // neither works; "pitcard" when it is null.
 std::string own_program_path(const char* argv0);
+// The fallback alone: argv0 as a shell found it (a name with a slash from
+// the current folder, a bare name along PATH) made absolute and free of
+// links; empty when it leads to no program.
+std::string program_path_from_argv0(const char* argv0);
 
 // Holds back the signals that end the program from outside (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
