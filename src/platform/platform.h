@@ -126,7 +126,8 @@ struct folder_entry {
     std::string name;
     bool regular = false;  // a regular file, or a link that leads to one
 };
-// The entries of a folder but "." and "..", in the system's order.
+// The entries of a folder but "." and "..", in the system's order. Short of
+// memory part way, out holds the entries read so far and the call succeeds.
 int list_folder(const std::string& path, std::vector<folder_entry>& out);
 
 // The program's own path: the system's record of the running file where it
