@@ -29,8 +29,8 @@ using run_report = std::vector<run_outcome>;
 // the first run, nothing to tell.
 extern const char* const no_settings_reason;
 
-// The detail of a save that kept a settings file the player made read-only:
-// done as asked, the form is not remembered.
+// The detail save_settings gives when it kept a settings file the player
+// made read-only: done as asked, the form is not remembered.
 extern const char* const read_only_detail;
 
 // The line for one outcome, without its line end, in UTF-8 (the sheet's and

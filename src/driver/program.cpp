@@ -39,14 +39,6 @@ step_result load_step(const std::string& settings_path, form_record& form) {
 step_result save_step(const std::string& settings_path, const form_record& form) {
     step_result r = save_settings(settings_path, form);
     r.path = settings_path;
-    // A settings file without write permission was made read-only on
-    // purpose: keeping it is what the player asked for.
-    std::error_code ec;
-    const auto st = std::filesystem::status(settings_path, ec);
-    using std::filesystem::perms;
-    if (!r.ok && !ec && std::filesystem::is_regular_file(st) &&
-        (st.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none)
-        return step_result::done(settings_path, read_only_detail);
     return r;
 }
 

@@ -13,6 +13,9 @@ namespace {
 const char config_folder[] = "pitcard";
 const char config_name[] = "pitcard.CFG";
 
+// The detail of a save that kept a read-only settings file.
+const char read_only[] = "read-only";
+
 // Outcomes name the path as the record holds texts: code page 437. A path
 // without that form keeps its bytes.
 std::string shown(const std::string& path) {
@@ -58,8 +61,7 @@ step_result load_settings(const std::string& path, form_record& form) {
     platform::file f;
     if (int e = platform::open_for_reading(path, f)) {
         if (e == ENOENT || e == ENOTDIR) return step_result::failed(shown(path), "no settings file");
-        if (e == platform::error_not_regular) return step_result::failed(shown(path), "not a regular file");
-        return step_result::failed(shown(path), platform::error_text(e));
+        return step_result::failed(shown(path), platform::error_text(e));  // "not a regular file" among them
     }
     uint8_t image[FORM_REC_SIZE];
     size_t got = 0;
@@ -74,5 +76,8 @@ step_result save_settings(const std::string& path, const form_record& form) {
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
     const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
-    return r.ok ? step_result::done(shown(path)) : step_result::failed(shown(path), r.reason);
+    if (r.ok) return step_result::done(shown(path));
+    // Kept as the user made it: what was asked, so no failure.
+    if (r.error == platform::error_read_only) return step_result::done(shown(path), read_only);
+    return step_result::failed(shown(path), r.reason);
 }

@@ -34,6 +34,7 @@ step_result load_settings(const std::string& path, form_record& form);
 // Writes the record's image as the file: beside the old one, flushed to
 // disk and renamed over it, so the old settings survive any failure whole.
 // A symbolic link stays: the file it leads to is replaced. In a folder that
-// takes no new file a writable settings file is rewritten in place. Left
-// alone and reported: a read-only file, and anything but a regular file.
+// takes no new file a writable settings file is rewritten in place. A
+// read-only file is left alone on purpose: done, with the detail
+// "read-only". Anything but a regular file is left alone and failed.
 step_result save_settings(const std::string& path, const form_record& form);

@@ -126,7 +126,8 @@ struct folder_entry {
     std::string name;
     bool regular = false;  // a regular file, or a link that leads to one
 };
-// The entries of a folder but "." and "..", in the system's order.
+// The entries of a folder but "." and "..", in the system's order. Short of
+// memory part way, out holds the entries read so far and the call succeeds.
 int list_folder(const std::string& path, std::vector<folder_entry>& out);
 
 // The program's own path: the system's record of the running file where it
@@ -134,6 +135,10 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out);
 // path (through PATH when it has no folder part). argv0 as given when
 // neither works; "pitcard" when it is null.
 std::string own_program_path(const char* argv0);
+// The fallback alone: argv0 as a shell found it (a name with a slash from
+// the current folder, a bare name along PATH) made absolute and free of
+// links; empty when it leads to no program.
+std::string program_path_from_argv0(const char* argv0);
 
 // Holds back the signals that end the program from outside (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
@@ -159,6 +164,9 @@ private:
 // or the new ones, never a mix, and a failure at any point leaves the old
 // file as it was. (POSIX: platform/posix/replace.cpp.)
 
+// A file without write permission for the user, left alone on purpose.
+constexpr int error_read_only = -1004;
+
 // What to do when the target's name is a symbolic link.
 enum class at_link {
     refuse,          // leave the link and what it points to alone
@@ -179,8 +187,8 @@ struct replace_options {
 
 // How a replace went. ok: the file at written_path holds the bytes.
 // Otherwise error says why as every call here does (error_not_regular,
-// error_link, EACCES for a read-only file, or the system's error), reason
-// says it in words, and the old file, if any, is unchanged.
+// error_link, error_read_only, or the system's error), reason says it in
+// words, and the old file, if any, is unchanged.
 struct replace_result {
     bool ok = false;
     bool in_place = false;     // written through the old file, not renamed over it

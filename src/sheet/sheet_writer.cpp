@@ -97,10 +97,16 @@ sheet_outcome make_sheet(const form_record& form) {
         out.result = step_result::failed(sheet, r.reason);
         return out;
     }
-    // The file now at the name is the one written (a rename does not follow
-    // links); its identity lets the archive check that it packs this file.
-    platform::path_info written;
-    if (platform::look_at(disk, written) == 0 && written.kind == platform::file_kind::regular) out.id = written.id;
+    // The identity the archive checks its sheet against: that of the file
+    // at the name now, read back through no link, and only when it holds
+    // exactly the text written, so that nothing swapped in after the
+    // rename can pass for the sheet.
+    platform::file back;
+    platform::file_info info;
+    std::string bytes;
+    if (platform::open_for_reading(disk, back, false) == 0 && platform::info_of(back, info) == 0 &&
+        platform::read_whole(back, bytes) == 0 && bytes == text)
+        out.id = info.id;
     out.written = true;
     out.result = step_result::done(sheet);
     return out;

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -551,4 +553,36 @@ TEST_F(archive_fixture, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile)
     EXPECT_EQ(child.status, 0) << "the step reported success";
     EXPECT_EQ(read_file("LAP.ZIP"), before);
     EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
+}
+
+TEST_F(archive_fixture, AnEndingSignalWhileTheArchiveIsWrittenLeavesNoTemporaryFile) {
+    // A hotlap that takes libzip a while to deflate, and a timer that ends
+    // the process (SIGALRM's default action) a few milliseconds in: while
+    // the archive is written, that is inside zip_close, where libzip's
+    // temporary file stands beside the archive. The signal must wait until
+    // the archive is whole.
+    std::string noise(16 << 20, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
+    }
+    hotlap("LAP.HLA", "LAP.HLA", noise);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    const auto child = test_child::run([&] {
+        signal(SIGALRM, SIG_DFL);
+        itimerval t{};
+        t.it_value.tv_usec = 30000;
+        setitimer(ITIMER_REAL, &t, nullptr);
+        zip_hotlap(form, sheet);
+        return 0;  // the timer came before or after: nothing to see
+    });
+    // The names left: the archive whole, or none at all.
+    const auto names = test_files::folder_names(".");
+    for (const std::string& n : names)
+        EXPECT_TRUE(n == "LAP.HLA" || n == "LAP.HTA" || n == "LAP.ZIP") << "left behind: " << n;
+    if (child.status == -1 && exists("LAP.ZIP")) {
+        EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
+    }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -229,4 +230,43 @@ TEST(PlatformProgramPath, TheRunningFileWhateverArgv0Says) {
     ASSERT_EQ(platform::identity_of(own, self), 0);
     ASSERT_EQ(platform::identity_of("/proc/self/exe", running), 0);
     EXPECT_EQ(self, running);
+}
+
+TEST(PlatformProgramPath, Argv0AsTheShellFoundIt) {
+    scratch_folder d;
+    const std::string real = d.path;
+    char* resolved = realpath(d.path.c_str(), nullptr);
+    ASSERT_NE(resolved, nullptr);
+    const std::string base(resolved);  // the scratch folder's path may hold links
+    free(resolved);
+    write_file(d.at("bin/pitcard"), "#!/bin/sh\n");
+    chmod(d.at("bin/pitcard").c_str(), 0755);
+    write_file(d.at("bin/plain"), "not a program");
+    chmod(d.at("bin/plain").c_str(), 0644);
+    mkdir(d.at("other").c_str(), 0755);
+    write_file(d.at("other/plain"), "#!/bin/sh\n");
+    chmod(d.at("other/plain").c_str(), 0755);
+    ASSERT_EQ(symlink("bin/pitcard", d.at("linked").c_str()), 0);
+
+    const char* old_path = getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    setenv("PATH", (d.at("missing") + ":" + d.at("bin") + ":" + d.at("other")).c_str(), 1);
+    test_files::current_folder inside{d.path};
+    const struct {
+        std::string argv0;
+        std::string path;  // empty: no program found
+    } rows[] = {
+        {"pitcard", base + "/bin/pitcard"},                    // along PATH, a missing folder passed by
+        {"plain", base + "/other/plain"},                      // the first one that may be run
+        {"./linked", base + "/bin/pitcard"},                   // from the current folder, links resolved
+        {real + "/bin/../bin/pitcard", base + "/bin/pitcard"},
+        {"nosuch", ""},
+        {"./nosuch", ""},
+        {"", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.argv0);
+        EXPECT_EQ(platform::program_path_from_argv0(r.argv0.c_str()), r.path);
+    }
+    setenv("PATH", saved.c_str(), 1);
 }

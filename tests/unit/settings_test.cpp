@@ -111,8 +111,12 @@ std::optional<std::string> child_says(bool unprivileged, const std::function<std
     return said;
 }
 
-// One step's outcome as a line of text: "ok" or "failed: reason".
-std::string said(const step_result& r) { return r.ok ? "ok" : "failed: " + r.reason; }
+// One step's outcome as a line of text: "ok", "ok (detail)" or
+// "failed: reason".
+std::string said(const step_result& r) {
+    if (!r.ok) return "failed: " + r.reason;
+    return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
+}
 
 std::string link_text(const std::string& path) {
     char buf[512];
@@ -202,9 +206,12 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     ASSERT_TRUE(save_settings(cfg, f).ok);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
+    // Kept as the user made it: what was asked, so no failure.
     chmod(cfg.c_str(), 0444);
     copy_text(f.driver, "Player Three");
-    EXPECT_FALSE(save_settings(cfg, f).ok);
+    const step_result kept = save_settings(cfg, f);
+    EXPECT_TRUE(kept.ok);
+    EXPECT_EQ(kept.detail, "read-only");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
     // Nothing is left behind beside the file.
@@ -251,7 +258,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              old_file(d);
              chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
          },
-         false, "ok", true, "failed: read-only, left as it is", after::old_image, nullptr},
+         false, "ok", true, "ok (read-only)", after::old_image, nullptr},
         {"link to a file elsewhere",
          [](auto& d) {
              write_file(d.at("mine/pitcard.CFG"), image_of(old_record()));
@@ -280,7 +287,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              old_file(d);
              chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
          },
-         true, "ok", true, "failed: read-only, left as it is", after::old_image, nullptr},
+         true, "ok", true, "ok (read-only)", after::old_image, nullptr},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);

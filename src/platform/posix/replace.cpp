@@ -137,7 +137,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
         // A file without write permission was made read-only on purpose.
         if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return failed(target, EACCES, "read-only, left as it is");
+            return failed(target, error_read_only, "read-only, left as it is");
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
