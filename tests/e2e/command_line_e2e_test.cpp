@@ -217,6 +217,17 @@ TEST_F(command_line_e2e, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
     }
 }
 
+TEST_F(command_line_e2e, AReadOnlySettingsFileKeptIsNoFailure) {
+    ASSERT_TRUE(write_file(s.settings_file(), stored_settings()));
+    ASSERT_EQ(chmod(s.settings_file().c_str(), 0444), 0);
+    pty_terminal& t = s.start({"LAP.HLA"});
+    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+    ASSERT_TRUE(finish_run(t)) << t.dump();  // status 0
+    const std::string kept = "Settings left as they were: " + s.settings_file() + " (read-only)";
+    EXPECT_EQ(lines_from(t, 3), std::vector<std::string>{kept}) << t.dump();
+    EXPECT_EQ(read_file(s.settings_file()), stored_settings());
+}
+
 TEST_F(command_line_e2e, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas) {
     const std::string stored = stored_settings();
     ASSERT_TRUE(write_file(s.settings_file(), stored));
