@@ -67,7 +67,7 @@ struct list_view {
 
     void write_line(int row, int32_t index) const {
         gotoxy(list_col, row);
-        cprintf("%c%-15.15s", ' ', list[index]);
+        cprintf("%c%-15.15s", ' ', list_name(list[index]).c_str());
     }
 
     void open() {
@@ -103,7 +103,7 @@ struct list_view {
         window(list_col, list_top, list_right, list_bottom);
         insline();
         --selected;
-        cprintf("%c%-15.15s", ' ', list[selected]);
+        cprintf("%c%-15.15s", ' ', list_name(list[selected]).c_str());
         window(1, 1, screen_cols, screen_rows);
         draw_scrollbar(bar_col, selected, last);
         previous_row = list_top + 1;
@@ -159,6 +159,18 @@ const char* file_list::store(const char* name, size_t len) {
     std::memcpy(at, name, len + 1);
     block_used_ += len + 1;
     return at;
+}
+
+std::string list_name(const char* name) {
+    const std::string whole(name);
+    if (whole.size() <= list_name_cells) return whole;
+    // The end takes half the cells after the '~', more when the extension
+    // needs them, and leaves the start at least one.
+    const size_t dot = whole.rfind('.');
+    const size_t ext = dot == std::string::npos || dot == 0 ? 0 : whole.size() - dot;
+    const size_t room = list_name_cells - 1;
+    const size_t end = std::min(std::max(room / 2, ext), room - 1);
+    return whole.substr(0, room - end) + '~' + whole.substr(whole.size() - end);
 }
 
 int compare_names(const char* a, const char* b) {

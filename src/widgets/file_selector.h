@@ -65,6 +65,12 @@ int compare_names(const char* a, const char* b);
 // Shows and runs the list; 1 with the chosen name in picked_name on Enter,
 // 0 on Esc or for an empty list.
 int16_t browse_file_list(const file_list& list, std::string& picked_name);
+// The cells a list line gives a name.
+constexpr size_t list_name_cells = 15;
+// A name as its list line shows it: whole when it fits; otherwise its
+// start, a '~' and its end with the whole extension, so names that differ
+// only near their end or in their extension still look different.
+std::string list_name(const char* name);
 // The scroll bar track and thumb in column col for index position of last.
 void draw_scrollbar(int col, int32_t position, int32_t last);
 // Releases every name of list; its count becomes -1. Returns 0.

@@ -353,7 +353,26 @@ TEST(FileSelector, HelpBoxInTheListChangesNothing) {
     EXPECT_EQ(std::memcmp(s.at[3].cells, s.at[1].cells, sizeof s.at[0].cells), 0);
 }
 
-TEST(FileSelector, LongNamesAreShownCutButHandedBackWhole) {
+TEST(FileSelector, LongNamesAreShortenedInTheMiddle) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"LAP01.HLA", "LAP01.HLA"},
+        {"ABCDEFGHIJK.HLA", "ABCDEFGHIJK.HLA"},  // 15: fits
+        {"ABCDEFGHIJKL.HLA", "ABCDEFG~JKL.HLA"},
+        {"GP2MON1_23_456.HLA", "GP2MON1~456.HLA"},  // the circuit's letter stays in sight
+        {"GP2MON1_23_456.HLB", "GP2MON1~456.HLB"},
+        {"GP2MON1_23_457.HLA", "GP2MON1~457.HLA"},
+        {"LONGNAMEFOR.LAPDATA", "LONGNA~.LAPDATA"},  // the whole extension
+        {"A.VERYLONGEXTENSION", "A~LONGEXTENSION"},  // too long for that: its end
+        {"ABCDEFGHIJKLMNOPQ", "ABCDEFG~KLMNOPQ"},    // no extension
+        {".HIDDEN_LONG_NAME_HLA", ".HIDDEN~AME_HLA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list_name(c.name), c.shown) << c.name;
+}
+
+TEST(FileSelector, LongNamesAreShownShortenedButHandedBackWhole) {
     scratch_folder d;
     const std::string long_name = "A_VERY_LONG_HOTLAP_NAME.HLA";
     const std::string too_long = std::string(40, 'Z') + ".HLA";
@@ -367,8 +386,12 @@ TEST(FileSelector, LongNamesAreShownCutButHandedBackWhole) {
     EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
     EXPECT_EQ(std::string(dest), long_name);
     ASSERT_EQ(s.at.size(), 4u);
-    expect_list(s.at[0], {long_name, "caf\x82.HLA"}, 0, 11, "opened");
-    EXPECT_EQ(line_text(s.at[0], 11), " A_VERY_LONG_HOT");
+    EXPECT_EQ(line_text(s.at[0], 11), " A_VERY_~AME.HLA");
+    EXPECT_EQ(line_attr(s.at[0], 11), 7);
+    EXPECT_EQ(line_text(s.at[0], 12), shown("caf\x82.HLA"));
+    EXPECT_EQ(line_text(s.at[0], 13), std::string(16, ' '));
+    EXPECT_EQ(line_text(s.at[2], 11), " A_VERY_~AME.HLA");  // written again when the highlight left it
+    EXPECT_EQ(line_attr(s.at[2], 11), 48);
     EXPECT_EQ(thumb_row(s.at[2]), 21);  // the second Down found no third name
 
     // With room for all, the long one is offered too, whole.

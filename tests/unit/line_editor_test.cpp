@@ -108,7 +108,9 @@ const std::vector<key_case> key_cases = {
      {key_backspace, key_del, key_left, key_right, key_home, key_end, key_enter}, key_enter, "", 0},
     {"typing into an empty field", "", 12, typed("1:23"), key_enter, "1:23", 4},
     {"the twelfth character on the last cell", "", 12, typed("ABCDEFGHIJKL"), key_enter, "ABCDEFGHIJKL", 11},
-    {"further characters replace the twelfth", "", 12, typed("ABCDEFGHIJKLMN"), key_enter, "ABCDEFGHIJKN", 11},
+    {"a full field refuses further characters", "", 12, typed("ABCDEFGHIJKLMN"), key_enter, "ABCDEFGHIJKL", 11},
+    {"in overwrite further characters replace the twelfth", "", 12, cat({key_ins}, typed("ABCDEFGHIJKLMN")),
+     key_enter, "ABCDEFGHIJKN", 11},
     {"insert in the middle", "ACD", 12, {key_home, key_right, 'B', key_enter}, key_enter, "ABCD", 2},
     {"overwrite in the middle", "ABCD", 12, {key_ins, key_home, key_right, 'x', key_enter}, key_enter, "AxCD", 2},
     {"overwrite at the end appends", "ABCD", 12, {key_ins, 'E', key_enter}, key_enter, "ABCDE", 5},
@@ -134,24 +136,6 @@ const std::vector<key_case> key_cases = {
      0},
     {"characters above 127 are typed", "", 12, {0x84, 0xE1, key_enter}, key_enter, "\x84\xE1", 2},
     {"f2 off the file rows does nothing", "*.HL?", 12, {key_f2, key_enter}, key_enter, "*.HL?", 5},
-    // A full field: the cursor starts on its last cell.
-    {"full field starts on the last cell", "ABCDEFGHIJKL", 12, {key_enter}, key_enter, "ABCDEFGHIJKL", 11},
-    {"full field refuses an insertion before the last cell", "ABCDEFGHIJKL", 12, {key_home, 'x', key_enter},
-     key_enter, "ABCDEFGHIJKL", 0},
-    {"full field takes an overwrite", "ABCDEFGHIJKL", 12, {key_ins, key_home, 'x', key_enter}, key_enter,
-     "xBCDEFGHIJKL", 1},
-    {"insert on the last cell of a full field", "ABCDEFGHIJKL", 12, {'x', key_enter}, key_enter, "ABCDEFGHIJKx",
-     11},
-    {"backspace on the last cell of a full field", "ABCDEFGHIJKL", 12, {key_backspace, key_enter}, key_enter,
-     "ABCDEFGHIJL", 10},
-    // A text longer than the field.
-    {"long text starts on the last cell", sixty.c_str(), 50, {key_enter}, key_enter, sixty, 49},
-    {"long text: insert on the last cell ends the text there", sixty.c_str(), 50, {'!', key_enter}, key_enter,
-     sixty.substr(0, 49) + "!", 49},
-    {"long text: overwrite keeps the tail", sixty.c_str(), 50, {key_ins, '!', key_enter}, key_enter,
-     sixty.substr(0, 49) + "!" + sixty.substr(50), 49},
-    {"long text: del pulls the tail in", sixty.c_str(), 50, {key_home, key_del, key_enter}, key_enter,
-     sixty.substr(1), 0},
 };
 
 }  // namespace
@@ -163,6 +147,57 @@ TEST(EditField, KeySequences) {
         EXPECT_EQ(r.key, c.key) << c.what;
         EXPECT_EQ(r.text, c.text) << c.what;
         EXPECT_EQ(r.p, c.p) << c.what;
+    }
+}
+
+// No key cuts a text, whatever its length against the field's width: a
+// text shorter than the field, one that fills it and one longer than it,
+// each after the same keys. p is where the cursor shows: on the last cell
+// while the index is at or past the field's end.
+TEST(EditField, NoKeyCutsAText) {
+    constexpr int width = 10;
+    const std::string shorter = "ABCDEFG", full = "ABCDEFGHIJ", longer = "ABCDEFGHIJKLMN";
+    struct after {
+        std::string text;
+        int p;
+    };
+    struct row {
+        const char* keys_what;
+        std::vector<int> keys;  // then Enter
+        after on_shorter, on_full, on_longer;
+    };
+    const row rows[] = {
+        // The cursor starts behind the text, where typing is ignored once
+        // that is past the field.
+        {"a character", {'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
+        {"Ins, a character", {key_ins, 'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
+        {"Backspace", {key_backspace}, {"ABCDEF", 6}, {"ABCDEFGHI", 9}, {"ABCDEFGHIJKLM", 9}},
+        {"Del", {key_del}, {shorter, 7}, {full, 9}, {longer, 9}},
+        {"End", {key_end}, {shorter, 7}, {full, 9}, {longer, 9}},
+        {"Home", {key_home}, {shorter, 0}, {full, 0}, {longer, 0}},
+        {"Enter", {}, {shorter, 7}, {full, 9}, {longer, 9}},
+        // Inside the field: an insertion into a text of width or more is
+        // refused on every cell; overwriting never changes the length.
+        {"Home, a character", {key_home, 'x'}, {"xABCDEFG", 1}, {full, 0}, {longer, 0}},
+        {"Home, Ins, a character", {key_home, key_ins, 'x'}, {"xBCDEFG", 1}, {"xBCDEFGHIJ", 1},
+         {"xBCDEFGHIJKLMN", 1}},
+        {"Home, Del", {key_home, key_del}, {"BCDEFG", 0}, {"BCDEFGHIJ", 0}, {"BCDEFGHIJKLMN", 0}},
+        {"End, a character", {key_end, 'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
+        {"End, Ins, a character", {key_end, key_ins, 'x'}, {"ABCDEFGx", 8}, {"ABCDEFGHIx", 9},
+         {"ABCDEFGHIxKLMN", 9}},
+        {"End, Backspace", {key_end, key_backspace}, {"ABCDEF", 6}, {"ABCDEFGHJ", 8}, {"ABCDEFGHJKLMN", 8}},
+        {"End, Del", {key_end, key_del}, {shorter, 7}, {"ABCDEFGHI", 9}, {"ABCDEFGHIKLMN", 9}},
+    };
+    for (const row& r : rows) {
+        const std::pair<const std::string*, const after*> texts[] = {
+            {&shorter, &r.on_shorter}, {&full, &r.on_full}, {&longer, &r.on_longer}};
+        for (const auto& [start, want] : texts) {
+            SCOPED_TRACE(std::string(r.keys_what) + " on a text of " + std::to_string(start->size()));
+            edit_result got = run_edit(8, start->c_str(), width, cat(r.keys, {key_enter}));
+            EXPECT_EQ(got.key, key_enter);
+            EXPECT_EQ(got.text, want->text);
+            EXPECT_EQ(got.p, want->p);
+        }
     }
 }
 
@@ -324,7 +359,14 @@ const std::vector<lookup_case> lookup_cases = {
      "Hotlap Files", 1},
     {"a name in the text is used", 5, "sub/O*", {key_enter, key_enter}, key_enter, "sub/Other.CSB", "Setup Files",
      1},
-    {"drive-like prefix", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
+    // No drives here: "C:" is the start of a folder's name or of the file
+    // name, and the result is the file the selector listed.
+    {"drive-like start of a folder", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
+    {"drive-like start of the name", 5, "T:*", {key_enter, key_enter}, key_enter, "T:x.CSA", "Setup Files", 1},
+    {"drive-like start of the name, other case", 5, "t:*.csa", {key_f2, key_down, key_enter}, key_f2, "T:x.CSA",
+     "Setup Files", 2},
+    {"drive-like start that names no file", 4, "C:*", {key_enter, 'k', key_esc}, key_esc, "C:*", "Hotlap Files",
+     1},
     {"no match: editing goes on until esc", 5, "nomatch/*", {key_enter, 'k', key_f10, key_left, key_esc}, key_esc,
      "nomatch/*", "Setup Files", 2},
     {"no match: removing the wildcard leaves", 4, "sub/X*", {key_enter, 'k', key_backspace, key_enter}, key_enter,
@@ -347,7 +389,7 @@ const std::vector<lookup_case> lookup_cases = {
 TEST(EditFieldLookup, PatternPrefixAndPick) {
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
-    for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB", "C:sub/Drv.CSC"})
+    for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB", "C:sub/Drv.CSC", "T:x.CSA"})
         dir.file(f);
     dir.file(long_dir + "/ABCDEFGH.HLA");
     dir.file(long_dir + "/ABCDEFGHI.HLB");
