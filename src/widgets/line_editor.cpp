@@ -87,6 +87,11 @@ struct field {
     // cell.
     void place_cursor() const { gotoxy(column + std::min(p, width - 1), row); }
 
+    // The cursor's shape tells the typing mode, while the cursor shows.
+    void show_mode() const {
+        if (console_screen().cursor_visible()) set_cursor(insert ? 'O' : 'B');
+    }
+
     // Writes the text into the field's cells; a text longer than the field
     // shows its first width characters, so nothing spills past the field.
     void repaint(bool pad) const {
@@ -153,6 +158,13 @@ struct field {
             break;
         case key_ins:
             insert = !insert;
+            show_mode();
+            break;
+        case key_ctrl_y:
+            text[0] = 0;
+            len = 0;
+            p = 0;
+            repaint(true);
             break;
         case key_del:
             if (p < len) remove_at(p);
@@ -211,6 +223,8 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
             }
         } else if (key == key_f2) {
             want_lookup = lookup != nullptr;
+        } else if (key == key_f1) {
+            f.show_mode();  // the help box leaves the underline
         } else {
             f.edit(key);
         }
@@ -240,9 +254,14 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
                 }
             }
         }
-        textattr(active_attr);  // the selector leaves its own attribute
+        textattr(active_attr);  // the selector leaves its own attribute and the underline
+        f.show_mode();
         f.place_cursor();
     }
+
+    // Whatever comes next finds the underline.
+    f.insert = true;
+    f.show_mode();
 
     gotoxy(column, row);
     textattr(idle_attr);

@@ -8,6 +8,7 @@
 
 #include "console/conio.h"
 #include "console/keys.h"
+#include "widgets/key_reader.h"
 #include "support/headless_backend.h"
 #include "support/help_box_scope.h"
 #include "support/test_files.h"
@@ -134,6 +135,11 @@ const std::vector<key_case> key_cases = {
     {"down accepts", "AB", 12, {'C', key_down}, key_down, "ABC", 3},
     {"esc after edits keeps the text", "ABCD", 12, {key_backspace, 'x', key_home, key_del, key_esc}, key_esc, "ABCD",
      0},
+    {"ctrl-y empties the field", "ABCD", 12, {key_home, key_right, key_ctrl_y, key_enter}, key_enter, "", 0},
+    {"ctrl-y then typing", "ABCD", 12, {key_ctrl_y, 'x', 'y', key_enter}, key_enter, "xy", 2},
+    {"ctrl-y empties a text longer than the field", sixty.c_str(), 50, {key_ctrl_y, 'a', key_enter}, key_enter, "a",
+     1},
+    {"esc undoes ctrl-y", "ABCD", 12, {key_ctrl_y, 'x', key_esc}, key_esc, "ABCD", 1},
     {"characters above 127 are typed", "", 12, {0x84, 0xE1, key_enter}, key_enter, "\x84\xE1", 2},
     {"f2 off the file rows does nothing", "*.HL?", 12, {key_f2, key_enter}, key_enter, "*.HL?", 5},
 };
@@ -292,6 +298,81 @@ TEST(EditField, LongTextStaysInsideTheField) {
     EXPECT_EQ(cursor, (std::vector<int>{col + 49, col, col, col, col + 1, col + 49, col + 48}));
     EXPECT_EQ(screen_text(1, 9), std::string(80, '#'));
     EXPECT_EQ(screen_text(col, 8, 51), sixty.substr(0, 50) + "#");  // Esc: the text it began with
+}
+
+TEST(EditField, CtrlYBlanksTheWholeField) {
+    editor_console con;
+    mark_row(8);
+    con.backend.push({key_ctrl_y, key_esc});
+    std::vector<std::string> seen;
+    std::vector<int> cursor;
+    con.backend.on_wait = [&](const screen_model& m) {
+        seen.push_back(screen_text(col - 1, 8, 52));
+        cursor.push_back(m.cursor_col + 1);
+    };
+    char text[80];
+    std::strcpy(text, sixty.c_str());
+    edit_field(col, 8, text, sizeof text, 50, active, idle);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "#" + std::string(50, ' ') + "#");
+    EXPECT_EQ(cell_at(col + 49, 8).attr, idle);
+    EXPECT_EQ(cursor[1], col);
+    EXPECT_EQ(screen_text(col, 8, 50), sixty.substr(0, 50));  // Esc: the text it began with
+    EXPECT_EQ(std::string(text), sixty);
+}
+
+// The cursor's shape shows the typing mode: the underline (start line 6)
+// for insert, the block (start line 4) for overwrite. The help box and the
+// selector leave the underline, after which the field shows its mode
+// again; the edit always ends on the underline.
+TEST(EditField, CursorShapeShowsTheTypingMode) {
+    test_files::scratch_folder dir;
+    test_files::current_folder inside(dir.path);
+    dir.file("LAP1.CSA");
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        std::string shapes;  // at each wait: O underline, B block, H hidden
+    } cases[] = {
+        {"insert mode", {'x', key_enter}, "OO"},
+        {"ins switches to the block and back", {key_ins, 'x', key_ins, 'y', key_enter}, "OBBOO"},
+        {"leaving in overwrite", {key_ins, key_tab}, "OB"},
+        {"esc in overwrite", {key_ins, key_esc}, "OB"},
+        {"the help box in overwrite", {key_ins, key_f1, ' ', 'x', key_enter}, "OBHBB"},
+        {"the selector in overwrite, no pick", {key_ins, key_f2, key_esc, key_enter}, "OBHB"},
+        {"the selector in overwrite, a pick", {key_ins, key_f2, key_enter}, "OBH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor_console con;
+        help_box_scope help;
+        set_cursor('O');
+        std::string shapes;
+        con.backend.on_wait = [&](const screen_model& m) {
+            shapes += !m.cursor_visible() ? 'H' : m.cursor_start == 4 ? 'B' : m.cursor_start == 6 ? 'O' : '?';
+        };
+        for (int k : c.keys) con.backend.push(k);
+        char text[80] = "ABC";
+        edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup);
+        EXPECT_EQ(shapes, c.shapes);
+        EXPECT_TRUE(console_screen().cursor_visible());
+        EXPECT_EQ(console_screen().cursor_start, 6);
+        EXPECT_EQ(console_screen().cursor_end, 7);
+        EXPECT_EQ(con.backend.starved_reads, 0);
+    }
+}
+
+TEST(EditField, AHiddenCursorStaysHidden) {
+    editor_console con;
+    set_cursor('H');
+    bool ever_shown = false;
+    con.backend.on_wait = [&](const screen_model& m) { ever_shown |= m.cursor_visible(); };
+    con.backend.push({key_ins, 'x', key_ins, key_enter});
+    char text[16] = "AB";
+    edit_field(col, 8, text, sizeof text, 12, active, idle);
+    EXPECT_FALSE(ever_shown);
+    EXPECT_FALSE(console_screen().cursor_visible());
+    set_cursor('O');
 }
 
 TEST(EditField, DropsKeysTypedAheadUnread) {
