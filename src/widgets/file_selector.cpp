@@ -50,6 +50,9 @@ struct frame_picture : cell_picture<selector_left, selector_top, selector_cols, 
 };
 const frame_picture frame;
 
+// Letter case as the list ignores it: a-z are A-Z.
+int fold_case(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); }
+
 // Names equal but for letter case keep a fixed order between them.
 bool name_before(const char* a, const char* b) {
     int c = compare_names(a, b);
@@ -169,8 +172,10 @@ struct list_view {
             for (int k = 0; k < list_lines; ++k) write_line(list_top + k, to + k);
         }
         // The former highlight moved with its line, or left the list.
-        const int64_t moved = int64_t(previous_row) - shift;
-        previous_row = shift == 0 ? previous_row : moved >= list_top && moved <= list_bottom ? int(moved) : off_list;
+        if (shift != 0) {
+            const int64_t moved = int64_t(previous_row) - shift;
+            previous_row = moved >= list_top && moved <= list_bottom ? int(moved) : off_list;
+        }
         selected = target;
         selected_row = list_top + int(target - to);
         return true;
@@ -183,6 +188,7 @@ struct list_view {
         const bool extends = !prefix.empty() && now - typed_at <= find_prefix_ms;
         typed_at = now;
         if (!extends) prefix.clear();
+        if (prefix.size() == longest_listed_name) return false;  // begins no name
         prefix += char(ch);
         const int32_t count = last + 1;
         const int32_t start = extends ? selected : (selected + 1) % count;
@@ -194,9 +200,8 @@ struct list_view {
     }
 
     static bool begins_with(const char* name, const std::string& start) {
-        auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); };
         for (size_t i = 0; i < start.size(); ++i)
-            if (name[i] == 0 || up(uint8_t(name[i])) != up(uint8_t(start[i]))) return false;
+            if (name[i] == 0 || fold_case(uint8_t(name[i])) != fold_case(uint8_t(start[i]))) return false;
         return true;
     }
 
@@ -257,11 +262,10 @@ std::string list_name(const char* name) {
 }
 
 int compare_names(const char* a, const char* b) {
-    auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); };
     const auto* p = reinterpret_cast<const unsigned char*>(a);
     const auto* q = reinterpret_cast<const unsigned char*>(b);
     for (;; ++p, ++q) {
-        int d = up(*p) - up(*q);
+        int d = fold_case(*p) - fold_case(*q);
         if (d != 0 || *p == 0) return d;
     }
 }
