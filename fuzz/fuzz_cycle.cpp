@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The settings went out whole and come back as the record.
     form_record loaded = default_form();
-    FUZZ_CHECK(load_settings("pitcard.CFG", loaded));
+    FUZZ_CHECK(load_settings("pitcard.CFG", loaded).ok);
     uint8_t saved[FORM_REC_SIZE], now[FORM_REC_SIZE];
     form_to_bytes(loaded, saved);
     form_to_bytes(form_rec, now);

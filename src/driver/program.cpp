@@ -45,8 +45,8 @@ bool run_hotlap_cycle() {
     window(1, 1, 80, 25);
     run_entry_form();
     if (ask_yes_no("Create Pitcard (Y/N) ? ", "                         ")) {
-        write_sheet(form_rec);
-        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         ")) zip_hotlap(form_rec);
+        const sheet_outcome sheet = make_sheet(form_rec);
+        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         ")) zip_hotlap(form_rec, sheet);
     }
     return ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
 }

@@ -70,7 +70,7 @@ TEST_F(program_fixture, StartTakesSettingsThenTheCommandLine) {
     copy_text(stored.setup_file, "OLD.CSA");
     copy_text(stored.settings_path, "/elsewhere/old.CFG");
     stored.control = 3;
-    ASSERT_TRUE(save_settings(cfg(), stored));
+    ASSERT_TRUE(save_settings(cfg(), stored).ok);
 
     const std::string long_word(100, 'L');
     char* argv1[] = {const_cast<char*>("pitcard"), const_cast<char*>(long_word.c_str())};
