@@ -443,8 +443,18 @@ TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
             if (compare_names(list[i - 1], list[i]) > 0) _exit(14);
         free_file_list(list);
         if (list.count() != -1 || list.holds_storage()) _exit(15);
+        // Still short of memory the selector offers what it could load, or
+        // says "No Files." and leaves the destination alone; given memory
+        // again it offers a name.
         char dest[300] = "";
-        if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(16);
+        bool no_files = false;
+        con.keys().on_wait = [&](const screen_model&) { no_files = screen_text(33, 11, 9) == "No Files."; };
+        const int short_of_memory = select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
+        if (short_of_memory == 1 ? !dest[0] : (!no_files || dest[0])) _exit(16);
+        lim.rlim_cur = lim.rlim_max;
+        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(17);
+        con.keys().push(key_enter);
+        if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(18);
         _exit(0);
     }
     int status = 0;
