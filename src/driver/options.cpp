@@ -27,9 +27,11 @@ const char* const usage_text =
     "  --        ends the options: pitcard -- -LAP.HLA names a file\n"
     "\n"
     "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"
-    "rows; Left/Right cycle the choices; Enter, Tab, Up or Down accept a text\n"
-    "and go on; Esc undoes a text's edits and goes on; Ins insert/overwrite;\n"
-    "Y or y is yes at a prompt, any other key no; Ctrl-C ends without saving.\n"
+    "rows (PgUp, PgDn, Home, End, or the start of a name to jump to it); Left\n"
+    "and Right cycle the choices; Enter, Tab, Up or Down accept a text and go\n"
+    "on; Esc undoes a text's edits and goes on; Ins insert/overwrite; Ctrl-Y\n"
+    "empties a text; Y or y is yes at a prompt, any other key no; Ctrl-C ends\n"
+    "without saving.\n"
     "\n"
     "Files: the Pitcard beside the hotlap (LAPS/GP2MON.HLA gives\n"
     "LAPS/GP2MON.HTA); the ZIP in the current folder; the settings beside the\n"
@@ -41,7 +43,7 @@ const char* const usage_text =
     "  for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n"
     "\n"
     "Exit status: 0 everything asked for was written, 1 something was not,\n"
-    "2 the command line was refused.\n";
+    "2 the command line was refused or there is no terminal for the form.\n";
 
 const char* const version_text = "pitcard 1.00\n";
 
