@@ -165,5 +165,12 @@ command_line parse_command_line(const std::vector<std::string>& words,
         if (!*slot[i]) return refuse(error, false);
     }
     if (sheet && cmd.names.hotlap->empty()) return refuse("--sheet needs the hotlap's name", true);
+    // The form would open the file selector on such a name; without it the
+    // Pitcard would be named after the pattern (a shell loop whose pattern
+    // matched nothing hands it over as it stands).
+    if (sheet && cmd.names.hotlap->find_first_of("*?") != std::string::npos)
+        return refuse("the hotlap name " + (printable(names[0]) ? names[0] + " " : std::string()) +
+                          "is a pattern: no file matched it, or give one hotlap",
+                      false);
     return cmd;
 }

@@ -36,8 +36,9 @@ struct command_line {
 // --zip are the options; "--" ends them; any other word that starts with
 // '-' is refused unless is_file says a file has that name. Form runs take
 // the first two other words as hotlap and setup names and ignore further
-// ones, as they always did; --sheet needs a hotlap name and takes at most
-// a setup name beside it. The names are converted by name_to_cp437.
+// ones, as they always did; --sheet needs a hotlap name without a wildcard
+// and takes at most a setup name beside it. The names are converted by
+// name_to_cp437.
 command_line parse_command_line(const std::vector<std::string>& words,
                                 const std::function<bool(const std::string&)>& is_file);
 

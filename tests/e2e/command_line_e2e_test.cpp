@@ -123,6 +123,7 @@ TEST_F(command_line_e2e, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
         {{"LAP\xff.HLA"}, "pitcard: the hotlap name is not valid UTF-8", false},
         {{"--sheet", std::string(80, 'H')}, "pitcard: the hotlap name has 80 characters", false},
         {{"--zip", "GP2MON.HLA"}, "pitcard: --zip goes with --sheet", true},
+        {{"--sheet", "LAPS/*.HL?"}, "pitcard: the hotlap name LAPS/*.HL? is a pattern", false},
         {{"--sheet"}, "pitcard: --sheet needs the hotlap's name\nusage: pitcard", true},
         {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, "pitcard: --sheet takes one hotlap", true},
     };

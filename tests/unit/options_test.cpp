@@ -51,6 +51,10 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, run_mode::refused, absent, absent, false, true},
         {{"--zip", "A.HLA"}, run_mode::refused, absent, absent, false, true},
         {{"--sheet", "--help"}, run_mode::help},
+        {{"--sheet", "LAPS/*.HL?"}, run_mode::refused},  // a loop's pattern that matched nothing
+        {{"--sheet", "LAP?.HLA"}, run_mode::refused},
+        {{"LAPS/*.HL?"}, run_mode::form, "LAPS/*.HL?"},  // the form opens the selector on it
+        {{"--sheet", "A.HLA", "*.CS?"}, run_mode::sheet, "A.HLA", "*.CS?"},
         // Names are checked whatever the mode.
         {{std::string(80, 'L')}, run_mode::refused},
         {{"A.HLA", "\xe2\x82\xac.CSA"}, run_mode::refused},
@@ -79,6 +83,8 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
 
 TEST(ParseCommandLine, AnUnknownOptionIsNamedOnlyWhenItPrintsAsItStands) {
     EXPECT_EQ(parse_command_line({"--colour"}, is_file).error.rfind("unknown option --colour ", 0), 0u);
+    const std::string pattern = parse_command_line({"--sheet", "\x1b[2J*.HLA"}, is_file).error;
+    EXPECT_EQ(pattern.find('\x1b'), std::string::npos) << pattern;
     for (const std::string word : {"-\x1b[2J", "-\xff", "-\xe2\x82\xac"}) {
         const std::string error = parse_command_line({word}, is_file).error;
         EXPECT_EQ(error.find(word), std::string::npos) << error;
