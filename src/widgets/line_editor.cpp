@@ -145,7 +145,10 @@ struct field {
             place_cursor();
             break;
         case key_left:
-            if (p > 0) --p;
+            // From past the field's end, one cell left of where the cursor
+            // shows, so that every press moves it.
+            if (p > 0) p = std::min(p, width - 1) - 1;
+            if (p < 0) p = 0;
             place_cursor();
             break;
         case key_right:

@@ -181,6 +181,9 @@ TEST(EditField, NoKeyCutsAText) {
         {"Del", {key_del}, {shorter, 7}, {full, 9}, {longer, 9}},
         {"End", {key_end}, {shorter, 7}, {full, 9}, {longer, 9}},
         {"Home", {key_home}, {shorter, 0}, {full, 0}, {longer, 0}},
+        // Left moves the cursor one cell from where it shows.
+        {"Left", {key_left}, {shorter, 6}, {full, 8}, {longer, 8}},
+        {"Left, Del", {key_left, key_del}, {"ABCDEF", 6}, {"ABCDEFGHJ", 8}, {"ABCDEFGHJKLMN", 8}},
         {"Enter", {}, {shorter, 7}, {full, 9}, {longer, 9}},
         // Inside the field: an insertion into a text of width or more is
         // refused on every cell; overwriting never changes the length.

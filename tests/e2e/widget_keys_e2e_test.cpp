@@ -1,5 +1,5 @@
-// The selector's long moves and the field's Ctrl-Y in a real terminal: the
-// keys as an xterm sends them reach the list and the field.
+// The selector's long moves, the field's Ctrl-Y and its cursor shapes in a real
+// terminal: the keys as an xterm sends them reach the list and the field.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +22,7 @@ bool highlighted(const pty_terminal& t, int row, const std::string& name, int th
 
 }  // namespace
 
-TEST(SelectorKeysE2E, EndHomePagesAndTypingMoveTheHighlight) {
+TEST(WidgetKeysE2E, EndHomePagesAndTypingMoveTheHighlight) {
     pitcard_session s;
     ASSERT_TRUE(s.ready());
     for (int i = 0; i < 30; ++i) {
@@ -66,7 +66,7 @@ TEST(SelectorKeysE2E, EndHomePagesAndTypingMoveTheHighlight) {
     EXPECT_EQ(t.text(25, 4, 10), "LAP00.HLA ");
 }
 
-TEST(SelectorKeysE2E, CtrlYEmptiesTheFieldAndEscBringsItBack) {
+TEST(WidgetKeysE2E, CtrlYEmptiesTheFieldAndEscBringsItBack) {
     pitcard_session s;
     ASSERT_TRUE(s.ready());
     pty_terminal& t = s.start({"OLD_LAP.HLA", "OLD_SETUP.CSA"});
@@ -83,4 +83,21 @@ TEST(SelectorKeysE2E, CtrlYEmptiesTheFieldAndEscBringsItBack) {
     t.send(key_bytes::enter);
     ASSERT_TRUE(wait_settled(t, [&] { return t.attr(16, 7) == 112; })) << t.dump();  // on to the circuit
     EXPECT_EQ(t.text(25, 5, 13), std::string(13, ' '));
+}
+
+TEST(WidgetKeysE2E, OverwriteModeShowsTheBlockCursor) {
+    pitcard_session s;
+    ASSERT_TRUE(s.ready());
+    pty_terminal& t = s.start({"LAP.HLA"});
+    ASSERT_TRUE(t.started()) << t.error();
+    ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && field_active(t, 4); })) << t.dump();
+    EXPECT_EQ(t.cursor_shape(), 2);  // the underline
+    t.send("\x1b[2~");               // Ins
+    ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_shape() == 1; })) << t.cursor_shape();
+    t.send("X");
+    ASSERT_TRUE(wait_settled(t, [&] { return t.text(25, 4, 8) == "LAP.HLAX"; })) << t.dump();
+    EXPECT_EQ(t.cursor_shape(), 1);
+    // The next field starts in insert mode, with the underline.
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(wait_settled(t, [&] { return field_active(t, 5) && t.cursor_shape() == 2; })) << t.cursor_shape();
 }
