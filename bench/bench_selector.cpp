@@ -138,13 +138,13 @@ child_result headless_run(const std::string& pattern) {
                 if (r.ms == 0) {
                     r.ms = ms_since(t0);
                     r.list_heap = heap_in_use() - before;
-                    r.count = file_count;
                 }
             };
             char dest[256];
             t0 = bench_clock::now();
             if (!pattern.empty()) select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
         }
+        if (!pattern.empty()) r.count = load_file_list(pattern.c_str()).count();
         ssize_t w = write(fds[1], &r, sizeof r);
         _exit(w == ssize_t(sizeof r) ? 0 : 1);
     }
@@ -193,7 +193,7 @@ double ls_sort_ms(const folder& f) {
             textattr(48);
             for (int k = 0; k < 12; ++k) {
                 gotoxy(32, 11 + k);
-                cprintf("%c%-15.15s", ' ', f.names[first + size_t(k)].c_str());
+                cprintf("%c%-15.15s", ' ', list_name(f.names[first + size_t(k)].c_str()).c_str());
             }
             getch();
         }
@@ -342,7 +342,7 @@ struct terminal {
 };
 
 std::string list_line(const std::string& name) {
-    std::string s = name.substr(0, 15);
+    std::string s = list_name(name.c_str());
     s.resize(15, ' ');
     return s;
 }

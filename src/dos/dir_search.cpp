@@ -1,14 +1,13 @@
 #include "dos/dir_search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "dos/cp437.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -53,12 +52,15 @@ bool match_range(const uint8_t* p, size_t pn, const uint8_t* s, size_t sn) {
 
 // The name as code page 437, or false when it has none that leads back to
 // the very same bytes on disk (a name that could be shown but not opened).
-// Left out too: names with control characters, which no field can hold,
-// and names with * or ?, which a field takes for a pattern to look up.
+// Left out too: names with control characters, which no field can hold;
+// names with * or ?, which a field takes for a pattern to look up; and
+// names with a backslash, which every later step reads as a folder
+// separator, so that the name would lead to another file (LAPS\GP2MON.HLA
+// to LAPS/GP2MON.HLA).
 bool disk_name_to_cp437(const char* disk, std::string& out) {
     bool plain = true;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(disk); *p; ++p) {
-        if (*p < 32 || *p == '*' || *p == '?') return false;
+        if (*p < 32 || *p == '*' || *p == '?' || *p == '\\') return false;
         if (*p >= 127) plain = false;
     }
     if (plain) {
@@ -67,15 +69,6 @@ bool disk_name_to_cp437(const char* disk, std::string& out) {
     }
     if (!utf8_to_cp437(disk, out)) return false;
     return cp437_to_utf8(out.c_str()) == disk;
-}
-
-// A regular file, or a link that leads to one. Folders, devices, sockets,
-// pipes and dangling links are not files to pick.
-bool is_normal_file(const search_block& b, const dirent& e) {
-    if (e.d_type == DT_REG) return true;
-    if (e.d_type != DT_LNK && e.d_type != DT_UNKNOWN) return false;
-    struct stat st;
-    return fstatat(b.dir_fd, e.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -120,21 +113,40 @@ int findfirst(const char* pattern, search_block* block, int /*attrib*/) {
         if (c == '\\') c = '/';
     folder = folder.empty() ? std::string(".") : cp437_to_utf8(folder.c_str());
 
-    block->dir = opendir(folder.c_str());
-    if (!block->dir) return -1;
-    block->dir_fd = dirfd(block->dir);
+    // Regular files and links to them only: folders, devices, sockets,
+    // pipes and dangling links are not files to pick.
+    std::vector<platform::folder_entry> entries;
+    if (platform::list_folder(folder, entries) != 0) return -1;
+    // Short of memory, the listing holds what could be read, and the search
+    // keeps as much of that as it has room for; the names move over, so
+    // the search never holds two copies of them.
+    for (;;) {
+        try {
+            block->names.reserve(entries.size());
+            break;
+        } catch (const std::bad_alloc&) {
+            entries.resize(entries.size() / 2);
+        }
+    }
+    std::string name;
+    for (platform::folder_entry& e : entries) {
+        if (!e.regular || e.name[0] == '.') continue;  // hidden names too
+        if (!disk_name_to_cp437(e.name.c_str(), name) || name.size() > ff_name_max) continue;
+        if (!wildcard_match(block->ff_pattern, name.c_str())) continue;
+        if (name == e.name)
+            block->names.push_back(std::move(e.name));
+        else
+            block->names.push_back(std::move(name));
+    }
+    block->next = 0;
     return findnext(block);
 }
 
 int findnext(search_block* block) {
-    if (!block->dir) return -1;
-    std::string name;
-    while (const dirent* e = readdir(block->dir)) {
-        if (e->d_name[0] == '.') continue;  // hidden, and the . and .. entries
-        if (!disk_name_to_cp437(e->d_name, name) || name.size() > ff_name_max) continue;
-        if (!wildcard_match(block->ff_pattern, name.c_str())) continue;
-        if (!is_normal_file(*block, *e)) continue;
+    if (block->next < block->names.size()) {
+        std::string& name = block->names[block->next++];
         std::memcpy(block->ff_name, name.c_str(), name.size() + 1);
+        std::string().swap(name);  // given out: its memory goes now
         return 0;
     }
     findclose(block);
@@ -142,7 +154,7 @@ int findnext(search_block* block) {
 }
 
 void findclose(search_block* block) {
-    if (block->dir) closedir(block->dir);
-    block->dir = nullptr;
-    block->dir_fd = -1;
+    // swap, not clear: the memory goes with the listing.
+    std::vector<std::string>().swap(block->names);
+    block->next = 0;
 }

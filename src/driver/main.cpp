@@ -1,18 +1,31 @@
 // Pitcard Creator: a form about a hot lap, written out as a Pitcard.
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/conio.h"
 #include "terminal/terminal_backend.h"
+#include "driver/locale_text.h"
+#include "driver/options.h"
+#include "driver/outcomes.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
+#include "platform/platform.h"
 
-int main(int argc, char** argv) {
-    // Only the character type follows the user's locale; numbers are always
-    // written with a full stop.
-    std::setlocale(LC_CTYPE, "");
+namespace {
 
+// Whether a word that looks like an option names a file instead.
+bool names_a_file(const std::string& word) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(word), ec);
+}
+
+// Standard output written whole: 0, or 1 when it could not be.
+int flushed(int status) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1; }
+
+int run_form(const form_names& names, const std::string& settings) {
     std::string error;
     console_backend* terminal = terminal_open(error);
     if (!terminal) {
@@ -21,15 +34,52 @@ int main(int argc, char** argv) {
     }
     console_attach(terminal);
 
-    const std::string settings = settings_path_for(own_executable_path(argc > 0 ? argv[0] : nullptr));
-    program_start(argc, argv, settings);
-    while (run_hotlap_cycle()) {
+    run_report report;
+    report.push_back({step_kind::settings_read, program_start(names, settings)});
+    for (bool another = true; another;) {
+        cycle_result cycle = run_hotlap_cycle();
+        report.insert(report.end(), cycle.steps.begin(), cycle.steps.end());
+        another = cycle.another;
     }
-    program_end(settings);
+    report.push_back({step_kind::settings_save, program_end(settings)});
 
     console_attach(nullptr);
     terminal_close();
     std::printf("%s\n\n", closing_message);
-    std::fflush(stdout);
-    return 0;
+    print_outcomes(report, stdout, stderr);
+    return exit_status(report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Only the character type follows the user's locale; numbers are always
+    // written with a full stop.
+    std::setlocale(LC_CTYPE, "");
+
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const command_line cmd = parse_command_line(words, names_a_file);
+    switch (cmd.mode) {
+    case run_mode::help:
+        std::fputs(usage_text, stdout);
+        return flushed(0);
+    case run_mode::version:
+        std::fputs(version_text, stdout);
+        return flushed(0);
+    case run_mode::refused:
+        std::fprintf(stderr, "pitcard: %s\n", to_locale_encoding(cmd.error).c_str());
+        if (cmd.show_usage) std::fputs(usage_synopsis, stderr);
+        return 2;
+    case run_mode::sheet:
+    case run_mode::form:
+        break;
+    }
+
+    const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
+    if (cmd.mode == run_mode::sheet) {
+        const run_report report = run_sheet_only(cmd.names, cmd.zip, settings);
+        print_outcomes(report, stdout, stderr);
+        return exit_status(report);
+    }
+    return run_form(cmd.names, settings);
 }

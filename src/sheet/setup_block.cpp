@@ -1,14 +1,10 @@
 #include "sheet/setup_block.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "sheet/sheet_format.h"
 
 namespace {
@@ -50,21 +46,14 @@ sheet_value spring_lb_in(int64_t b) { return sheet_value(b * 10); }
 
 // Reads the first bytes of the setup file without changing it. Only a
 // regular file counts (a pipe or device would block or mislead), and only
-// one that holds all 84 bytes: no value is ever made up.
-bool read_setup(const std::string& path, setup_rec& rec) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+// one that holds all 84 bytes: no value is ever made up. Gives 0 or the
+// error.
+int read_setup(const std::string& path, setup_rec& rec) {
+    platform::file f;
+    if (const int e = platform::open_for_reading(path, f)) return e;
     size_t got = 0;
-    while (ok && got < setup_rec_size) {
-        ssize_t n = ::read(fd, rec.bytes + got, setup_rec_size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    return ok && got == setup_rec_size;
+    if (const int e = platform::read_all(f, rec.bytes, setup_rec_size, got)) return e;
+    return got == setup_rec_size ? 0 : platform::error_short;
 }
 
 std::string block_text(const setup_rec& r) {
@@ -114,16 +103,26 @@ std::string block_text(const setup_rec& r) {
 
 }  // namespace
 
-int write_setup_block(FILE* sheet, form_record form) {
+step_result append_setup_block(std::string& out, const form_record& form) {
     // Only read, never written: a read-only setup file (copied from a CD or
     // out of an archive) is as good as any other.
-    setup_rec rec;
-    const bool have = read_setup(disk_path(field_text(form.setup_file)), rec);
-    std::string out;
-    if (have)
-        out = block_text(rec);
-    else
+    const std::string path(field_text(form.setup_file));
+    if (path.empty()) {
         put_literal(out, "Setup Details not Available\n");
+        return step_result::failed(path, "no setup file named");
+    }
+    setup_rec rec;
+    if (const int e = read_setup(disk_path(path), rec)) {
+        put_literal(out, "Setup Details not Available\n");
+        return step_result::failed(path, platform::error_text(e));
+    }
+    out += block_text(rec);
+    return step_result::done(path);
+}
+
+int write_setup_block(FILE* sheet, form_record form) {
+    std::string out;
+    const bool have = append_setup_block(out, form).ok;
     std::fwrite(out.data(), 1, out.size(), sheet);
     return have ? 0 : -1;
 }

@@ -2,66 +2,77 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/conio.h"
-#include "widgets/file_selector.h"
-#include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "dos/path_split.h"
+#include "widgets/ending_keys.h"
+#include "widgets/file_selector.h"
+#include "widgets/key_reader.h"
 
 namespace {
 
 constexpr size_t work_size = 128;    // the working copy, terminator included
-constexpr size_t prefix_size = 80;   // drive and directory of a lookup
+constexpr size_t prefix_size = 80;   // the folder of a lookup
 constexpr size_t pattern_size = 128;
 constexpr size_t part_size = 128;    // each part of a split
 constexpr size_t longest_path = 79;  // what the file-name fields hold
 
-struct file_row {
-    int row;
-    const char* title;
-    const char* extension;
-    const char* pattern;
+// The keys that end the edit: Esc keeps the text as it was, the others
+// accept it.
+constexpr int16_t cancel = 0, accept = 1;
+constexpr ending_key editor_ending_keys[] = {
+    {key_esc, cancel}, {key_tab, accept}, {key_enter, accept}, {key_f10, accept}, {key_up, accept}, {key_down, accept},
 };
-
-constexpr file_row file_rows[] = {
-    {4, "Hotlap Files", ".HL?", "*.HL?"},
-    {5, "Setup Files", ".CS?", "*.CS?"},
-};
-
-const file_row* file_row_for(int row) {
-    for (const file_row& r : file_rows)
-        if (r.row == row) return &r;
-    return nullptr;
-}
 
 bool has_wildcard(const char* text) {
     return fnsplit_n(text, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards;
 }
 
-// Appends text to out (of size bytes); false when it does not fit whole.
-bool append(char* out, size_t size, const char* text) {
-    size_t have = std::strlen(out), add = std::strlen(text);
-    if (have + add >= size) return false;
-    std::memcpy(out + have, text, add + 1);
-    return true;
+// A text split for a lookup: the folder the picked name goes behind, and
+// the name and extension to look for there.
+struct lookup_parts {
+    std::string folder, name, ext;
+    bool wildcard = false;
+};
+
+// There are no drives on this system, so a letter and a colon at the start
+// ("C:") are characters of the path's first part like any others: of a
+// folder's name in "C:laps/*", of the file name in "C:*". The pattern then
+// searches where the text says, and the picked name behind the folder
+// names the very file that was listed. Where a system has drives, this is
+// the one place that makes the drive a part of its own.
+lookup_parts split_for_lookup(const char* text) {
+    char drive[part_size], dir[part_size], name[part_size], ext[part_size];
+    const int parts = fnsplit_n(text, drive, part_size, dir, part_size, name, part_size, ext, part_size);
+    lookup_parts out;
+    out.wildcard = parts & fn_wildcards;
+    if (parts & fn_directory) {
+        out.folder = std::string(drive) + dir;
+        out.name = name;
+    } else {
+        out.name = std::string(drive) + name;
+    }
+    out.ext = ext;
+    return out;
 }
 
 // The search pattern and the prefix the picked name goes behind. False
 // when either would have to be cut: a cut pattern searches elsewhere.
-bool build_lookup(const file_row& fr, const char* text, char* pattern, char* prefix) {
-    pattern[0] = 0;
-    prefix[0] = 0;
-    char drive[part_size], dir[part_size], name[part_size], ext[part_size];
-    int parts = fnsplit_n(text, drive, part_size, dir, part_size, name, part_size, ext, part_size);
-    if (!(parts & fn_wildcards)) return append(pattern, pattern_size, fr.pattern);
-    bool fits = true;
-    if (parts & fn_drive) fits = append(pattern, pattern_size, drive) && append(prefix, prefix_size, drive);
-    if (fits && (parts & fn_directory))
-        fits = append(pattern, pattern_size, dir) && append(prefix, prefix_size, dir);
-    if (fits) fits = append(pattern, pattern_size, (parts & fn_filename) ? name : "*");
-    if (fits) fits = append(pattern, pattern_size, (parts & fn_extension) ? ext : fr.extension);
-    return fits;
+bool build_lookup(const file_lookup& lookup, const char* text, std::string& pattern, std::string& prefix) {
+    const lookup_parts t = split_for_lookup(text);
+    if (!t.wildcard) {
+        // No pattern in the text: the lookup's own, in the current folder.
+        pattern = lookup.pattern;
+        prefix.clear();
+    } else {
+        char default_ext[part_size] = "";
+        fnsplit_n(lookup.pattern, nullptr, 0, nullptr, 0, nullptr, 0, default_ext, part_size);
+        prefix = t.folder;
+        pattern = t.folder + (t.name.empty() ? "*" : t.name) + (t.ext.empty() ? default_ext : t.ext);
+    }
+    return pattern.size() < pattern_size && prefix.size() < prefix_size;
 }
 
 struct field {
@@ -72,7 +83,14 @@ struct field {
     int p = 0;
     bool insert = true;
 
-    void place_cursor() const { gotoxy(column + p, row); }
+    // While p is at or past the field's end the cursor stands on its last
+    // cell.
+    void place_cursor() const { gotoxy(column + std::min(p, width - 1), row); }
+
+    // The cursor's shape tells the typing mode, while the cursor shows.
+    void show_mode() const {
+        if (console_screen().cursor_visible()) set_cursor(insert ? 'O' : 'B');
+    }
 
     // Writes the text into the field's cells; a text longer than the field
     // shows its first width characters, so nothing spills past the field.
@@ -93,37 +111,78 @@ struct field {
         repaint(true);
     }
 
+    // No key ever cuts the text: past the field's end typing is ignored,
+    // an insertion into a text that fills the field is refused, and
+    // overwriting replaces one character (or appends at the text's end).
     void type(int c) {
         if (p >= width) return;
-        char next[work_size];
-        int n;
         if (insert) {
-            // On the last cell the rest is dropped, so the text ends there;
-            // elsewhere a full field refuses the character rather than lose
-            // the one at its end.
-            int keep = p == width - 1 ? p : len;
-            if (keep >= width) return;
-            std::memcpy(next, text, size_t(p));
-            next[p] = char(c);
-            std::memcpy(next + p + 1, text + p, size_t(keep - p));
-            n = keep + 1;
-        } else {
-            std::memcpy(next, text, size_t(len));
-            next[p] = char(c);
-            n = std::max(len, p + 1);
+            if (len >= width || size_t(len) + 1 > limit) return;
+            std::memmove(text + p + 1, text + p, size_t(len - p) + 1);  // the terminator moves too
+            ++len;
+        } else if (p == len) {
+            if (size_t(len) + 1 > limit) return;
+            text[++len] = 0;
         }
-        if (size_t(n) > limit) return;
-        std::memcpy(text, next, size_t(n));
-        text[n] = 0;
-        len = n;
+        text[p] = char(c);
+        // On the last cell p stays, and typing there replaces the last
+        // character in overwrite mode.
         if (p < width - 1) ++p;
         repaint(false);
+    }
+
+    // The keys that move the cursor, switch the mode, delete and type.
+    void edit(int key) {
+        switch (key) {
+        case key_backspace:
+            if (p > 0) {
+                --p;
+                remove_at(p);
+            }
+            break;
+        case key_home:
+            p = 0;
+            place_cursor();
+            break;
+        case key_left:
+            // From past the field's end, one cell left of where the cursor
+            // shows, so that every press moves it.
+            if (p > 0) p = std::min(p, width - 1) - 1;
+            if (p < 0) p = 0;
+            place_cursor();
+            break;
+        case key_right:
+            if (p < width - 1 && p < len) ++p;
+            place_cursor();
+            break;
+        case key_end:
+            p = std::min(len, width - 1);
+            place_cursor();
+            break;
+        case key_ins:
+            insert = !insert;
+            show_mode();
+            break;
+        case key_ctrl_y:
+            text[0] = 0;
+            len = 0;
+            p = 0;
+            repaint(true);
+            break;
+        case key_del:
+            if (p < len) remove_at(p);
+            break;
+        default:
+            if (key >= 32 && key <= 255) type(key);
+            break;
+        }
     }
 };
 
 }  // namespace
 
-int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr) {
+int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
+               const file_lookup* lookup) {
     if (!text || text_size == 0) return key_esc;
     width = std::clamp(width, 1, int(work_size) - 1);
 
@@ -133,9 +192,9 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     std::memcpy(f.text, text, start_len);
     f.text[start_len] = 0;
     f.len = int(start_len);
-    // A text that fills or overflows the field starts with the cursor on
-    // the last cell, where End would put it.
-    f.p = std::min(f.len, width - 1);
+    // The cursor starts behind the text; on a text that fills or overflows
+    // the field it is shown on the last cell.
+    f.p = f.len;
 
     char original[work_size];
     std::memcpy(original, f.text, start_len + 1);
@@ -149,78 +208,44 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     // of an extended key alike.
     while (kbhit()) getch();
 
-    const file_row* fr = file_row_for(row);
     const char* shown = original;  // what the field shows when the edit ends
     int result = 0;
     while (!result) {
-        int key = read_key();
-        bool lookup = false;
-        switch (key) {
-        case key_backspace:
-            if (f.p > 0) {
-                --f.p;
-                f.remove_at(f.p);
+        const int key = read_key();
+        bool want_lookup = false;
+        if (auto ending = ending_result(editor_ending_keys, key)) {
+            // A wildcard in the name or extension asks for a lookup first.
+            want_lookup = *ending == accept && lookup && has_wildcard(f.text);
+            if (!want_lookup) {
+                if (*ending == accept) {
+                    std::memcpy(text, f.text, size_t(f.len) + 1);
+                    shown = f.text;
+                }
+                result = key;
+                continue;
             }
-            break;
-        case key_tab:
-        case key_enter:
-        case key_f10:
-        case key_up:
-        case key_down:
-            if (fr && has_wildcard(f.text)) {
-                lookup = true;
-                break;
-            }
-            std::memcpy(text, f.text, size_t(f.len) + 1);
-            shown = f.text;
-            result = key;
-            break;
-        case key_esc:
-            result = key;
-            break;
-        case key_f2:
-            lookup = fr != nullptr;
-            break;
-        case key_home:
-            f.p = 0;
-            f.place_cursor();
-            break;
-        case key_left:
-            if (f.p > 0) --f.p;
-            f.place_cursor();
-            break;
-        case key_right:
-            if (f.p < width - 1 && f.p < f.len) ++f.p;
-            f.place_cursor();
-            break;
-        case key_end:
-            f.p = std::min(f.len, width - 1);
-            f.place_cursor();
-            break;
-        case key_ins:
-            f.insert = !f.insert;
-            break;
-        case key_del:
-            if (f.p < f.len) f.remove_at(f.p);
-            break;
-        default:
-            if (key >= 32 && key <= 255) f.type(key);
-            break;
+        } else if (key == key_f2) {
+            want_lookup = lookup != nullptr;
+        } else if (key == key_f1) {
+            f.show_mode();  // the help box leaves the underline
+        } else {
+            f.edit(key);
         }
-        if (!lookup) continue;
+        if (!want_lookup) continue;
 
-        char pattern[pattern_size], prefix[prefix_size], picked[work_size] = "";
+        std::string pattern, prefix;
+        char picked[work_size] = "";
         const size_t room = std::min(longest_path, f.limit);
-        if (build_lookup(*fr, f.text, pattern, prefix) && std::strlen(prefix) < room) {
+        if (build_lookup(*lookup, f.text, pattern, prefix) && prefix.size() < room) {
             // The prefix as typed, the name as the directory holds it. The
             // selector offers only names that fit behind the prefix; a path
             // that would not fit whole is refused, never cut into the name
             // of another file.
-            const size_t plen = std::strlen(prefix);
-            if (select_file(fr->title, pattern, picked, std::min(sizeof picked, room - plen + 1))) {
+            const size_t plen = prefix.size();
+            if (select_file(lookup->title, pattern.c_str(), picked, std::min(sizeof picked, room - plen + 1))) {
                 const size_t nlen = strnlen(picked, sizeof picked);
                 if (nlen > 0 && plen + nlen <= room) {
-                    std::memcpy(text, prefix, plen);
+                    std::memcpy(text, prefix.data(), plen);
                     std::memcpy(text + plen, picked, nlen);
                     text[plen + nlen] = 0;
                     gotoxy(column, row);
@@ -232,9 +257,14 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
                 }
             }
         }
-        textattr(active_attr);  // the selector leaves its own attribute
+        textattr(active_attr);  // the selector leaves its own attribute and the underline
+        f.show_mode();
         f.place_cursor();
     }
+
+    // Whatever comes next finds the underline.
+    f.insert = true;
+    f.show_mode();
 
     gotoxy(column, row);
     textattr(idle_attr);

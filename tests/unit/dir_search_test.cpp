@@ -139,7 +139,7 @@ TEST(DirSearch, EndsCleanlyWhenNothingMatchesOrTheFolderIsMissing) {
     for (std::string pattern : {d.path + "/*.CS?", d.path + "/NOWHERE/*.HL?", d.at("LAP1.HLA/*"), std::string()}) {
         search_block b;
         EXPECT_NE(findfirst(pattern.c_str(), &b, fa_normal), 0) << pattern;
-        EXPECT_EQ(b.dir, nullptr);
+        EXPECT_TRUE(b.names.empty());
         EXPECT_NE(findnext(&b), 0);  // past the end stays at the end
     }
     search_block b;
@@ -157,7 +157,7 @@ TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
     EXPECT_NE(findnext(&b), 0);
     ASSERT_EQ(findfirst((d.path + "/*.HLA").c_str(), &b, fa_normal), 0);
     findclose(&b);
-    EXPECT_EQ(b.dir, nullptr);
+    EXPECT_TRUE(b.names.empty());
     EXPECT_NE(findnext(&b), 0);
     findclose(&b);  // twice is harmless
 }
@@ -171,9 +171,12 @@ TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
                           "\xe2\x98\xba.HLA",          // ☺ is byte 1 on screen, but byte 1 names another file
                           "bad\xff.HLA",               // not UTF-8
                           "new\nline.HLA", "tab\t.HLA",
-                          "ask?.HLA", "star*.HLA"})  // a field would take these for patterns
+                          "ask?.HLA", "star*.HLA",  // a field would take these for patterns
+                          "LAPS\\GP2MON.HLA"})  // read later as LAPS/GP2MON.HLA, another file
         d.file(n);
     d.file(long_name);
+    fs::create_directory(d.at("LAPS"));
+    d.file("LAPS/GP2MON.HLA", "another file");
     EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"caf\x82.HLA", "\x9a" "BER.HLA", long_name}));
     // Letter case across the accented pair, and a folder named in code page 437.
     EXPECT_EQ(found(d.path + "/CAF\x90.*"), std::set<std::string>{"caf\x82.HLA"});

@@ -1,0 +1,224 @@
+// The operating-system seam: the few file, folder, program-path and signal
+// services the program takes from the system, in standard C++ terms. The
+// POSIX implementation lives in platform/posix (Linux-only calls used where
+// present, plain POSIX otherwise); a Windows one goes beside it.
+//
+// Paths are the system's own strings (UTF-8 on POSIX). Every call returns
+// its error as an int: 0 for success, an errno value from the system, or
+// one of the program's own codes below; error_text gives its words. No call
+// throws.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Errors of the program's own, beside the system's errno values.
+constexpr int error_not_regular = -1001;  // a folder, pipe, device or socket stands there
+constexpr int error_link = -1002;         // a symbolic link stands there and is not followed
+constexpr int error_short = -1003;        // the file ended before the bytes asked for
+
+// The words for an error: the system's text, or the program's own.
+std::string error_text(int error);
+
+// Identity of a file on disk: two open files or paths with equal ids are
+// the same file (hard links and other spellings of one name included). A
+// default id names no file and equals no real one.
+struct file_id {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool known = false;
+
+    friend bool operator==(const file_id& a, const file_id& b) {
+        return a.known && b.known && a.device == b.device && a.inode == b.inode;
+    }
+    friend bool operator!=(const file_id& a, const file_id& b) { return !(a == b); }
+};
+
+// What stands at a path, looked at without following a link.
+enum class file_kind { none, regular, link, folder, other };
+
+struct path_info {
+    file_kind kind = file_kind::none;
+    file_id id;              // of the entry itself (a link's own id for a link)
+    // The user may write to it (its own permissions, not the folder's); a
+    // file with no write permission bit at all is not writable for anyone.
+    bool writable = false;
+    unsigned mode = 0;       // permission bits
+};
+
+// The identity of the file a path leads to, links followed.
+int identity_of(const std::string& path, file_id& out);
+
+// Looks at path without following a link. Returns 0 also when nothing is
+// there (kind none); an error only when the system cannot tell.
+int look_at(const std::string& path, path_info& out);
+
+// An open file; closed when the object goes. Move only.
+class file {
+public:
+    file() = default;
+    ~file();
+    file(file&& other) noexcept;
+    file& operator=(file&& other) noexcept;
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+
+    bool is_open() const { return handle_ != -1; }
+    // Closes now; gives the error the system reports on closing (a write
+    // that did not reach the disk can show only here).
+    int close();
+
+    // The system's handle; only the platform implementation uses it.
+    intptr_t handle() const { return handle_; }
+    explicit file(intptr_t handle) : handle_(handle) {}
+
+private:
+    intptr_t handle_ = -1;
+};
+
+// What an open file is.
+struct file_info {
+    file_id id;
+    bool regular = false;
+    uint64_t size = 0;
+    int64_t modified = 0;  // seconds since 1970, UTC
+    unsigned mode = 0;     // permission bits
+};
+int info_of(const file& f, file_info& out);
+
+// Opens a regular file for reading. Never waits: a pipe, device, folder or
+// socket of that name is refused (error_not_regular) without blocking. A
+// symbolic link is followed only when follow_link; the file opened is then
+// checked, so what is read is the file that passed the check.
+int open_for_reading(const std::string& path, file& out, bool follow_link = true);
+
+// Opens path for writing without following a symbolic link (error_link) and
+// only when it is, or becomes, a regular file (error_not_regular); created
+// with mode (less the user's mask) when missing, never emptied.
+int open_for_writing(const std::string& path, file& out, unsigned mode = 0666);
+
+// Reads up to size bytes, as many as the file holds; got says how many.
+// An interrupted read is taken up again.
+int read_all(const file& f, void* data, size_t size, size_t& got);
+// Reads the whole file into out.
+int read_whole(const file& f, std::string& out);
+// Writes all size bytes; an interrupted or partial write is taken up again.
+int write_all(const file& f, const void* data, size_t size);
+// Cuts the file to size bytes.
+int truncate_file(const file& f, uint64_t size);
+// Puts the file's bytes on disk.
+int sync_file(const file& f);
+// Sets the file's permission bits.
+int set_mode(const file& f, unsigned mode);
+
+// Gives a file another name, replacing what had it (atomic on POSIX).
+int rename_file(const std::string& from, const std::string& to);
+// Removes a file (not a folder); a link is removed, never followed.
+int remove_file(const std::string& path);
+// Puts a folder's entries on disk (after a rename in it).
+void sync_folder_of(const std::string& path);
+
+// One entry of a folder.
+struct folder_entry {
+    std::string name;
+    bool regular = false;  // a regular file, or a link that leads to one
+};
+// The entries of a folder but "." and "..", in the system's order. Short of
+// memory part way, out holds the entries read so far and the call succeeds.
+int list_folder(const std::string& path, std::vector<folder_entry>& out);
+
+// The program's own path: the system's record of the running file where it
+// keeps one (/proc/self/exe on Linux), else argv0 resolved to an absolute
+// path (through PATH when it has no folder part). argv0 as given when
+// neither works; "pitcard" when it is null.
+std::string own_program_path(const char* argv0);
+// The fallback alone: argv0 as a shell found it (a name with a slash from
+// the current folder, a bare name along PATH) made absolute and free of
+// links; empty when it leads to no program.
+std::string program_path_from_argv0(const char* argv0);
+
+// Holds back the signals that end the program from outside (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+// SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU where the system has them) for the
+// guard's life, so that a file being replaced is never left half done and
+// no temporary file is left behind. A signal that came meanwhile is
+// delivered when the guard ends. Guards nest.
+class deferred_signals {
+public:
+    deferred_signals();
+    ~deferred_signals();
+    deferred_signals(const deferred_signals&) = delete;
+    deferred_signals& operator=(const deferred_signals&) = delete;
+
+private:
+    alignas(8) unsigned char saved_[256];  // the signal mask to put back
+    bool held_ = false;
+};
+
+// ---- Replacing a file whole ----------------------------------------------
+// The new bytes go into a temporary file in the target's folder, are flushed
+// to disk and renamed over the old name, so a reader sees the old contents
+// or the new ones, never a mix, and a failure at any point leaves the old
+// file as it was. (POSIX: platform/posix/replace.cpp.)
+
+// A file without write permission for the user, left alone on purpose.
+constexpr int error_read_only = -1004;
+
+// What to do when the target's name is a symbolic link.
+enum class at_link {
+    refuse,          // leave the link and what it points to alone
+    replace_target,  // keep the link; replace the file it leads to, in that
+                     // file's folder (a dangling link gets its file made)
+};
+
+struct replace_options {
+    at_link link = at_link::refuse;
+    // A folder where no new file can be made, holding a target the user may
+    // write: rewrite the target in place (truncate, write, flush) instead of
+    // not at all. The old contents are then lost if that write fails.
+    bool in_place_when_folder_is_closed = true;
+    // Permissions of a file that did not exist yet, before the umask. An
+    // existing file keeps its own.
+    unsigned new_file_mode = 0666;
+};
+
+// How a replace went. ok: the file at written_path holds the bytes.
+// Otherwise error says why as every call here does (error_not_regular,
+// error_link, error_read_only, or the system's error), reason says it in
+// words, and the old file, if any, is unchanged.
+struct replace_result {
+    bool ok = false;
+    bool in_place = false;     // written through the old file, not renamed over it
+    std::string written_path;  // the file written (or refused): the target of a followed link
+    int error = 0;
+    std::string reason;
+};
+
+// Replaces the file at path by the n bytes at data. Refused, with the file
+// left alone: a target that is not a regular file (folder, FIFO, device), a
+// symbolic link unless options.link says to follow it, and an existing file
+// without write permission for the user. Signals that end the program are
+// held back while a temporary file exists, so none is left behind by them.
+replace_result replace_file(const std::string& path, const void* data, size_t n,
+                            const replace_options& options = {});
+
+// Removes the temporary files that replaces of path left behind when their
+// process was killed outright: only regular files, only names of the
+// replace's own pattern, only those of processes no longer running. Returns
+// how many went.
+int remove_stale_replacements(const std::string& path);
+
+// Makes the folder path and those above it that are missing, each new one
+// with mode (less the umask). 0 when the folder is there afterwards, else
+// the error number.
+int make_folders(const std::string& path, unsigned mode);
+
+// The folder that holds the user's per-program settings folders:
+// $XDG_CONFIG_HOME, or ~/.config when that is unset, empty or not an
+// absolute path; empty when neither names a folder.
+std::string user_config_folder();
+
+}  // namespace platform

@@ -1,0 +1,217 @@
+// Files on POSIX systems: open, read, write, identity, temporary names.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+int fd_of(const file& f) { return int(f.handle()); }
+
+file_id id_of(const struct stat& st) {
+    file_id id;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.known = true;
+    return id;
+}
+
+// The one place that decides what counts as a regular file to use.
+int check_regular(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    return S_ISREG(st.st_mode) ? 0 : error_not_regular;
+}
+
+// An open that met a link it may not follow says ELOOP (or EMLINK on some
+// BSDs), and one for writing that met a pipe or socket without a reader
+// says ENXIO; the program says what stands there.
+int open_error(const std::string& path, int error) {
+    if (error == ENXIO) return error_not_regular;
+    if (error != ELOOP && error != EMLINK) return error;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return error_link;
+    return error;
+}
+
+}  // namespace
+
+std::string error_text(int error) {
+    switch (error) {
+        case 0: return "";
+        case error_not_regular: return "not a regular file";
+        case error_link: return "a symbolic link, not followed";
+        case error_short: return "the file is too short";
+        case error_read_only: return "read-only";
+        default: return std::strerror(error);
+    }
+}
+
+int identity_of(const std::string& path, file_id& out) {
+    out = file_id{};
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    out = id_of(st);
+    return 0;
+}
+
+int look_at(const std::string& path, path_info& out) {
+    out = path_info{};
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    out.id = id_of(st);
+    out.mode = unsigned(st.st_mode & 07777);
+    if (S_ISREG(st.st_mode))
+        out.kind = file_kind::regular;
+    else if (S_ISLNK(st.st_mode))
+        out.kind = file_kind::link;
+    else if (S_ISDIR(st.st_mode))
+        out.kind = file_kind::folder;
+    else
+        out.kind = file_kind::other;
+    // The real user's rights, as the person at the keyboard has them; a
+    // file without any write permission was made read-only on purpose and
+    // counts as such for root too.
+    out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+    return 0;
+}
+
+file::~file() { close(); }
+
+file::file(file&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+file& file::operator=(file&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+int file::close() {
+    if (handle_ == -1) return 0;
+    // The descriptor is gone after close whatever it says, EINTR included.
+    const int r = ::close(int(handle_));
+    handle_ = -1;
+    return r == 0 || errno == EINTR ? 0 : errno;
+}
+
+int info_of(const file& f, file_info& out) {
+    out = file_info{};
+    struct stat st;
+    if (::fstat(fd_of(f), &st) != 0) return errno;
+    out.id = id_of(st);
+    out.regular = S_ISREG(st.st_mode);
+    out.size = uint64_t(st.st_size);
+    out.modified = int64_t(st.st_mtime);
+    out.mode = unsigned(st.st_mode & 07777);
+    return 0;
+}
+
+int open_for_reading(const std::string& path, file& out, bool follow_link) {
+    out = file();
+    // Not blocking on the open: a pipe of that name has no writer to wait for.
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return open_error(path, errno);
+    file f{intptr_t(fd)};
+    if (const int e = check_regular(fd)) return e;
+    // Reads of a regular file never wait; the flag goes so nothing else
+    // has to think about it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    out = std::move(f);
+    return 0;
+}
+
+int open_for_writing(const std::string& path, file& out, unsigned mode) {
+    out = file();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode_t(mode));
+    if (fd < 0) return open_error(path, errno);
+    file f{intptr_t(fd)};
+    if (const int e = check_regular(fd)) return e;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    out = std::move(f);
+    return 0;
+}
+
+int read_all(const file& f, void* data, size_t size, size_t& got) {
+    got = 0;
+    auto* p = static_cast<unsigned char*>(data);
+    while (got < size) {
+        const ssize_t n = ::read(fd_of(f), p + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    return 0;
+}
+
+int read_whole(const file& f, std::string& out) {
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        size_t got = 0;
+        if (const int e = read_all(f, buf, sizeof buf, got)) return e;
+        try {
+            out.append(buf, got);
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return ENOMEM;
+        }
+        if (got < sizeof buf) return 0;
+    }
+}
+
+int write_all(const file& f, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_of(f), p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        p += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+int truncate_file(const file& f, uint64_t size) {
+    for (;;) {
+        if (::ftruncate(fd_of(f), off_t(size)) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+int sync_file(const file& f) {
+    for (;;) {
+        if (::fsync(fd_of(f)) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+int set_mode(const file& f, unsigned mode) { return ::fchmod(fd_of(f), mode_t(mode & 07777)) == 0 ? 0 : errno; }
+
+int rename_file(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+void sync_folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace platform
