@@ -536,6 +536,14 @@ TEST_F(hardening, InputAndOutputOnDifferentTerminalsAreRefused) {
     EXPECT_EQ(t.exit_code(), 2);
     EXPECT_EQ(t.output(), "pitcard: standard input and standard output are not the same terminal\r\n");
     EXPECT_EQ(read_file(s.settings_file()), settings_before);
+
+    // The same terminal under its other name is the same terminal.
+    opt.stdin_other_terminal = false;
+    opt.stdin_dev_tty = true;
+    pty_terminal& same = s.start({}, opt);
+    ASSERT_TRUE(escape_to_prompt(same, sheet_prompt)) << same.dump();
+    ASSERT_TRUE(finish_run(same)) << same.dump();
+    EXPECT_TRUE(terminal_as_found(same));
 }
 
 TEST_F(hardening, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTerminalsOwnAfterwards) {

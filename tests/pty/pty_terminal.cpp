@@ -261,6 +261,7 @@ pty_terminal::pty_terminal(const pty_options& options)
     const auto limits = options.limits;
     const auto ignored = options.ignored_signals;
     const bool job_control = options.job_control;
+    const bool dev_tty = options.stdin_dev_tty;
     int report[2] = {-1, -1}, control[2] = {-1, -1};
     if (job_control && (pipe2(report, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0)) {
         error_ = std::string("pipe: ") + std::strerror(errno);
@@ -282,6 +283,11 @@ pty_terminal::pty_terminal(const pty_options& options)
         auto run_program = [&]() {
             if (in[0] >= 0) dup2(in[0], 0);
             if (other_slave >= 0) dup2(other_slave, 0);
+            if (dev_tty) {
+                const int tty = open("/dev/tty", O_RDWR);
+                if (tty < 0 || dup2(tty, 0) < 0) _exit(124);
+                close(tty);
+            }
             if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
             for (const auto& [resource, value] : limits) {
                 const struct rlimit lim{value, value};

@@ -74,6 +74,9 @@ struct pty_options {
     // Standard input on a second pseudo-terminal of its own instead of the
     // one the emulator shows (output and errors stay on that one).
     bool stdin_other_terminal = false;
+    // Standard input opened anew as /dev/tty (the same terminal by another
+    // name), as `program </dev/tty` in a script gives it.
+    bool stdin_dev_tty = false;
     // The program under a small shell with job control, as from an
     // interactive shell: in a process group of its own in the foreground,
     // so Ctrl-Z stops it (a process group no shell waits for is never
