@@ -209,6 +209,35 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
+// Held back while the terminal is being taken and given back, so that a
+// signal then arrives once the handlers are in place, or once the
+// terminal is the shell's again. (Not SIGTTOU: started in the background,
+// the program must stop at its first change to the terminal's modes.)
+sigset_t setup_mask() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : ending_signals) sigaddset(&set, s);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int s = SIGRTMIN; s <= SIGRTMAX && s < signal_slots; ++s) sigaddset(&set, s);
+#endif
+    for (int s : job_signals) sigaddset(&set, s);
+    return set;
+}
+sigset_t mask_before_setup;
+bool setup_held = false;
+
+void hold_signals() {
+    if (setup_held) return;
+    const sigset_t set = setup_mask();
+    setup_held = sigprocmask(SIG_BLOCK, &set, &mask_before_setup) == 0;
+}
+
+void release_signals() {
+    if (!setup_held) return;
+    setup_held = false;
+    sigprocmask(SIG_SETMASK, &mask_before_setup, nullptr);
+}
+
 // While one handler runs, the others wait: a handing back is never cut
 // short by another. SIGTTOU too, so that a program in the background can
 // still write the bytes that hand the screen back.
@@ -319,6 +348,7 @@ bool prepare_signal_handling(std::string& error) {
     }
     sig.wake_read = fds[0];
     sig.wake_write = fds[1];
+    hold_signals();
     remember_handlers();
     return true;
 }
@@ -332,14 +362,17 @@ void start_signal_handling(const signal_plan& plan) {
     sig.screen_left = 0;
     sig.active = 1;
     install_handlers();
+    release_signals();
 }
 
 void stop_signal_handling() {
+    hold_signals();
     sig.active = 0;
     put_back_handlers();
 }
 
 void end_signal_handling() {
+    release_signals();
     if (sig.wake_read >= 0) close(sig.wake_read);
     if (sig.wake_write >= 0) close(sig.wake_write);
     sig.wake_read = sig.wake_write = -1;

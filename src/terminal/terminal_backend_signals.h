@@ -21,6 +21,7 @@ struct signal_plan {
 // Before the screen library takes the terminal (it installs handlers of
 // its own): remembers every disposition as found and makes the pipe that
 // wakes the key wait. False with the reason when that cannot be done.
+// From here until start_signal_handling the signals wait.
 bool prepare_signal_handling(std::string& error);
 
 // Installs the handlers with what they need. From here on, every signal
@@ -28,11 +29,13 @@ bool prepare_signal_handling(std::string& error);
 void start_signal_handling(const signal_plan& plan);
 
 // The dispositions as found again, and no more handing back from a
-// handler: the terminal is being handed back the ordinary way.
+// handler: the terminal is being handed back the ordinary way. From here
+// until end_signal_handling the signals wait.
 void stop_signal_handling();
 
-// Closes the wake-up pipe (after stop_signal_handling, or when the
-// terminal could not be taken after prepare_signal_handling).
+// Lets the signals come again as they would have, and closes the wake-up
+// pipe (after stop_signal_handling, also when the terminal could not be
+// taken after prepare_signal_handling).
 void end_signal_handling();
 
 // Readable once a resize or a return from a stop has happened.
