@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
 
     const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
     if (cmd.mode == run_mode::sheet) {
+        // A file-size limit makes the Pitcard or the ZIP fail, and says so;
+        // it never kills the run with a temporary file left behind.
+        platform::ignore_write_signals();
         const run_report report = run_sheet_only(cmd.names, cmd.zip, settings);
         print_outcomes(report, stdout, stderr);
         return exit_status(report);

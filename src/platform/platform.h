@@ -140,6 +140,12 @@ std::string own_program_path(const char* argv0);
 // links; empty when it leads to no program.
 std::string program_path_from_argv0(const char* argv0);
 
+// Lets a write past the file-size limit or into a closed pipe fail (EFBIG,
+// EPIPE) instead of ending the program: SIGXFSZ and SIGPIPE ignored from
+// here on, where the system has them. For a run without the terminal,
+// whose backend sets the same while it holds the terminal.
+void ignore_write_signals();
+
 // Holds back the signals that end the program from outside (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
 // SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU where the system has them) for the

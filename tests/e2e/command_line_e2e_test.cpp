@@ -300,3 +300,53 @@ TEST_F(command_line_e2e, SheetWithoutTheFormIsTheFormsPitcardByteForByte) {
     ASSERT_EQ(r.exit_code(), 0) << r.err;
     EXPECT_EQ(read_file(sheet_path), by_form);
 }
+
+// Under a file-size limit the write that meets it fails and the run says
+// so: the program is not killed, the old Pitcard or archive stays, and no
+// temporary file is left beside it.
+TEST_F(command_line_e2e, SheetUnderAFileSizeLimitReportsTheWriteThatFailed) {
+    ASSERT_TRUE(write_file(s.settings_file(), stored_settings()));
+    // Bytes that do not compress, so the archive is larger than the hotlap.
+    std::string lap(12000, '\0');
+    uint32_t x = 12345;
+    for (char& c : lap) c = char((x = x * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(put("LAPS/GP2MON1_23_456.HLD", lap));
+    ASSERT_TRUE(put("SETUPS/MON.CSA", std::string(84, '\x07')));
+    const std::string sheet = "LAPS/GP2MON1_23_456.HTD", archive = "GP2MON1_23_456.ZIP";
+
+    struct row {
+        const char* what;
+        rlim_t limit;
+        const char* failed;  // the start of the line on standard error
+        bool sheet_written;
+    };
+    const row rows[] = {
+        {"the Pitcard is larger than the limit", 1000, "Pitcard not written: LAPS/GP2MON1_23_456.HTD: File too large",
+         false},
+        {"the archive is larger than the limit", 8000, "ZIP not written: GP2MON1_23_456.ZIP: ", true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(put(sheet, "old Pitcard"));
+        ASSERT_TRUE(put(archive, "old archive"));
+        const auto before = files();
+
+        pty_options o;
+        o.program = s.program();
+        o.args = {"--sheet", "--zip", "LAPS/GP2MON1_23_456.HLD"};
+        o.cwd = s.dir().path();
+        o.limits = {{RLIMIT_FSIZE, r.limit}};
+        const plain_run run = run_without_terminal(o);
+        EXPECT_EQ(run.exit_code(), 1) << "wait status " << run.status << ": " << run.err;
+        EXPECT_EQ(run.err.rfind(r.failed, 0), 0u) << run.err;
+
+        auto after = files();
+        const std::string sheet_now = after[s.dir().file(sheet)];
+        if (r.sheet_written) {
+            EXPECT_EQ(run.out, "Pitcard written: " + sheet + "\n");
+            EXPECT_NE(sheet_now.find("Laptime: 1:23.456"), std::string::npos);
+            after[s.dir().file(sheet)] = "old Pitcard";
+        }
+        EXPECT_EQ(after, before);  // nothing else changed, nothing added
+    }
+}

@@ -685,6 +685,7 @@ plain_run run_without_terminal(const pty_options& options, const std::string& st
 
     const exec_args exec(options);
     const std::string cwd = options.cwd;
+    const auto limits = options.limits;
 
     pid_t pid = fork();
     if (pid < 0) return result;
@@ -695,6 +696,16 @@ plain_run run_without_terminal(const pty_options& options, const std::string& st
         dup2(out[1], 1);
         dup2(err[1], 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        for (const auto& [resource, value] : limits) {
+            const struct rlimit lim{value, value};
+            if (setrlimit(resource, &lim) != 0) _exit(125);
+        }
+        // As a shell starts a command, whatever the test runner ignores.
+        for (int s = 1; s < NSIG; ++s)
+            if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execve(exec.argv[0], exec.argv.data(), exec.envp.data());
         _exit(127);
     }
