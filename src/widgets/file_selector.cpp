@@ -207,6 +207,12 @@ struct list_view {
 
     // Acts on key; false for a key the list has no action for.
     bool act(int key, const selector_clock& clock) {
+        // Lower-case s is the list's own key for Down, but inside a name
+        // being typed it is the letter.
+        if (key == 's' && !prefix.empty()) {
+            const int64_t now = clock();
+            if (now - typed_at <= find_prefix_ms) return find(key, now);
+        }
         const bool typed = key >= ' ' && key <= 255 && key != 's';
         if (!typed) prefix.clear();
         switch (key) {

@@ -646,6 +646,45 @@ TEST(FileSelector, TypingFindsTheNextNameThatBeginsWithIt) {
     }
 }
 
+// Lower-case s starts no name (it is the list's Down), but inside a name
+// being typed it is the letter like any other.
+TEST(FileSelector, LowerCaseSInsideATypedNameIsTheLetter) {
+    scratch_folder d;
+    for (const char* n : {"GP2MON.HLA", "GP2SIL.HLA", "GP2SPA.HLA", "LAPS.HLA", "SETUP.HLA"}) d.file(n);
+    struct typed_key {
+        int64_t after_ms;
+        int key;
+    };
+    const struct {
+        const char* what;
+        std::vector<typed_key> keys;
+        const char* picked;
+    } cases[] = {
+        {"s on its own is Down", {{0, 's'}, {0, 's'}}, "GP2SPA.HLA"},
+        {"s after a typed start extends it", {{0, 'g'}, {100, 'p'}, {100, '2'}, {100, 's'}}, "GP2SIL.HLA"},
+        {"and further letters after it", {{0, 'g'}, {100, 'p'}, {100, '2'}, {100, 's'}, {100, 'p'}}, "GP2SPA.HLA"},
+        {"s ending a typed name", {{0, 'l'}, {100, 'a'}, {100, 'p'}, {100, 's'}}, "LAPS.HLA"},
+        {"s a while after the typing is Down again", {{0, 'g'}, {2000, 's'}}, "GP2SPA.HLA"},
+        {"s after an arrow is Down", {{0, 'g'}, {100, key_down}, {100, 's'}}, "LAPS.HLA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_console con;
+        int64_t now = 5000;
+        size_t waits = 0;
+        con.keys().on_wait = [&](const screen_model&) {
+            if (waits < c.keys.size()) now += c.keys[waits].after_ms;
+            ++waits;
+        };
+        for (const typed_key& k : c.keys) con.keys().push(k.key);
+        con.keys().push(key_enter);
+        char dest[128] = "";
+        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest, [&] { return now; }), 1);
+        EXPECT_STREQ(dest, c.picked);
+        EXPECT_EQ(con.keys().starved_reads, 0);
+    }
+}
+
 TEST(FileSelector, TypingToANameFarAwayScrollsItIntoSight) {
     scratch_folder d;
     auto names = make_laps(d, 40);
