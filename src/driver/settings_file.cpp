@@ -75,6 +75,7 @@ step_result save_settings(const std::string& path, const form_record& form) {
     form_to_bytes(form, image);
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
+    options.keep_hard_links = true;  // every name of the settings file sees the save
     const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
     if (r.ok) return step_result::done(shown(path));
     // Kept as the user made it: what was asked, so no failure.

@@ -186,6 +186,10 @@ struct replace_options {
     // write: rewrite the target in place (truncate, write, flush) instead of
     // not at all. The old contents are then lost if that write fails.
     bool in_place_when_folder_is_closed = true;
+    // A target with more than one name (hard links): rewrite it in place
+    // too, so every name keeps leading to the one file. Off: the name
+    // given gets a new file and the other names keep the old one.
+    bool keep_hard_links = false;
     // Permissions of a file that did not exist yet, before the umask. An
     // existing file keeps its own.
     unsigned new_file_mode = 0666;

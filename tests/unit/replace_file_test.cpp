@@ -136,6 +136,32 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecidesWhatIsWritten) {
     }
 }
 
+// A file with a second name (a hard link): asked to keep such links, the
+// one file is rewritten, so both names read the new bytes; otherwise the
+// name given gets a new file and the other name keeps the old one.
+TEST(ReplaceFile, HardLinksAreKeptOnlyWhenAsked) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "keeping hard links" : "not keeping them");
+        test_files::scratch_folder dir{"pitcard-replace"};
+        dir.file("sub/OTHER", "old");
+        ASSERT_EQ(link(dir.at("sub/OTHER").c_str(), dir.at("T").c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(dir.at("T").c_str(), &before), 0);
+
+        platform::replace_options options;
+        options.keep_hard_links = keep;
+        const platform::replace_result r = platform::replace_file(dir.at("T"), "new bytes", 9, options);
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(r.in_place, keep);
+        EXPECT_EQ(read_file(dir.at("T")), "new bytes");
+        EXPECT_EQ(read_file(dir.at("sub/OTHER")), keep ? "new bytes" : "old");
+        struct stat after {};
+        ASSERT_EQ(stat(dir.at("T").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, keep);
+        EXPECT_EQ(folder_names(dir.path), (std::vector<std::string>{"T", "sub"})) << "no temporary file left";
+    }
+}
+
 TEST(ReplaceFile, KeepsTheOldFilesPermissionsAndGivesNewOnesTheUmask) {
     test_files::scratch_folder dir{"pitcard-replace"};
     const std::string old = dir.file("old", "x");

@@ -222,6 +222,28 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     EXPECT_EQ(nowhere.reason, std::strerror(ENOENT));
 }
 
+// A settings file with a second name (a hard link kept elsewhere by the
+// user): the save reaches both names.
+TEST(Settings, SaveKeepsAHardLinkToTheFile) {
+    test_files::scratch_folder dir{"pitcard-settings"};
+    const std::string cfg = dir.at("pitcard.CFG"), other = dir.at("backup.CFG");
+    form_record f = default_form();
+    copy_text(f.driver, "Player One");
+    ASSERT_TRUE(save_settings(cfg, f).ok);
+    ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+
+    copy_text(f.driver, "Player Two");
+    const step_result saved = save_settings(cfg, f);
+    ASSERT_TRUE(saved.ok) << saved.reason;
+    for (const std::string& name : {cfg, other}) {
+        SCOPED_TRACE(name);
+        const auto image = read_bytes(name);
+        ASSERT_EQ(image.size(), FORM_REC_SIZE);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data() + 316)), "Player Two");
+    }
+    EXPECT_EQ(folder_names(dir.path), (std::vector<std::string>{"backup.CFG", "pitcard.CFG"}));
+}
+
 TEST(Settings, PathLiesBesideTheProgram) {
     EXPECT_EQ(settings_path_for("/usr/local/bin/pitcard"), "/usr/local/bin/pitcard.CFG");
     EXPECT_EQ(settings_path_for("/opt/tools.v1/sheet"), "/opt/tools.v1/sheet.CFG");

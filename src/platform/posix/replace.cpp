@@ -139,6 +139,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return failed(target, error_read_only, "read-only, left as it is");
         mode = st.st_mode & 07777;
+        if (options.keep_hard_links && st.st_nlink > 1) return rewrite_in_place(target, data, n);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
