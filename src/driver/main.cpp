@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
         break;
     }
 
-    const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
+    // A run without the form only reads the settings: it makes no folder for them.
+    const std::string settings =
+        find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr), cmd.mode == run_mode::form).path;
     if (cmd.mode == run_mode::sheet) {
         // A file-size limit makes the Pitcard or the ZIP fail, and says so;
         // it never kills the run with a temporary file left behind.

@@ -39,7 +39,7 @@ std::string settings_path_for(const std::string& program_path) {
     return buf.data();
 }
 
-settings_place find_settings(const std::string& program_path) {
+settings_place find_settings(const std::string& program_path, bool for_saving) {
     settings_place place{settings_path_for(program_path)};
     platform::path_info here, folder;
     const bool beside = (platform::look_at(place.path, here) == 0 && here.kind != platform::file_kind::none) ||
@@ -49,7 +49,7 @@ settings_place find_settings(const std::string& program_path) {
         if (!config.empty()) {
             const std::string dir = config + "/" + config_folder;
             // A folder that cannot be made shows when the save reports it.
-            platform::make_folders(dir, 0700);
+            if (for_saving) platform::make_folders(dir, 0700);
             place.path = dir + "/" + config_name;
         }
     }

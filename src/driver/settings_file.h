@@ -16,10 +16,11 @@ struct settings_place {
 // settings_path_for) when anything lies at that name or the user may make
 // files in the program's folder; otherwise pitcard/pitcard.CFG in
 // $XDG_CONFIG_HOME, or in ~/.config when that is unset, empty or not an
-// absolute path, its folders made (mode 0700) as needed. Beside the
-// program, too, when neither variable names a folder. Temporary files that
-// a killed save left beside the settings file are removed.
-settings_place find_settings(const std::string& program_path);
+// absolute path, its folders made (mode 0700) as needed unless the run
+// only reads the settings (for_saving false). Beside the program, too,
+// when neither variable names a folder. Temporary files that a killed save
+// left beside the settings file are removed.
+settings_place find_settings(const std::string& program_path, bool for_saving = true);
 
 // The settings file's path beside a program: same folder and base name,
 // extension CFG.

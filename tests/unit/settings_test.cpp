@@ -441,6 +441,35 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
     }
 }
 
+// A run that only reads the settings (pitcard --sheet) finds them in the
+// configuration folder as a form run does, but makes nothing there.
+TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
+    test_files::scratch_folder dir{"pitcard-place"};
+    chmod(dir.path.c_str(), 0755);
+    for (const char* open : {"bin", "xdg"}) {
+        mkdir(dir.at(open).c_str(), 0777);
+        chmod(dir.at(open).c_str(), 0777);
+    }
+    chmod(dir.at("bin").c_str(), 0555);
+    const std::optional<std::string> outcome = child_says(true, [&] {
+        setenv("XDG_CONFIG_HOME", dir.at("xdg").c_str(), 1);
+        const std::string path = find_settings(dir.at("bin/pitcard"), false).path;
+        form_record f = default_form();
+        const std::string load = said(load_settings(path, f));
+        const std::string made = folder_names(dir.at("xdg")).empty() ? "nothing made" : "made";
+        // A form run, later, finds the same file and may save it there.
+        const std::string again = find_settings(dir.at("bin/pitcard")).path;
+        return path + "\n" + load + "\n" + made + "\n" + (again == path ? "same" : again) + "\n" +
+               said(save_settings(again, new_record()));
+    });
+    chmod(dir.at("bin").c_str(), 0700);
+    ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
+    const std::string cfg = dir.at("xdg/pitcard/pitcard.CFG");
+    EXPECT_EQ(*outcome, cfg + "\nfailed: no settings file\nnothing made\nsame\nok");
+    EXPECT_EQ(mode_of(dir.at("xdg/pitcard")) & 07777, 0700u);
+    EXPECT_EQ(test_files::read_file(cfg).size(), FORM_REC_SIZE);
+}
+
 // A killed save's temporary file beside the settings goes at the next
 // start; nothing else there does.
 TEST(Settings, StartRemovesTheTemporariesOfAKilledSave) {
