@@ -107,6 +107,10 @@ int read_all(const file& f, void* data, size_t size, size_t& got);
 int read_whole(const file& f, std::string& out);
 // Writes all size bytes; an interrupted or partial write is taken up again.
 int write_all(const file& f, const void* data, size_t size);
+// The same to a descriptor the program did not open (the terminal's
+// output). Calls nothing but the system's write, so a signal handler may
+// use it.
+int write_all_to(intptr_t handle, const void* data, size_t size);
 // Cuts the file to size bytes.
 int truncate_file(const file& f, uint64_t size);
 // Puts the file's bytes on disk.

@@ -1,7 +1,8 @@
 // The only code of the program that runs inside signal handlers. Its rules:
 // - A handler calls only async-signal-safe functions (write, tcsetattr,
-//   sigaction, sigprocmask, raise, ...): no allocation, no stdio, no locks,
-//   nothing of the screen library.
+//   sigaction, sigprocmask, raise, ...; of ours platform::write_all_to,
+//   which is write alone): no allocation, no stdio, no locks, nothing of
+//   the screen library.
 // - Everything a handler reads is prepared before the handlers are
 //   installed (the bytes it writes in fixed buffers, the modes it sets) and
 //   not changed while they are. Only two flags change: `active` switches
@@ -18,6 +19,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -322,17 +325,7 @@ void hold(char (&buffer)[n], size_t& len, const std::string& bytes) {
 
 }  // namespace
 
-void write_all_bytes(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
+void write_all_bytes(int fd, const char* p, size_t n) { (void)platform::write_all_to(fd, p, n); }
 
 bool prepare_signal_handling(std::string& error) {
     int fds[2];

@@ -174,10 +174,12 @@ int read_whole(const file& f, std::string& out) {
     }
 }
 
-int write_all(const file& f, const void* data, size_t size) {
+int write_all(const file& f, const void* data, size_t size) { return write_all_to(f.handle(), data, size); }
+
+int write_all_to(intptr_t handle, const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd_of(f), p, size);
+        const ssize_t n = ::write(int(handle), p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return EIO;
