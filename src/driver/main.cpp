@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
         platform::ignore_write_signals();
         const run_report report = run_sheet_only(cmd.names, cmd.zip, settings);
         print_outcomes(report, stdout, stderr);
-        return exit_status(report);
+        // The lines are what a script reads: lost on the way, the run failed.
+        return flushed(exit_status(report));
     }
     return run_form(cmd.names, settings);
 }

@@ -350,3 +350,19 @@ TEST_F(command_line_e2e, SheetUnderAFileSizeLimitReportsTheWriteThatFailed) {
         EXPECT_EQ(after, before);  // nothing else changed, nothing added
     }
 }
+
+// The outcome lines are what a script reads from --sheet: when standard
+// output cannot take them, the run says so by its status.
+TEST_F(command_line_e2e, SheetWhoseLinesCannotBeWrittenFails) {
+    ASSERT_TRUE(put("LAPS/GP2MON1_23_456.HLD", "lap"));
+    pty_options o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "exec \"$0\" --sheet LAPS/GP2MON1_23_456.HLD >/dev/full", s.program()};
+    o.cwd = s.dir().path();
+    const plain_run full = run_without_terminal(o);
+    EXPECT_EQ(full.exit_code(), 1) << full.err;
+    EXPECT_NE(read_file(s.dir().file("LAPS/GP2MON1_23_456.HTD")).find("Laptime: 1:23.456"), std::string::npos);
+
+    o.args = {"-c", "exec \"$0\" --sheet LAPS/GP2MON1_23_456.HLD >/dev/null", s.program()};
+    EXPECT_EQ(run_without_terminal(o).exit_code(), 0);
+}
