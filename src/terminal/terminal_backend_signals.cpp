@@ -242,13 +242,7 @@ void release_signals() {
 // short by another. SIGTTOU too, so that a program in the background can
 // still write the bytes that hand the screen back.
 sigset_t handler_mask() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : ending_signals) sigaddset(&set, s);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int s = SIGRTMIN; s <= SIGRTMAX && s < signal_slots; ++s) sigaddset(&set, s);
-#endif
-    for (int s : job_signals) sigaddset(&set, s);
+    sigset_t set = setup_mask();
     sigaddset(&set, SIGTTOU);
     return set;
 }
