@@ -8,6 +8,7 @@
 // one of the program's own codes below; error_text gives its words. No call
 // throws.
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -146,9 +147,17 @@ std::string program_path_from_argv0(const char* argv0);
 
 // Lets a write past the file-size limit or into a closed pipe fail (EFBIG,
 // EPIPE) instead of ending the program: SIGXFSZ and SIGPIPE ignored from
-// here on, where the system has them. For a run without the terminal,
-// whose backend sets the same while it holds the terminal.
-void ignore_write_signals();
+// here on, on the systems that have them (none of the two elsewhere). For
+// a run without the terminal, whose backend sets the same while it holds
+// the terminal.
+inline void ignore_write_signals() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 // Holds back the signals that end the program from outside (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,

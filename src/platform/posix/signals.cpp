@@ -1,5 +1,4 @@
-// Holding back the ending signals while a file is replaced, and the signals
-// that would end a failed write (POSIX).
+// Holding back the ending signals while a file is replaced (POSIX).
 #include <signal.h>
 
 #include <cstring>
@@ -35,13 +34,6 @@ deferred_signals::~deferred_signals() {
     std::memcpy(&old, saved_, sizeof old);
     // Whatever came meanwhile is delivered here, before this returns.
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-void ignore_write_signals() {
-    ::signal(SIGPIPE, SIG_IGN);
-#ifdef SIGXFSZ
-    ::signal(SIGXFSZ, SIG_IGN);
-#endif
 }
 
 }  // namespace platform
