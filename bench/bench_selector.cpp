@@ -138,13 +138,13 @@ child_result headless_run(const std::string& pattern) {
                 if (r.ms == 0) {
                     r.ms = ms_since(t0);
                     r.list_heap = heap_in_use() - before;
-                    r.count = file_count;
                 }
             };
             char dest[256];
             t0 = bench_clock::now();
             if (!pattern.empty()) select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
         }
+        if (!pattern.empty()) r.count = load_file_list(pattern.c_str()).count();
         ssize_t w = write(fds[1], &r, sizeof r);
         _exit(w == ssize_t(sizeof r) ? 0 : 1);
     }

@@ -116,11 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     check_record_texts(form_rec);
     check_record_options(form_rec);
-    FUZZ_CHECK(file_count == -1);
 
     // The settings went out whole and come back as the record.
     form_record loaded = default_form();
-    FUZZ_CHECK(load_settings("pitcard.CFG", loaded));
+    FUZZ_CHECK(load_settings("pitcard.CFG", loaded).ok);
     uint8_t saved[FORM_REC_SIZE], now[FORM_REC_SIZE];
     form_to_bytes(loaded, saved);
     form_to_bytes(form_rec, now);

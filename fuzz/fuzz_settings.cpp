@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = scratch_dir() + "/pitcard.CFG";
     write_file(path, image, size);
     form_record loaded = default_form();
-    FUZZ_CHECK(load_settings(path, loaded));
+    FUZZ_CHECK(load_settings(path, loaded).ok);
     uint8_t out3[FORM_REC_SIZE];
     form_to_bytes(loaded, out3);
     FUZZ_CHECK(std::memcmp(out, out3, sizeof out) == 0);

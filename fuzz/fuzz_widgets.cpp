@@ -17,6 +17,7 @@
 #include "widgets/line_editor.h"
 #include "widgets/option_cycler.h"
 #include "driver/entry_form.h"
+#include "driver/help_box.h"
 #include "record/form_record.h"
 #include "driver/main_screen.h"
 #include "record/option_names.h"
@@ -66,12 +67,9 @@ void check_outside(const std::vector<cell>& before, int left, int top, int right
         }
 }
 
-void after_any_widget() {
-    FUZZ_CHECK(file_count == -1);  // no list held after the selector closed
-}
-
 void fuzz_line_editor(FuzzedDataProvider& in, headless_backend& keys) {
     static const int rows[] = {4, 5, 8, 16};
+    static const file_lookup lookups[] = {{"Hotlap Files", "*.HL?"}, {"Setup Files", "*.CS?"}};
     static const size_t sizes[] = {16, 60, 80, 128};
     const int row = in.PickValueInArray(rows);
     const size_t size = in.PickValueInArray(sizes);
@@ -87,14 +85,14 @@ void fuzz_line_editor(FuzzedDataProvider& in, headless_backend& keys) {
     push_keys(keys, script.data(), script.size());
 
     const auto around = cells_outside(column, row, column + width - 1, row);
-    int ended = edit_field(column, row, text.get(), size, width, 112, 31);
+    const file_lookup* lookup = row <= 5 ? &lookups[row - 4] : nullptr;
+    int ended = edit_field(column, row, text.get(), size, width, 112, 31, lookup);
     FUZZ_CHECK(ended == 9 || ended == 13 || ended == 27 || ended == 316 || ended == 324 || ended == 328 ||
                ended == 336);
     FUZZ_CHECK(text_terminated(text.get(), size));
     if (ended == 27) FUZZ_CHECK(start == text.get());  // Esc keeps the text it began with
     FUZZ_CHECK(gettextattr() == 31);
     check_outside(around, column, row, column + width - 1, row);
-    after_any_widget();
 }
 
 void fuzz_option_cycler(FuzzedDataProvider& in, headless_backend& keys) {
@@ -122,7 +120,6 @@ void fuzz_option_cycler(FuzzedDataProvider& in, headless_backend& keys) {
     FUZZ_CHECK(ended == 1 || ended == 0 || ended == -1 || ended == 255);
     FUZZ_CHECK(index >= 0 && index <= t.last);
     check_outside(around, 1, row, 80, row);
-    after_any_widget();
 }
 
 void fuzz_file_selector(FuzzedDataProvider& in, headless_backend& keys) {
@@ -158,7 +155,6 @@ void fuzz_file_selector(FuzzedDataProvider& in, headless_backend& keys) {
     check_outside(before, 0, 0, -1, -1);
     FUZZ_CHECK(gettextattr() == 112);
     FUZZ_CHECK(console_screen().cursor_visible());
-    after_any_widget();
 }
 
 template <size_t N>
@@ -194,10 +190,9 @@ void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     check_record_texts(form_rec);
     check_record_options(form_rec);
     // The prompts that follow the form rely on these.
-    FUZZ_CHECK(cursor_shown == 1 && console_screen().cursor_visible());
+    FUZZ_CHECK(console_screen().cursor_visible());
     FUZZ_CHECK(gettextattr() == 31);
     check_outside(frame, 4, 4, 75, 21);
-    after_any_widget();
 }
 
 }  // namespace
@@ -214,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Once the script is used up every read answers Esc; a widget still
     // waiting long after that would never end.
     keys.on_wait = [&keys](const screen_model&) { FUZZ_CHECK(keys.starved_reads < 1000); };
-    cursor_shown = 0;
+    use_help_box(false);
     // Keys typed ahead, already waiting before the first read.
     for (int n = in.ConsumeIntegralInRange(0, 2); n > 0; --n) {
         const int k = in.ConsumeIntegralInRange(1, 511);

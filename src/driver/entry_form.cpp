@@ -2,26 +2,47 @@
 
 #include <cstring>
 
+#include "driver/help_box.h"
+#include "record/form_record.h"
+#include "record/option_names.h"
 #include "widgets/key_reader.h"
 #include "widgets/line_editor.h"
 #include "widgets/option_cycler.h"
-#include "record/form_record.h"
-#include "record/option_names.h"
 
 namespace {
 
 constexpr int value_column = 25;
-constexpr int active_attr = 112;
-constexpr int idle_attr = 31;
+constexpr int active_attr = 112;  // black on light grey
+constexpr int idle_attr = 31;     // white on blue
+
+// The two file-name rows look their names up in the file selector.
+constexpr file_lookup hotlap_lookup{"Hotlap Files", "*.HL?"};
+constexpr file_lookup setup_lookup{"Setup Files", "*.CS?"};
+
+// The form's text rows: where each is, how wide, and its file lookup.
+struct text_row {
+    int row;
+    int width;
+    const file_lookup* lookup;
+};
+constexpr text_row hotlap_row{4, 50, &hotlap_lookup};
+constexpr text_row setup_row{5, 50, &setup_lookup};
+constexpr text_row lap_time_row{8, 12, nullptr};
+constexpr text_row driver_row{16, 50, nullptr};
+constexpr text_row email_row{17, 50, nullptr};
+constexpr text_row url_row{18, 50, nullptr};
+constexpr text_row comment_row{19, 50, nullptr};
 
 template <size_t N>
-void edit_text(int row, char (&field)[N], int width) {
-    edit_field(value_column, row, field, N, width, active_attr, idle_attr);
+void edit_text(const text_row& r, char (&field)[N]) {
+    edit_field(value_column, r.row, field, N, r.width, active_attr, idle_attr, r.lookup);
 }
 
+// The cursor shows for the text fields and hides for the choices; the help
+// box hides and brings it back only while it shows.
 void show_cursor(bool on) {
-    cursor_shown = on ? 1 : 0;
     set_cursor(on ? 'O' : 'H');
+    use_help_box(on);
 }
 
 }  // namespace
@@ -53,33 +74,35 @@ int laptime_from_name(const char* name, char* out) {
     return 0;
 }
 
-void run_entry_form() {
+void run_entry_form(form_record& form) {
     show_cursor(true);
-    edit_text(4, form_rec.hotlap_file, 50);
-    edit_text(5, form_rec.setup_file, 50);
-    form_rec.circuit = circuit_from_name(form_rec.hotlap_file);
+    edit_text(hotlap_row, form.hotlap_file);
+    edit_text(setup_row, form.setup_file);
+    form.circuit = circuit_from_name(form.hotlap_file);
 
     show_cursor(false);
-    cycle_option(16, 7, "Circuit", circuit_last, 13, circuit_names, &form_rec.circuit);
+    cycle_option(16, 7, "Circuit", circuit_last, 13, circuit_names, &form.circuit);
 
     show_cursor(true);
-    laptime_from_name(form_rec.hotlap_file, form_rec.lap_time);
-    edit_text(8, form_rec.lap_time, 12);
+    laptime_from_name(form.hotlap_file, form.lap_time);
+    edit_text(lap_time_row, form.lap_time);
 
     show_cursor(false);
-    cycle_option(7, 9, "Performance Data", performance_last, 7, performance_names, &form_rec.performance);
-    cycle_option(9, 11, "Control Method", control_last, 8, control_names, &form_rec.control);
-    if (form_rec.control == 1) {  // the keyboard needs the steering helps
-        form_rec.steering_help = 1;
-        form_rec.opposite_lock_help = 1;
+    cycle_option(7, 9, "Performance Data", performance_last, 7, performance_names, &form.performance);
+    cycle_option(9, 11, "Control Method", control_last, 8, control_names, &form.control);
+    if (form.control == 1) {  // the keyboard needs the steering helps
+        form.steering_help = 1;
+        form.opposite_lock_help = 1;
     }
-    cycle_option(10, 12, "Steering Help", help_last, 7, help_names, &form_rec.steering_help);
-    cycle_option(5, 13, "Opposite Lock Help", help_last, 7, help_names, &form_rec.opposite_lock_help);
-    cycle_option(10, 14, "Throttle Help", help_last, 7, help_names, &form_rec.throttle_help);
+    cycle_option(10, 12, "Steering Help", help_last, 7, help_names, &form.steering_help);
+    cycle_option(5, 13, "Opposite Lock Help", help_last, 7, help_names, &form.opposite_lock_help);
+    cycle_option(10, 14, "Throttle Help", help_last, 7, help_names, &form.throttle_help);
 
     show_cursor(true);
-    edit_text(16, form_rec.driver, 50);
-    edit_text(17, form_rec.email, 50);
-    edit_text(18, form_rec.url, 50);
-    edit_text(19, form_rec.comment, 50);
+    edit_text(driver_row, form.driver);
+    edit_text(email_row, form.email);
+    edit_text(url_row, form.url);
+    edit_text(comment_row, form.comment);
 }
+
+void run_entry_form() { run_entry_form(form_rec); }

@@ -7,6 +7,7 @@
 #include "terminal/terminal_backend.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     // Only the character type follows the user's locale; numbers are always
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     }
     console_attach(terminal);
 
-    const std::string settings = settings_path_for(own_executable_path(argc > 0 ? argv[0] : nullptr));
+    const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
     program_start(argc, argv, settings);
     while (run_hotlap_cycle()) {
     }

@@ -4,6 +4,7 @@
 #include "dos/cp437.h"
 #include "widgets/key_reader.h"
 #include "driver/entry_form.h"
+#include "driver/help_box.h"
 #include "record/form_record.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
@@ -15,6 +16,7 @@ const char* const closing_message = "Thank you for using the Pitcard Creator";
 void program_start(int argc, char** argv, const std::string& settings_path) {
     clrscr();
     puttext(1, 1, 80, 25, main_screen);
+    use_help_box(false);  // F1 anywhere; the form shows the cursor later
     // The record keeps a copy of the path (cut to its field); the file is
     // always found through the full path.
     // The record holds code page 437; a path without that form is kept as

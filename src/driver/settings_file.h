@@ -1,23 +1,40 @@
-// The settings file: the form record's raw image, kept beside the program.
+// The settings file: the form record's raw image, kept beside the program,
+// or in the user's configuration folder where the program's folder is
+// closed to the user.
 #pragma once
 #include <string>
 
 #include "record/form_record.h"
+#include "record/outcome.h"
 
-// The program's own full path (from the system, not from how it was
-// started); argv0 only when the system cannot tell.
-std::string own_executable_path(const char* argv0);
+// Where this run keeps its settings.
+struct settings_place {
+    std::string path;  // the path on disk (the system's encoding)
+};
 
-// The settings file's path for a program path: same folder and base name,
+// The settings file for a program path. Beside the program (see
+// settings_path_for) when anything lies at that name or the user may make
+// files in the program's folder; otherwise pitcard/pitcard.CFG in
+// $XDG_CONFIG_HOME, or in ~/.config when that is unset, empty or not an
+// absolute path, its folders made (mode 0700) as needed. Beside the
+// program, too, when neither variable names a folder. Temporary files that
+// a killed save left beside the settings file are removed.
+settings_place find_settings(const std::string& program_path);
+
+// The settings file's path beside a program: same folder and base name,
 // extension CFG.
 std::string settings_path_for(const std::string& program_path);
 
-// Reads up to FORM_REC_SIZE bytes of the file over the record. The file is
-// only opened for reading. Returns false when there is no readable file.
-bool load_settings(const std::string& path, form_record& form);
+// Reads up to FORM_REC_SIZE bytes of the file over the record. Only a
+// regular file is read (a link is followed); the open never waits, so a
+// FIFO or device of that name is "no settings" like a missing file. Failed
+// when nothing was read; the record is then unchanged.
+step_result load_settings(const std::string& path, form_record& form);
 
-// Writes the record's image as the file. The new file is written beside
-// the old one, flushed to disk and renamed over it, so the old settings
-// survive any failure whole. A settings file the user made read-only is
-// left alone. Returns true when the new settings are in place.
-bool save_settings(const std::string& path, const form_record& form);
+// Writes the record's image as the file: beside the old one, flushed to
+// disk and renamed over it, so the old settings survive any failure whole.
+// A symbolic link stays: the file it leads to is replaced. In a folder that
+// takes no new file a writable settings file is rewritten in place. A
+// read-only file is left alone on purpose: done, with the detail
+// "read-only". Anything but a regular file is left alone and failed.
+step_result save_settings(const std::string& path, const form_record& form);

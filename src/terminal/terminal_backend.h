@@ -1,4 +1,8 @@
-// The terminal: the one place that knows the terminal library.
+// The real terminal as a console backend. The backend's parts, one subject
+// a file: the terminal's description (terminal_backend_description), the
+// painter (terminal_backend_paint), the key decoder (key_decoder), the
+// signal handling (terminal_backend_signals) and what is asked of the
+// terminal (terminal_backend_probe); terminal_backend.cpp puts them together.
 #pragma once
 #include <string>
 

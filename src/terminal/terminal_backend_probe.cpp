@@ -38,3 +38,10 @@ bool terminal_type_usable(const char* type, std::string& error) {
     return true;
 }
 
+
+int margins_answer(const mode_report& r) {
+    if (!r.dec_private || r.mode != margin_mode) return -1;
+    // Set, reset or permanently set: the terminal knows the mode. Not
+    // recognised (0) or permanently reset (4): no margins.
+    return r.value >= 1 && r.value <= 3 ? 1 : 0;
+}

@@ -1,15 +1,15 @@
 #include "widgets/file_selector.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <memory>
 #include <new>
 
+#include "console/cell_picture.h"
 #include "console/conio.h"
-#include "dos/dir_search.h"
-#include "widgets/key_reader.h"
 #include "console/keys.h"
+#include "dos/dir_search.h"
+#include "widgets/ending_keys.h"
+#include "widgets/key_reader.h"
 
 namespace {
 
@@ -18,70 +18,35 @@ constexpr int list_top = 11;
 constexpr int list_bottom = 22;
 constexpr int list_right = 48;  // the rectangle that scrolls ends here
 constexpr int list_lines = list_bottom - list_top + 1;
+constexpr int title_row = 9;
 constexpr int bar_col = 49;
 constexpr int track_top = 12;
 constexpr int track_cells = 10;
 
-constexpr int attr_frame_edge = 56;  // dark grey on cyan
-constexpr int attr_frame = 48;       // black on cyan
-constexpr int attr_title = 63;       // white on cyan
-constexpr int attr_line = 48;
-constexpr int attr_highlight = 7;  // light grey on black
-constexpr int attr_bar = 15;       // white on black
-constexpr int attr_empty = 52;     // red on cyan
-constexpr int attr_after = 112;    // black on light grey
+constexpr uint8_t attr_frame_edge = 56;  // dark grey on cyan
+constexpr uint8_t attr_frame = 48;       // black on cyan
+constexpr uint8_t attr_title = 63;       // white on cyan
+constexpr uint8_t attr_line = 48;
+constexpr uint8_t attr_highlight = 7;  // light grey on black
+constexpr uint8_t attr_bar = 15;       // white on black
+constexpr uint8_t attr_empty = 52;     // red on cyan
+constexpr uint8_t attr_after = 112;    // black on light grey
 
-constexpr std::array<uint8_t, selector_frame_bytes> make_frame() {
-    std::array<uint8_t, selector_frame_bytes> f{};
-    for (int row = selector_top; row <= selector_bottom; ++row)
-        for (int col = selector_left; col <= selector_right; ++col) {
-            int ch = ' ';
-            bool outer_side = col == selector_left || col == selector_right;
-            bool inner = col >= 31 && col <= bar_col;
-            if (row == selector_top || row == selector_bottom) {
-                bool top = row == selector_top;
-                ch = col == selector_left ? (top ? 201 : 200) : col == selector_right ? (top ? 187 : 188) : 205;
-            } else if (outer_side) {
-                ch = 186;
-            } else if (inner && (row == 10 || row == 23)) {
-                bool top = row == 10;
-                ch = col == 31 ? (top ? 218 : 192) : col == bar_col ? (top ? 191 : 217) : 196;
-            } else if (row >= list_top && row <= list_bottom) {
-                if (col == 31)
-                    ch = 179;
-                else if (col == bar_col)
-                    ch = row == list_top ? 24 : row == list_bottom ? 25 : 176;
-            }
-            int attr = attr_frame;
-            if (row == selector_top || row == 9 || row == selector_bottom || outer_side)
-                attr = attr_frame_edge;
-            else if (col == bar_col && row >= list_top && row <= list_bottom)
-                attr = attr_bar;
-            size_t at = size_t(((row - selector_top) * selector_cols + (col - selector_left)) * 2);
-            f[at] = uint8_t(ch);
-            f[at + 1] = uint8_t(attr);
-        }
-    return f;
-}
-constexpr auto frame_picture = make_frame();
-
-// The names live in fixed blocks that never move, so the list's pointers
-// stay valid as it grows; only the pointer array is ever reallocated.
-constexpr size_t name_block_size = 64 * 1024;
-std::vector<std::unique_ptr<char[]>> name_blocks;
-size_t name_block_used = name_block_size;
-
-char* store_name(const char* name, size_t len) {
-    if (name_block_size - name_block_used < len + 1) {
-        std::unique_ptr<char[]> block(new char[name_block_size]);
-        name_blocks.push_back(std::move(block));  // a failed push leaves block to free itself
-        name_block_used = 0;
+// A double frame with a title row, and inside it a single frame whose
+// right side is the scroll bar.
+struct frame_picture : cell_picture<selector_left, selector_top, selector_cols, selector_rows> {
+    frame_picture() {
+        for (int row = selector_top; row <= selector_bottom; ++row)
+            fill(selector_left, selector_right, row, ' ', attr_frame);
+        box(selector_left, selector_top, selector_right, selector_bottom, double_lines, attr_frame_edge);
+        fill(selector_left + 1, selector_right - 1, title_row, ' ', attr_frame_edge);
+        box(list_col - 1, list_top - 1, bar_col, list_bottom + 1, single_lines, attr_frame);
+        set(bar_col, list_top, 24, attr_bar);
+        for (int row = track_top; row < track_top + track_cells; ++row) set(bar_col, row, 176, attr_bar);
+        set(bar_col, list_bottom, 25, attr_bar);
     }
-    char* at = name_blocks.back().get() + name_block_used;
-    std::memcpy(at, name, len + 1);
-    name_block_used += len + 1;
-    return at;
-}
+};
+const frame_picture frame;
 
 // Names equal but for letter case keep a fixed order between them.
 bool name_before(const char* a, const char* b) {
@@ -89,17 +54,112 @@ bool name_before(const char* a, const char* b) {
     return c != 0 ? c < 0 : std::strcmp(a, b) < 0;
 }
 
-void write_line(int row, int32_t index) {
-    gotoxy(list_col, row);
-    cprintf("%c%-15.15s", ' ', file_list[size_t(index)]);
-}
+// The keys that close the list, and whether they pick.
+constexpr ending_key list_ending_keys[] = {{key_enter, 1}, {key_esc, 0}};
+
+// The list on the screen: which name is highlighted on which row, and
+// where the highlight was last drawn.
+struct list_view {
+    const file_list& list;
+    const int32_t last;
+    int32_t selected = 0, previous = 0;
+    int selected_row = list_top, previous_row = list_top;
+
+    void write_line(int row, int32_t index) const {
+        gotoxy(list_col, row);
+        cprintf("%c%-15.15s", ' ', list[index]);
+    }
+
+    void open() {
+        textattr(attr_line);
+        for (int k = 0; k < list_lines && k <= last; ++k) write_line(list_top + k, k);
+        draw_scrollbar(bar_col, 0, last);
+        textattr(attr_highlight);
+        write_line(list_top, 0);
+    }
+
+    // The highlight follows the selection once it has moved.
+    void show_selection() {
+        if (selected == previous) return;
+        textattr(attr_line);
+        write_line(previous_row, previous);
+        textattr(attr_highlight);
+        write_line(selected_row, selected);
+        previous_row = selected_row;
+        previous = selected;
+        draw_scrollbar(bar_col, selected, last);
+    }
+
+    bool up() {
+        if (selected == 0) return false;
+        if (selected_row > list_top) {
+            --selected_row;
+            --selected;
+            return true;
+        }
+        // Top line: the lines move down one row inside the list and the
+        // name above comes in on the top line.
+        textattr(attr_line);
+        window(list_col, list_top, list_right, list_bottom);
+        insline();
+        --selected;
+        cprintf("%c%-15.15s", ' ', list[selected]);
+        window(1, 1, screen_cols, screen_rows);
+        draw_scrollbar(bar_col, selected, last);
+        previous_row = list_top + 1;
+        return true;
+    }
+
+    bool down() {
+        if (selected == last) return false;
+        if (selected_row < list_bottom) {
+            ++selected_row;
+            ++selected;
+            return true;
+        }
+        // Bottom line: rows 12-21 move up, the highlighted row 22 stays
+        // outside the window until the new name covers it.
+        window(list_col, list_top, list_right, list_bottom - 1);
+        textattr(attr_line);
+        delline();
+        window(1, 1, screen_cols, screen_rows);
+        ++selected;
+        write_line(list_bottom, selected);
+        previous_row = list_bottom - 1;
+        draw_scrollbar(bar_col, selected, last);
+        return true;
+    }
+
+    // Acts on key; false for a key the list has no action for.
+    bool act(int key) {
+        switch (key) {
+        case key_up:
+            return up();
+        case key_down:
+        case 's':
+            return down();
+        default:
+            return false;
+        }
+    }
+};
 
 }  // namespace
 
-const uint8_t* const selector_frame = frame_picture.data();
-std::vector<const char*> file_list;
-int32_t file_count = -1;
-char picked_name[256];
+const uint8_t* const selector_frame = frame.cells;
+
+const char* file_list::store(const char* name, size_t len) {
+    constexpr size_t block_size = 64 * 1024;
+    if (blocks_.empty() || block_size - block_used_ < len + 1) {
+        std::unique_ptr<char[]> block(new char[std::max(block_size, len + 1)]);
+        blocks_.push_back(std::move(block));  // a failed push leaves block to free itself
+        block_used_ = 0;
+    }
+    char* at = blocks_.back().get() + block_used_;
+    std::memcpy(at, name, len + 1);
+    block_used_ += len + 1;
+    return at;
+}
 
 int compare_names(const char* a, const char* b) {
     auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); };
@@ -111,26 +171,26 @@ int compare_names(const char* a, const char* b) {
     }
 }
 
-int32_t load_file_list(const char* pattern, size_t longest) {
-    free_file_list();
-    longest = std::min(longest, sizeof picked_name - 1);
+file_list load_file_list(const char* pattern, size_t longest) {
+    file_list list;
+    list.loaded_ = true;
+    longest = std::min(longest, longest_listed_name);
     search_block search;
     try {
         for (int r = findfirst(pattern, &search, fa_normal); r == 0; r = findnext(&search)) {
             size_t len = std::strlen(search.ff_name);
             if (len > longest) continue;  // would not fit the caller's field
-            if (file_list.size() >= size_t(INT32_MAX)) break;
-            file_list.push_back(nullptr);  // grows in amortised steps
-            file_list.back() = store_name(search.ff_name, len);
+            if (list.names_.size() >= size_t(INT32_MAX)) break;
+            list.names_.push_back(nullptr);  // grows in amortised steps
+            list.names_.back() = list.store(search.ff_name, len);
         }
     } catch (const std::bad_alloc&) {
         // Out of memory part way: the list holds what was loaded so far.
-        if (!file_list.empty() && !file_list.back()) file_list.pop_back();
+        if (!list.names_.empty() && !list.names_.back()) list.names_.pop_back();
     }
     findclose(&search);
-    std::sort(file_list.begin(), file_list.end(), name_before);
-    file_count = int32_t(file_list.size());
-    return file_count;
+    std::sort(list.names_.begin(), list.names_.end(), name_before);
+    return list;
 }
 
 void draw_scrollbar(int col, int32_t position, int32_t last) {
@@ -145,8 +205,8 @@ void draw_scrollbar(int col, int32_t position, int32_t last) {
     cprintf("%c", 219);
 }
 
-int16_t browse_file_list() {
-    if (file_count <= 0) {
+int16_t browse_file_list(const file_list& list, std::string& picked_name) {
+    if (list.count() <= 0) {
         textattr(attr_empty);
         gotoxy(33, list_top);
         cprintf("%s", "No Files.");
@@ -155,115 +215,49 @@ int16_t browse_file_list() {
         return 0;
     }
 
-    textattr(attr_line);
-    for (int k = 0; k < list_lines && k < file_count; ++k) write_line(list_top + k, k);
-    const int32_t last = file_count - 1;
-    draw_scrollbar(bar_col, 0, last);
-
-    int32_t selected = 0, previous = 0;
-    int selected_row = list_top, previous_row = list_top;
-    textattr(attr_highlight);
-    write_line(list_top, 0);
-
-    int16_t result = 0;
-    for (bool done = false; !done;) {
-        if (selected != previous) {
-            textattr(attr_line);
-            write_line(previous_row, previous);
-            textattr(attr_highlight);
-            write_line(selected_row, selected);
-            previous_row = selected_row;
-            previous = selected;
-            draw_scrollbar(bar_col, selected, last);
-        }
-        for (bool acted = false; !acted;) {
-            acted = true;
-            switch (read_key()) {
-            case key_enter: {
-                const char* name = file_list[size_t(selected)];
-                std::memcpy(picked_name, name, std::strlen(name) + 1);
-                result = 1;
-                done = true;
-                break;
+    list_view view{list, list.count() - 1};
+    view.open();
+    for (;;) {
+        view.show_selection();
+        // Keys without an action draw nothing; the next is read at once.
+        for (;;) {
+            const int key = read_key();
+            if (auto result = ending_result(list_ending_keys, key)) {
+                if (*result == 1) picked_name = list[view.selected];
+                return *result;
             }
-            case key_esc:
-                result = 0;
-                done = true;
-                break;
-            case key_up:
-                if (selected == 0) {
-                    acted = false;
-                } else if (selected_row > list_top) {
-                    --selected_row;
-                    --selected;
-                } else {
-                    // Top line: the lines move down one row inside the list
-                    // and the name above comes in on the top line.
-                    textattr(attr_line);
-                    window(list_col, list_top, list_right, list_bottom);
-                    insline();
-                    --selected;
-                    cprintf("%c%-15.15s", ' ', file_list[size_t(selected)]);
-                    window(1, 1, screen_cols, screen_rows);
-                    draw_scrollbar(bar_col, selected, last);
-                    previous_row = list_top + 1;
-                }
-                break;
-            case key_down:
-            case 's':
-                if (selected == last) {
-                    acted = false;
-                } else if (selected_row < list_bottom) {
-                    ++selected_row;
-                    ++selected;
-                } else {
-                    // Bottom line: rows 12-21 move up, the highlighted row 22
-                    // stays outside the window until the new name covers it.
-                    window(list_col, list_top, list_right, list_bottom - 1);
-                    textattr(attr_line);
-                    delline();
-                    window(1, 1, screen_cols, screen_rows);
-                    ++selected;
-                    write_line(list_bottom, selected);
-                    previous_row = list_bottom - 1;
-                    draw_scrollbar(bar_col, selected, last);
-                }
-                break;
-            default:
-                acted = false;
-                break;
-            }
+            if (view.act(key)) break;
         }
     }
-    return result;
 }
 
-int16_t free_file_list() {
-    std::vector<const char*>().swap(file_list);
-    std::vector<std::unique_ptr<char[]>>().swap(name_blocks);
-    name_block_used = name_block_size;
-    file_count = -1;
+int16_t free_file_list(file_list& list) {
+    std::vector<const char*>().swap(list.names_);
+    std::vector<std::unique_ptr<char[]>>().swap(list.blocks_);
+    list.block_used_ = 0;
+    list.loaded_ = false;
     return 0;
 }
 
 int16_t select_file(const char* title, const char* pattern, char* destination, size_t destination_size) {
-    uint8_t saved[1500];
+    uint8_t saved[selector_frame_bytes];
     gettext(selector_left, selector_top, selector_right, selector_bottom, saved);
     puttext(selector_left, selector_top, selector_right, selector_bottom, selector_frame);
     textattr(attr_title);
-    gotoxy(list_col, 9);
+    gotoxy(list_col, title_row);
     // Cut to the 19 cells inside the box: past them the text would land on
     // cells that are not put back.
     cprintf("%.19s", title ? title : "");
 
     size_t longest = destination && destination_size > 0 ? destination_size - 1 : 0;
-    file_count = load_file_list(pattern, longest);
+    file_list list = load_file_list(pattern, longest);
     set_cursor('H');
-    int16_t result = browse_file_list();
+    std::string picked_name;
+    int16_t result = browse_file_list(list, picked_name);
     set_cursor('O');
     puttext(selector_left, selector_top, selector_right, selector_bottom, saved);
     textattr(attr_after);
-    free_file_list();
-    if (result == 1) std::memcpy(destination, picked_name, std::strlen(picked_name) + 1);
+    free_file_list(list);
+    if (result == 1) std::memcpy(destination, picked_name.c_str(), picked_name.size() + 1);
     return result;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 // Box geometry: the frame picture covers columns 29-51, rows 8-24.
@@ -18,14 +20,34 @@ constexpr int selector_frame_bytes = selector_cols * selector_rows * 2;
 // The frame picture as a cell block (character, attribute), row by row.
 extern const uint8_t* const selector_frame;
 
-// The list while the selector is open: one entry per file, sorted, each
-// pointing at its zero-terminated code page 437 name. Empty otherwise.
-extern std::vector<const char*> file_list;
-// Number of names in file_list while the selector is open; -1 otherwise.
-// 32 bits wide: a folder may hold far more than 32767 matching files.
-extern int32_t file_count;
-// The name picked by the last browse that ended with Enter.
-extern char picked_name[256];
+// The longest name a list takes at all.
+constexpr size_t longest_listed_name = 255;
+
+// The names a directory search found, sorted by compare_names: the list
+// the selector builds and browses. It owns its names (code page 437).
+class file_list {
+public:
+    // -1 while it holds no list (never loaded, or freed); otherwise the
+    // number of names, 0 when the search found none. 32 bits wide: a
+    // folder may hold far more than 32767 matching files.
+    int32_t count() const { return loaded_ ? int32_t(names_.size()) : -1; }
+    // Name index, 0 <= index < count().
+    const char* operator[](int32_t index) const { return names_[size_t(index)]; }
+    // Whether any name storage is held.
+    bool holds_storage() const { return !names_.empty() || !blocks_.empty(); }
+
+private:
+    friend file_list load_file_list(const char* pattern, size_t longest);
+    friend int16_t free_file_list(file_list& list);
+    const char* store(const char* name, size_t len);
+
+    // The names live in fixed blocks that never move, so the pointers stay
+    // valid as the list grows; only the pointer array is reallocated.
+    std::vector<const char*> names_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t block_used_ = 0;
+    bool loaded_ = false;
+};
 
 // Lists the files matching pattern under title and lets the user pick one.
 // Returns 1 with the picked bare name (code page 437) in destination, a
@@ -35,16 +57,15 @@ extern char picked_name[256];
 int16_t select_file(const char* title, const char* pattern, char* destination, size_t destination_size);
 
 // The steps of select_file, open for the tests.
-// Fills and sorts file_list with the names matching pattern that are at
-// most longest characters long; returns their number. When memory runs out
-// part way the names loaded so far are kept.
-int32_t load_file_list(const char* pattern, size_t longest = sizeof picked_name - 1);
+// The names matching pattern that are at most longest characters long,
+// sorted. When memory runs out part way the names loaded so far are kept.
+file_list load_file_list(const char* pattern, size_t longest = longest_listed_name);
 // Sort order: byte by byte, a-z taken as A-Z, bytes unsigned.
 int compare_names(const char* a, const char* b);
-// Shows and runs the list; 1 with picked_name set on Enter, 0 on Esc or
-// for an empty list.
-int16_t browse_file_list();
+// Shows and runs the list; 1 with the chosen name in picked_name on Enter,
+// 0 on Esc or for an empty list.
+int16_t browse_file_list(const file_list& list, std::string& picked_name);
 // The scroll bar track and thumb in column col for index position of last.
 void draw_scrollbar(int col, int32_t position, int32_t last);
-// Releases every name and the list; file_count becomes -1. Returns 0.
-int16_t free_file_list();
+// Releases every name of list; its count becomes -1. Returns 0.
+int16_t free_file_list(file_list& list);

@@ -1,18 +1,31 @@
 #include "widgets/key_reader.h"
 
+#include <utility>
+
 #include "console/bios_video.h"
 #include "console/conio.h"
 #include "console/keys.h"
 
-int16_t cursor_shown = 0;
 uint16_t saved_cursor_shape = 0;
 uint16_t saved_cursor_pos = 0;
+
+namespace {
+
+help_handler help;
+
+void call_help() {
+    if (help) help();
+}
+
+}  // namespace
+
+help_handler set_help_handler(help_handler handler) { return std::exchange(help, std::move(handler)); }
 
 int read_key() {
     int c = getch();
     if (c != 0) return c;
     int code = 256 + getch();
-    if (code == key_f1) show_help();
+    if (code == key_f1) call_help();
     return code;
 }
 
@@ -25,7 +38,7 @@ int read_key_echo() {
         }
         int code = 256 + getch();
         if (code != key_f1) return code;
-        show_help();
+        call_help();
     }
 }
 

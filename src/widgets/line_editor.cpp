@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "console/conio.h"
-#include "widgets/file_selector.h"
-#include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "dos/path_split.h"
+#include "widgets/ending_keys.h"
+#include "widgets/file_selector.h"
+#include "widgets/key_reader.h"
 
 namespace {
 
@@ -17,23 +18,12 @@ constexpr size_t pattern_size = 128;
 constexpr size_t part_size = 128;    // each part of a split
 constexpr size_t longest_path = 79;  // what the file-name fields hold
 
-struct file_row {
-    int row;
-    const char* title;
-    const char* extension;
-    const char* pattern;
+// The keys that end the edit: Esc keeps the text as it was, the others
+// accept it.
+constexpr int16_t cancel = 0, accept = 1;
+constexpr ending_key editor_ending_keys[] = {
+    {key_esc, cancel}, {key_tab, accept}, {key_enter, accept}, {key_f10, accept}, {key_up, accept}, {key_down, accept},
 };
-
-constexpr file_row file_rows[] = {
-    {4, "Hotlap Files", ".HL?", "*.HL?"},
-    {5, "Setup Files", ".CS?", "*.CS?"},
-};
-
-const file_row* file_row_for(int row) {
-    for (const file_row& r : file_rows)
-        if (r.row == row) return &r;
-    return nullptr;
-}
 
 bool has_wildcard(const char* text) {
     return fnsplit_n(text, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards;
@@ -49,18 +39,20 @@ bool append(char* out, size_t size, const char* text) {
 
 // The search pattern and the prefix the picked name goes behind. False
 // when either would have to be cut: a cut pattern searches elsewhere.
-bool build_lookup(const file_row& fr, const char* text, char* pattern, char* prefix) {
+bool build_lookup(const file_lookup& lookup, const char* text, char* pattern, char* prefix) {
     pattern[0] = 0;
     prefix[0] = 0;
     char drive[part_size], dir[part_size], name[part_size], ext[part_size];
     int parts = fnsplit_n(text, drive, part_size, dir, part_size, name, part_size, ext, part_size);
-    if (!(parts & fn_wildcards)) return append(pattern, pattern_size, fr.pattern);
+    if (!(parts & fn_wildcards)) return append(pattern, pattern_size, lookup.pattern);
+    char default_ext[part_size] = "";
+    fnsplit_n(lookup.pattern, nullptr, 0, nullptr, 0, nullptr, 0, default_ext, part_size);
     bool fits = true;
     if (parts & fn_drive) fits = append(pattern, pattern_size, drive) && append(prefix, prefix_size, drive);
     if (fits && (parts & fn_directory))
         fits = append(pattern, pattern_size, dir) && append(prefix, prefix_size, dir);
     if (fits) fits = append(pattern, pattern_size, (parts & fn_filename) ? name : "*");
-    if (fits) fits = append(pattern, pattern_size, (parts & fn_extension) ? ext : fr.extension);
+    if (fits) fits = append(pattern, pattern_size, (parts & fn_extension) ? ext : default_ext);
     return fits;
 }
 
@@ -119,11 +111,49 @@ struct field {
         if (p < width - 1) ++p;
         repaint(false);
     }
+
+    // The keys that move the cursor, switch the mode, delete and type.
+    void edit(int key) {
+        switch (key) {
+        case key_backspace:
+            if (p > 0) {
+                --p;
+                remove_at(p);
+            }
+            break;
+        case key_home:
+            p = 0;
+            place_cursor();
+            break;
+        case key_left:
+            if (p > 0) --p;
+            place_cursor();
+            break;
+        case key_right:
+            if (p < width - 1 && p < len) ++p;
+            place_cursor();
+            break;
+        case key_end:
+            p = std::min(len, width - 1);
+            place_cursor();
+            break;
+        case key_ins:
+            insert = !insert;
+            break;
+        case key_del:
+            if (p < len) remove_at(p);
+            break;
+        default:
+            if (key >= 32 && key <= 255) type(key);
+            break;
+        }
+    }
 };
 
 }  // namespace
 
-int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr) {
+int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
+               const file_lookup* lookup) {
     if (!text || text_size == 0) return key_esc;
     width = std::clamp(width, 1, int(work_size) - 1);
 
@@ -149,75 +179,38 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     // of an extended key alike.
     while (kbhit()) getch();
 
-    const file_row* fr = file_row_for(row);
     const char* shown = original;  // what the field shows when the edit ends
     int result = 0;
     while (!result) {
-        int key = read_key();
-        bool lookup = false;
-        switch (key) {
-        case key_backspace:
-            if (f.p > 0) {
-                --f.p;
-                f.remove_at(f.p);
+        const int key = read_key();
+        bool want_lookup = false;
+        if (auto ending = ending_result(editor_ending_keys, key)) {
+            // A wildcard in the name or extension asks for a lookup first.
+            want_lookup = *ending == accept && lookup && has_wildcard(f.text);
+            if (!want_lookup) {
+                if (*ending == accept) {
+                    std::memcpy(text, f.text, size_t(f.len) + 1);
+                    shown = f.text;
+                }
+                result = key;
+                continue;
             }
-            break;
-        case key_tab:
-        case key_enter:
-        case key_f10:
-        case key_up:
-        case key_down:
-            if (fr && has_wildcard(f.text)) {
-                lookup = true;
-                break;
-            }
-            std::memcpy(text, f.text, size_t(f.len) + 1);
-            shown = f.text;
-            result = key;
-            break;
-        case key_esc:
-            result = key;
-            break;
-        case key_f2:
-            lookup = fr != nullptr;
-            break;
-        case key_home:
-            f.p = 0;
-            f.place_cursor();
-            break;
-        case key_left:
-            if (f.p > 0) --f.p;
-            f.place_cursor();
-            break;
-        case key_right:
-            if (f.p < width - 1 && f.p < f.len) ++f.p;
-            f.place_cursor();
-            break;
-        case key_end:
-            f.p = std::min(f.len, width - 1);
-            f.place_cursor();
-            break;
-        case key_ins:
-            f.insert = !f.insert;
-            break;
-        case key_del:
-            if (f.p < f.len) f.remove_at(f.p);
-            break;
-        default:
-            if (key >= 32 && key <= 255) f.type(key);
-            break;
+        } else if (key == key_f2) {
+            want_lookup = lookup != nullptr;
+        } else {
+            f.edit(key);
         }
-        if (!lookup) continue;
+        if (!want_lookup) continue;
 
         char pattern[pattern_size], prefix[prefix_size], picked[work_size] = "";
         const size_t room = std::min(longest_path, f.limit);
-        if (build_lookup(*fr, f.text, pattern, prefix) && std::strlen(prefix) < room) {
+        if (build_lookup(*lookup, f.text, pattern, prefix) && std::strlen(prefix) < room) {
             // The prefix as typed, the name as the directory holds it. The
             // selector offers only names that fit behind the prefix; a path
             // that would not fit whole is refused, never cut into the name
             // of another file.
             const size_t plen = std::strlen(prefix);
-            if (select_file(fr->title, pattern, picked, std::min(sizeof picked, room - plen + 1))) {
+            if (select_file(lookup->title, pattern, picked, std::min(sizeof picked, room - plen + 1))) {
                 const size_t nlen = strnlen(picked, sizeof picked);
                 if (nlen > 0 && plen + nlen <= room) {
                     std::memcpy(text, prefix, plen);

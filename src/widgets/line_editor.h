@@ -2,7 +2,18 @@
 #pragma once
 #include <cstddef>
 
+// A field's file lookup: F2, or an accepting key while the name or the
+// extension in the text holds a wildcard, opens the file selector under
+// title. The text's folder, name and extension make the search pattern;
+// pattern (such as "*.HL?") is searched when the text holds no wildcard,
+// and its extension stands in for one the text leaves out.
+struct file_lookup {
+    const char* title;
+    const char* pattern;
+};
+
 // Edits text (a buffer of text_size bytes) in a field of width cells at
-// column, row. Returns the key that ended the edit. Rows 4 and 5 offer the
-// file selector.
-int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr);
+// column, row. Returns the key that ended the edit. With a lookup the
+// field offers the file selector.
+int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
+               const file_lookup* lookup = nullptr);

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "console/conio.h"
-#include "widgets/key_reader.h"
 #include "console/keys.h"
+#include "widgets/ending_keys.h"
+#include "widgets/key_reader.h"
 
 namespace {
 
@@ -12,6 +13,11 @@ constexpr int label_active = 112;  // black on light grey
 constexpr int value_active = 30;   // yellow on blue
 constexpr int label_idle = 23;     // light grey on blue, the main screen's labels
 constexpr int value_idle = 31;     // white on blue
+
+// The keys that leave the field and what the call returns for each.
+constexpr ending_key cycler_ending_keys[] = {
+    {key_enter, 1}, {key_down, 1}, {key_esc, 0}, {key_up, -1}, {key_f10, 255},
+};
 
 void draw_label(int column, int row, const char* label, int attr) {
     gotoxy(column, row);
@@ -41,34 +47,14 @@ int16_t cycle_option(int16_t column, int16_t row, const char* label, int16_t las
     int16_t result = 0;
     for (bool done = false; !done;) {
         draw_value(value_column, row, width, names[i], value_active);
-        switch (read_key()) {
-        case key_enter:
-        case key_down:
-            result = 1;
+        const int key = read_key();
+        if (auto ending = ending_result(cycler_ending_keys, key)) {
+            result = *ending;
             done = true;
-            break;
-        case key_esc:
-            result = 0;
-            done = true;
-            break;
-        case key_up:
-            result = -1;
-            done = true;
-            break;
-        case key_f10:
-            result = 255;
-            done = true;
-            break;
-        case ',':
-        case key_left:
-            --i;
-            break;
-        case '.':
-        case key_right:
-            ++i;
-            break;
-        default:
-            break;
+        } else if (key == ',' || key == key_left) {
+            --i;  // the previous name
+        } else if (key == '.' || key == key_right) {
+            ++i;  // the next name
         }
         if (i < 0) i = last;
         if (i > last) i = 0;

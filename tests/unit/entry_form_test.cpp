@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/conio.h"
 #include "support/headless_backend.h"
@@ -9,6 +10,7 @@
 #include "console/keys.h"
 #include "driver/entry_form.h"
 #include "record/form_record.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -115,12 +117,42 @@ TEST(EntryForm, DerivesCircuitAndLapTimeAndEndsWithTheCursorShown) {
     run.run();
     EXPECT_EQ(form_rec.circuit, 2);
     EXPECT_STREQ(form_rec.lap_time, "0:59.512");
-    EXPECT_EQ(cursor_shown, 1);
     EXPECT_TRUE(console_screen().cursor_visible());
     EXPECT_EQ(gettextattr(), 31);
     // One key per field, in screen order: the cursor shows for the texts
     // and hides for the choices.
     EXPECT_EQ(run.cursor_log, "OOHOHHHHHOOOO");
+    EXPECT_EQ(con.keys().starved_reads, 0);
+
+    // The form leaves F1 with the help box for a shown cursor: hidden
+    // while the box is up, shown again after it.
+    run.cursor_log.clear();
+    con.keys().push({key_f1, ' '});
+    EXPECT_EQ(read_key(), key_f1);
+    EXPECT_EQ(run.cursor_log, "OH");
+    EXPECT_TRUE(console_screen().cursor_visible());
+    form_rec = default_form();
+}
+
+TEST(EntryForm, OnlyTheTwoFileRowsLookNamesUp) {
+    test_files::scratch_folder dir;
+    test_files::current_folder inside(dir.path);
+    form_rec = default_form();
+    for (char* field : {form_rec.hotlap_file, form_rec.setup_file, form_rec.driver, form_rec.comment})
+        std::strcpy(field, "NOWHERE/*");
+    headless_console con;
+    std::vector<std::string> titles;  // the selector's title at each wait it is open
+    con.keys().on_wait = [&](const screen_model&) {
+        if (cell_at(29, 8).ch == 201) titles.push_back(screen_text(32, 9, 12));
+    };
+    // The file rows: Enter looks up, any key closes "No Files.", Esc leaves
+    // the field. Every other field: Enter.
+    con.keys().push({key_enter, 'x', key_esc, key_enter, 'x', key_esc});
+    for (int i = 0; i < 11; ++i) con.keys().push(key_enter);
+    run_entry_form();
+    EXPECT_EQ(titles, (std::vector<std::string>{"Hotlap Files", "Setup Files "}));
+    EXPECT_STREQ(form_rec.hotlap_file, "NOWHERE/*");
+    EXPECT_STREQ(form_rec.driver, "NOWHERE/*");  // taken as typed
     EXPECT_EQ(con.keys().starved_reads, 0);
     form_rec = default_form();
 }

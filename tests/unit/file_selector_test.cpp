@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "widgets/file_selector.h"
-#include "support/headless_backend.h"
 #include "console/keys.h"
+#include "support/headless_backend.h"
+#include "support/help_box_scope.h"
 #include "support/test_files.h"
+#include "widgets/file_selector.h"
 
 namespace {
 
@@ -108,8 +109,6 @@ void expect_list(const screen_model& s, const std::vector<std::string>& names, s
 // The state every call leaves, whatever its result.
 void expect_closed(const std::vector<cell>& before) {
     EXPECT_EQ(whole_screen(), before);
-    EXPECT_EQ(file_count, -1);
-    EXPECT_TRUE(file_list.empty());
     EXPECT_EQ(gettextattr(), 112);
     EXPECT_TRUE(console_screen().cursor_visible());
     EXPECT_EQ(console_screen().cursor_start, 6);
@@ -179,13 +178,20 @@ TEST(FileSelector, ListIsInNameOrder) {
     for (const char* n : {"_.HLA", "A_.HLA", "AZ.HLA", "ABC.HLA", "AB.HLA", "a1.HLA", "A.HLA", "b.hla", "0.HLA",
                           "\xc3\xa9t\xc3\xa9.HLA", "caf\xc3\xa9.HLA", "NOT.CSA"})
         d.file(n);
-    ASSERT_EQ(load_file_list(d.pattern().c_str()), 11);
-    std::vector<std::string> got(file_list.begin(), file_list.end());
+    file_list list = load_file_list(d.pattern().c_str());
+    ASSERT_EQ(list.count(), 11);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < list.count(); ++i) got.push_back(list[i]);
     EXPECT_EQ(got, (std::vector<std::string>{"0.HLA", "A.HLA", "a1.HLA", "AB.HLA", "ABC.HLA", "AZ.HLA", "A_.HLA",
                                              "b.hla", "caf\x82.HLA", "_.HLA", "\x82t\x82.HLA"}));
-    EXPECT_EQ(free_file_list(), 0);
-    EXPECT_EQ(file_count, -1);
-    EXPECT_TRUE(file_list.empty());
+    EXPECT_EQ(free_file_list(list), 0);
+    EXPECT_EQ(list.count(), -1);
+    EXPECT_FALSE(list.holds_storage());
+
+    // A search that finds nothing is a list of no names, not no list.
+    file_list none = load_file_list(d.pattern("*.XYZ").c_str());
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_EQ(file_list().count(), -1);
 }
 
 TEST(FileSelector, NoFilesIsClosedByAnyOneKey) {
@@ -336,6 +342,7 @@ TEST(FileSelector, HelpBoxInTheListChangesNothing) {
     scratch_folder d;
     auto names = make_laps(d, 3);
     headless_console con;
+    help_box_scope help;
     shots s(con);
     con.keys().push({key_down, key_f1, 'x', key_enter});
     char dest[128] = "";
@@ -405,16 +412,17 @@ TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
         getrlimit(RLIMIT_AS, &lim);
         lim.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 512 * 1024;
         if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(11);
-        int32_t n = load_file_list(pattern.c_str());
+        file_list list = load_file_list(pattern.c_str());
+        int32_t n = list.count();
         if (n <= 0) _exit(12);
         if (n >= total) _exit(13);  // the limit never bit
         for (int32_t i = 1; i < n; ++i)
-            if (compare_names(file_list[size_t(i - 1)], file_list[size_t(i)]) > 0) _exit(14);
-        free_file_list();
-        if (file_count != -1 || !file_list.empty()) _exit(15);
+            if (compare_names(list[i - 1], list[i]) > 0) _exit(14);
+        free_file_list(list);
+        if (list.count() != -1 || list.holds_storage()) _exit(15);
         char dest[300] = "";
         if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(16);
-        _exit(file_count == -1 ? 0 : 17);
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -4,9 +4,10 @@
 
 #include "console/bios_video.h"
 #include "console/conio.h"
-#include "support/headless_backend.h"
-#include "widgets/key_reader.h"
 #include "console/keys.h"
+#include "support/headless_backend.h"
+#include "support/help_box_scope.h"
+#include "widgets/key_reader.h"
 
 namespace {
 
@@ -26,15 +27,16 @@ bool help_box_on_screen(const screen_model& m) {
     return m.cells[3][15].ch == 201 && m.cells[5][33].ch == 'P' && m.cells[5][33].attr == 79;
 }
 
+// The key readers with F1 opening the program's help box, for a screen
+// whose text cursor is hidden.
 struct help_fixture : ::testing::Test {
     headless_console con;
+    help_box_scope help{false};
     std::vector<bool> box_seen;  // per key wait: was the help box up?
     void SetUp() override {
         paint_pattern();
         con.keys().on_wait = [this](const screen_model& m) { box_seen.push_back(help_box_on_screen(m)); };
-        cursor_shown = 0;
     }
-    void TearDown() override { cursor_shown = 0; }
 };
 
 }  // namespace
@@ -51,26 +53,6 @@ TEST_F(help_fixture, ReadKeyShowsHelpOnF1AndReturnsItAfterTheBoxCloses) {
     EXPECT_EQ(box_seen, (std::vector<bool>{false, true, false}));
 }
 
-TEST_F(help_fixture, HelpBoxPictureStandsWhereItBelongs) {
-    con.keys().on_wait = [](const screen_model&) {
-        EXPECT_EQ(cell_at(16, 4), (cell{201, 79}));
-        EXPECT_EQ(cell_at(64, 21), (cell{188, 79}));
-        EXPECT_EQ(cell_at(17, 5), (cell{' ', 76}));
-        EXPECT_EQ(screen_text(22, 5, 36), "\"HotLap Drivers shouldn't need help\"");
-        EXPECT_EQ(screen_text(34, 6, 13), "PITCARD v1.00");
-        EXPECT_EQ(screen_text(19, 17, 36), "F2 - File Selector (future versions)");
-        EXPECT_EQ(cell_at(19, 17).attr, 78);
-        EXPECT_EQ(cell_at(24, 17).attr, 79);
-        EXPECT_EQ(cell_at(37, 17).attr, 79);
-        EXPECT_EQ(cell_at(38, 17).attr, 71);
-        EXPECT_EQ(screen_text(19, 19, 26), ", & . - also Cycle options");
-        EXPECT_EQ(cell_at(27, 19).attr, 79);
-        EXPECT_EQ(screen_text(19, 20, 26), "F7 - This should be OFF :)");
-    };
-    con.keys().push(' ');
-    show_help();
-}
-
 TEST_F(help_fixture, ReadKeyEchoEchoesCharactersAndSkipsF1) {
     gotoxy(28, 21);
     con.keys().push({key_f1, ' ', key_f1, key_f1, 'y', key_up});
@@ -81,19 +63,27 @@ TEST_F(help_fixture, ReadKeyEchoEchoesCharactersAndSkipsF1) {
     EXPECT_EQ(box_seen, (std::vector<bool>{false, true, false, true, false, false}));
 }
 
-TEST_F(help_fixture, HelpBoxHidesAndRestoresTheCursorOnlyWhenTheFormShowsIt) {
-    set_cursor('B');
-    con.keys().on_wait = [](const screen_model& m) { EXPECT_TRUE(m.cursor_visible()); };
-    con.keys().push(' ');
-    show_help();
-    EXPECT_EQ(console_screen().cursor_start, 4);  // untouched
+TEST(ReadKey, F1GoesToTheRegisteredHandlerOnly) {
+    headless_console con;
+    int calls = 0;
+    help_handler before = set_help_handler([&] { ++calls; });
+    con.keys().push({key_f1, 'a', key_f2, key_f1, 'b'});
+    EXPECT_EQ(read_key(), key_f1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_EQ(read_key(), key_f2);
+    EXPECT_EQ(read_key_echo(), 'b');  // F1 went to the handler, then b
+    EXPECT_EQ(calls, 2);
 
-    cursor_shown = 1;
-    con.keys().on_wait = [](const screen_model& m) { EXPECT_FALSE(m.cursor_visible()); };
-    con.keys().push(' ');
-    show_help();
-    EXPECT_EQ(console_screen().cursor_start, 6);  // the underline, not the block
-    EXPECT_EQ(console_screen().cursor_end, 7);
+    // Without a handler F1 is a key like any other.
+    help_handler mine = set_help_handler(nullptr);
+    ASSERT_TRUE(mine);
+    const auto screen = screen_block(1, 1, 80, 25);
+    con.keys().push({key_f1});
+    EXPECT_EQ(read_key(), key_f1);
+    EXPECT_EQ(screen_block(1, 1, 80, 25), screen);
+    EXPECT_EQ(calls, 2);
+    set_help_handler(before);
 }
 
 TEST(SetCursor, LettersActOnShapeAndPlace) {

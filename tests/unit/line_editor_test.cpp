@@ -7,15 +7,21 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "support/headless_backend.h"
 #include "console/keys.h"
-#include "widgets/line_editor.h"
+#include "support/headless_backend.h"
+#include "support/help_box_scope.h"
 #include "support/test_files.h"
+#include "widgets/line_editor.h"
 
 namespace {
 
 constexpr int col = 25;
 constexpr uint8_t active = 112, idle = 31;
+
+// The form's two file rows, as it passes their lookups.
+constexpr file_lookup hotlap_lookup{"Hotlap Files", "*.HL?"};
+constexpr file_lookup setup_lookup{"Setup Files", "*.CS?"};
+const file_lookup* lookup_for(int row) { return row == 4 ? &hotlap_lookup : row == 5 ? &setup_lookup : nullptr; }
 
 // The headless backend answers kbhit with its whole script, which the
 // editor would drop as typed ahead. Here kbhit sees only the keys put in
@@ -268,6 +274,7 @@ TEST(EditField, DropsKeysTypedAheadUnread) {
 
 TEST(EditField, HelpBoxKeepsTextCursorAndMode) {
     editor_console con;
+    help_box_scope help;
     // Overwrite mode, cursor on the second character, then F1 and the key
     // that closes the box.
     con.backend.push({key_ins, key_home, key_right, key_f1, ' ', 'x', key_enter});
@@ -358,7 +365,7 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
         };
         std::vector<char> buf(c.size, 0);
         std::memcpy(buf.data(), c.start.c_str(), c.start.size() + 1);
-        EXPECT_EQ(edit_field(col, c.row, buf.data(), c.size, 50, active, idle), c.key);
+        EXPECT_EQ(edit_field(col, c.row, buf.data(), c.size, 50, active, idle, lookup_for(c.row)), c.key);
         EXPECT_EQ(std::string(buf.data()), c.text);
         EXPECT_EQ(opens, c.opens);
         if (c.title) {
@@ -387,7 +394,7 @@ TEST(EditFieldLookup, EditingGoesOnInTheActiveLookAfterTheSelector) {
         cursor.push_back(m.cursor_col + 1);
     };
     char text[80] = "nomatch/*";
-    EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, own, idle), key_enter);
+    EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, own, idle, &setup_lookup), key_enter);
     EXPECT_STREQ(text, "Nomatch/");  // 'N' replaced the first character
     ASSERT_EQ(seen.size(), 8u);
     // After 'N', before End: the typed cell and its neighbour in the field's

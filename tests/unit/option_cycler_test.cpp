@@ -5,6 +5,7 @@
 
 #include "console/conio.h"
 #include "support/headless_backend.h"
+#include "support/help_box_scope.h"
 #include "console/keys.h"
 #include "widgets/option_cycler.h"
 
@@ -123,6 +124,7 @@ TEST(CycleOption, LabelAndValueInTheActiveLookThenTheIdleLook) {
 
 TEST(CycleOption, HelpBoxLeavesTheFieldOnTheSameName) {
     headless_console con;
+    help_box_scope help(false);
     // F1 opens the help box; the next key closes it and has no other effect.
     con.keys().push({key_right, key_f1, key_right, key_enter});
     std::vector<std::string> shown;

@@ -5,6 +5,7 @@
 
 #include "console/conio.h"
 #include "support/headless_backend.h"
+#include "support/help_box_scope.h"
 #include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "record/form_record.h"
@@ -69,7 +70,7 @@ TEST_F(program_fixture, StartTakesSettingsThenTheCommandLine) {
     copy_text(stored.setup_file, "OLD.CSA");
     copy_text(stored.settings_path, "/elsewhere/old.CFG");
     stored.control = 3;
-    ASSERT_TRUE(save_settings(cfg(), stored));
+    ASSERT_TRUE(save_settings(cfg(), stored).ok);
 
     const std::string long_word(100, 'L');
     char* argv1[] = {const_cast<char*>("pitcard"), const_cast<char*>(long_word.c_str())};
@@ -111,6 +112,7 @@ TEST_F(program_fixture, OnlyYAndLowerYAreYes) {
 }
 
 TEST_F(program_fixture, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
+    help_box_scope help;
     textattr(31);
     std::vector<std::string> rows;
     con.keys().on_wait = [&](const screen_model&) { rows.push_back(screen_text(5, 21, 32)); };

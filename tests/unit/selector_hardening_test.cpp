@@ -77,9 +77,15 @@ TEST(SelectorHardening, HundredThousandFilesAreListedInOrderAndReleased) {
     EXPECT_STREQ(dest, "L000013.HLA");
     EXPECT_EQ(first_line, "L000000.HLA    ");
     EXPECT_EQ(last_line_after_scroll, "L000013.HLA    ");
-    EXPECT_EQ(file_count, -1);
-    EXPECT_TRUE(file_list.empty());
     EXPECT_EQ(whole_screen(), before);
+
+    // The list as a value: all the names, in order; freed, it holds none.
+    file_list list = load_file_list((d.path + "/*.HL?").c_str());
+    ASSERT_EQ(list.count(), count);
+    for (int32_t i = 1; i < count; ++i) ASSERT_LT(compare_names(list[i - 1], list[i]), 0) << i;
+    free_file_list(list);
+    EXPECT_EQ(list.count(), -1);
+    EXPECT_FALSE(list.holds_storage());
 }
 
 TEST(SelectorHardening, FoldersThatCannotBeSearchedGiveNoFiles) {
@@ -112,7 +118,6 @@ TEST(SelectorHardening, FoldersThatCannotBeSearchedGiveNoFiles) {
             if (picked != 0) return 1;
             if (!saw_message) return 2;
             if (std::strcmp(dest, "KEEP") != 0) return 3;
-            if (file_count != -1) return 4;
             if (whole_screen() != before) return 5;
 
             // From the hotlap field: the lookup finds nothing, editing
@@ -120,7 +125,8 @@ TEST(SelectorHardening, FoldersThatCannotBeSearchedGiveNoFiles) {
             char text[80];
             std::snprintf(text, sizeof text, "%s", c.pattern.c_str());
             con.keys().push({key_enter, 'x', key_esc});
-            if (edit_field(25, 4, text, sizeof text, 50, 112, 31) != key_esc) return 6;
+            const file_lookup hotlaps{"Hotlap Files", "*.HL?"};
+            if (edit_field(25, 4, text, sizeof text, 50, 112, 31, &hotlaps) != key_esc) return 6;
             if (c.pattern.size() < sizeof text && c.pattern != text) return 7;
             return 0;
         });

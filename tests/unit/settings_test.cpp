@@ -1,19 +1,133 @@
+// The settings file: the record's image, where the file lives, what the
+// load and the save do with whatever stands at its name, and the save under
+// faults (a full disk, a closed folder, the process killed part way).
+// Faults and unprivileged cases run in a forked child, so limits, signals,
+// the environment and the user stay there; a child that hangs is ended by
+// its alarm and the case fails.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "record/form_record.h"
 #include "driver/settings_file.h"
+#include "platform/platform.h"
+#include "record/form_record.h"
 #include "support/test_files.h"
 
 namespace {
 
+using test_files::folder_names;
 using test_files::read_bytes;
 using test_files::write_file;
+
+std::vector<uint8_t> image_of(const form_record& f) {
+    std::vector<uint8_t> out(FORM_REC_SIZE);
+    form_to_bytes(f, out.data());
+    return out;
+}
+
+// Two records that differ in every text and number, so any mix of their
+// images is neither of them.
+form_record old_record() {
+    form_record f = default_form();
+    std::memset(f.settings_path, 'o', sizeof f.settings_path - 1);
+    std::memset(f.hotlap_file, 'o', sizeof f.hotlap_file - 1);
+    std::memset(f.setup_file, 'o', sizeof f.setup_file - 1);
+    std::memset(f.lap_time, 'o', sizeof f.lap_time - 1);
+    std::memset(f.driver, 'o', sizeof f.driver - 1);
+    std::memset(f.email, 'o', sizeof f.email - 1);
+    std::memset(f.url, 'o', sizeof f.url - 1);
+    std::memset(f.comment, 'o', sizeof f.comment - 1);
+    f.circuit = 4;
+    f.throttle_help = 2;
+    return f;
+}
+
+form_record new_record() {
+    form_record f = default_form();
+    copy_text(f.hotlap_file, "NEW.HLA");
+    copy_text(f.driver, "New Driver");
+    std::memset(f.comment, 'n', sizeof f.comment - 1);
+    f.circuit = 9;
+    f.control = 3;
+    return f;
+}
+
+// The user every unprivileged child runs as when the tests run as root.
+constexpr uid_t nobody = 65534;
+
+bool drop_privileges() {
+    if (geteuid() != 0) return true;
+    return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
+
+// Runs body in a child and returns its exit status (-1 when it died).
+int in_child(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body in a child (as nobody when unprivileged) and gives back the
+// text it returned; nothing when the child could not become nobody, hung
+// past its alarm or died.
+std::optional<std::string> child_says(bool unprivileged, const std::function<std::string()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        alarm(20);  // a wait that never ends is a failure, not a hung test
+        if (unprivileged && !drop_privileges()) _exit(77);
+        const std::string said = body();
+        (void)!write(out[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        said.append(buf, size_t(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return said;
+}
+
+// One step's outcome as a line of text: "ok", "ok (detail)" or
+// "failed: reason".
+std::string said(const step_result& r) {
+    if (!r.ok) return "failed: " + r.reason;
+    return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
+}
+
+std::string link_text(const std::string& path) {
+    char buf[512];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, size_t(n));
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
 
 }  // namespace
 
@@ -40,7 +154,10 @@ TEST(Settings, LoadCases) {
     const std::string cfg = dir.at("pitcard.CFG");
 
     form_record f = default_form();
-    EXPECT_FALSE(load_settings(cfg, f));  // missing: defaults stay
+    const step_result missing = load_settings(cfg, f);  // missing: defaults stay
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.reason, "no settings file");
+    EXPECT_EQ(missing.path, cfg);
     const form_record defaults = default_form();
     EXPECT_EQ(std::memcmp(&f, &defaults, sizeof f), 0);
 
@@ -49,7 +166,7 @@ TEST(Settings, LoadCases) {
     bytes[99] = 0;
     write_file(cfg, bytes);
     f = default_form();
-    EXPECT_TRUE(load_settings(cfg, f));
+    EXPECT_TRUE(load_settings(cfg, f).ok);
     EXPECT_EQ(std::string(f.settings_path), std::string(99, 'x'));
     EXPECT_EQ(f.hotlap_file[0], 0);
     EXPECT_EQ(f.steering_help, 1);
@@ -59,7 +176,7 @@ TEST(Settings, LoadCases) {
     bytes.assign(700, 'A');
     write_file(cfg, bytes);
     f = default_form();
-    EXPECT_TRUE(load_settings(cfg, f));
+    EXPECT_TRUE(load_settings(cfg, f).ok);
     EXPECT_EQ(strlen(f.settings_path), 127u);
     EXPECT_EQ(strlen(f.hotlap_file), 79u);
     EXPECT_EQ(strlen(f.lap_time), 15u);
@@ -69,7 +186,7 @@ TEST(Settings, LoadCases) {
     // Read-only files are read all the same.
     chmod(cfg.c_str(), 0444);
     f = default_form();
-    EXPECT_TRUE(load_settings(cfg, f));
+    EXPECT_TRUE(load_settings(cfg, f).ok);
     EXPECT_EQ(f.control, 0x4141);
 }
 
@@ -78,31 +195,391 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     const std::string cfg = dir.at("pitcard.CFG");
     form_record f = default_form();
     copy_text(f.driver, "Player One");
-    ASSERT_TRUE(save_settings(cfg, f));
+    const step_result first = save_settings(cfg, f);
+    ASSERT_TRUE(first.ok) << first.reason;
+    EXPECT_EQ(first.path, cfg);
     auto image = read_bytes(cfg);
     ASSERT_EQ(image.size(), FORM_REC_SIZE);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(image.data() + 316)), "Player One");
 
     copy_text(f.driver, "Player Two");
-    ASSERT_TRUE(save_settings(cfg, f));
+    ASSERT_TRUE(save_settings(cfg, f).ok);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
+    // Kept as the user made it: what was asked, so no failure.
     chmod(cfg.c_str(), 0444);
     copy_text(f.driver, "Player Three");
-    EXPECT_FALSE(save_settings(cfg, f));
+    const step_result kept = save_settings(cfg, f);
+    EXPECT_TRUE(kept.ok);
+    EXPECT_EQ(kept.detail, "read-only");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
     // Nothing is left behind beside the file.
-    EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
+    EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
 
-    EXPECT_FALSE(save_settings(dir.at("missing/pitcard.CFG"), f));
+    const step_result nowhere = save_settings(dir.at("missing/pitcard.CFG"), f);
+    EXPECT_FALSE(nowhere.ok);
+    EXPECT_EQ(nowhere.reason, std::strerror(ENOENT));
 }
 
 TEST(Settings, PathLiesBesideTheProgram) {
     EXPECT_EQ(settings_path_for("/usr/local/bin/pitcard"), "/usr/local/bin/pitcard.CFG");
     EXPECT_EQ(settings_path_for("/opt/tools.v1/sheet"), "/opt/tools.v1/sheet.CFG");
     EXPECT_EQ(settings_path_for("/opt/gp2/pitcard.exe"), "/opt/gp2/pitcard.CFG");
-    const std::string self = own_executable_path(nullptr);
+    const std::string self = platform::own_program_path(nullptr);
     EXPECT_EQ(self.front(), '/');
     EXPECT_NE(self.find("unit_tests"), std::string::npos);
+}
+
+// Whatever stands at the settings path: what the start reads, what the end
+// writes, and what lies on disk afterwards.
+TEST(Settings, PlantedPathsAtLoadAndSave) {
+    enum class after { new_image, old_image, nothing, fifo, folder };
+    struct plant {
+        const char* what;
+        // Plants at "pitcard.CFG" in the folder "bin" (and maybe beyond it).
+        std::function<void(const test_files::scratch_folder&)> make;
+        bool closed_folder;  // "bin" is made read-only; the case runs as nobody
+        const char* load;    // the load's outcome line
+        bool loads_old;      // the old record was read over the defaults
+        const char* save;    // the save's outcome line
+        after at_name;       // what "bin/pitcard.CFG" holds afterwards
+        const char* target;  // a link's target; what it holds afterwards is the new image
+    };
+    const std::string no_file = "failed: no settings file";
+    const std::string not_regular = "failed: not a regular file";
+    const std::string denied = std::string("failed: ") + std::strerror(EACCES);
+    const auto old_file = [](const test_files::scratch_folder& d) { write_file(d.at("bin/pitcard.CFG"), image_of(old_record())); };
+    const plant plants[] = {
+        {"missing", [](auto&) {}, false, no_file.c_str(), false, "ok", after::new_image, nullptr},
+        {"regular file", old_file, false, "ok", true, "ok", after::new_image, nullptr},
+        {"read-only file",
+         [&](auto& d) {
+             old_file(d);
+             chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
+         },
+         false, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"link to a file elsewhere",
+         [](auto& d) {
+             write_file(d.at("mine/pitcard.CFG"), image_of(old_record()));
+             symlink("../mine/pitcard.CFG", d.at("bin/pitcard.CFG").c_str());
+         },
+         false, "ok", true, "ok", after::nothing, "mine/pitcard.CFG"},
+        {"dangling link",
+         [](auto& d) {
+             mkdir(d.at("mine").c_str(), 0755);
+             symlink("../mine/pitcard.CFG", d.at("bin/pitcard.CFG").c_str());
+         },
+         false, no_file.c_str(), false, "ok", after::nothing, "mine/pitcard.CFG"},
+        {"FIFO", [](auto& d) { mkfifo(d.at("bin/pitcard.CFG").c_str(), 0666); }, false, not_regular.c_str(), false,
+         "failed: not a regular file, left as it is", after::fifo, nullptr},
+        {"folder", [](auto& d) { mkdir(d.at("bin/pitcard.CFG").c_str(), 0755); }, false, not_regular.c_str(), false,
+         "failed: not a regular file, left as it is", after::folder, nullptr},
+        {"closed folder, no file", [](auto&) {}, true, no_file.c_str(), false, denied.c_str(), after::nothing, nullptr},
+        {"closed folder, writable file",
+         [&](auto& d) {
+             old_file(d);
+             chmod(d.at("bin/pitcard.CFG").c_str(), 0666);
+         },
+         true, "ok", true, "ok", after::new_image, nullptr},
+        {"closed folder, read-only file",
+         [&](auto& d) {
+             old_file(d);
+             chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
+         },
+         true, "ok", true, "ok (read-only)", after::old_image, nullptr},
+    };
+    for (const plant& p : plants) {
+        SCOPED_TRACE(p.what);
+        test_files::scratch_folder dir{"pitcard-settings"};
+        chmod(dir.path.c_str(), 0755);
+        ASSERT_EQ(mkdir(dir.at("bin").c_str(), 0777), 0);
+        chmod(dir.at("bin").c_str(), 0777);
+        p.make(dir);
+        if (p.closed_folder) chmod(dir.at("bin").c_str(), 0555);
+        const std::string cfg = dir.at("bin/pitcard.CFG");
+        const std::string link_before = link_text(cfg);
+
+        const std::optional<std::string> outcome = child_says(p.closed_folder, [&] {
+            form_record f = default_form();
+            const std::string load = said(load_settings(cfg, f));
+            const bool old = image_of(f) == image_of(old_record());
+            const bool untouched = image_of(f) == image_of(default_form());
+            if (!old && !untouched) return std::string("a record neither old nor default");
+            return load + "\n" + (old ? "old" : "defaults") + "\n" + said(save_settings(cfg, new_record()));
+        });
+        chmod(dir.at("bin").c_str(), 0700);
+        ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
+        EXPECT_EQ(*outcome, std::string(p.load) + "\n" + (p.loads_old ? "old" : "defaults") + "\n" + p.save);
+
+        switch (p.at_name) {
+        case after::new_image: EXPECT_EQ(read_bytes(cfg), image_of(new_record())); break;
+        case after::old_image: EXPECT_EQ(read_bytes(cfg), image_of(old_record())); break;
+        case after::nothing: break;
+        case after::fifo: EXPECT_TRUE(S_ISFIFO(mode_of(cfg))); break;
+        case after::folder: EXPECT_TRUE(S_ISDIR(mode_of(cfg))); break;
+        }
+        if (p.target) {
+            EXPECT_EQ(link_text(cfg), link_before) << "the link stays as it was";
+            EXPECT_EQ(read_bytes(dir.at(p.target)), image_of(new_record()));
+            EXPECT_EQ(folder_names(dir.at("mine")), std::vector<std::string>{"pitcard.CFG"});
+        }
+        if (p.at_name == after::nothing && !p.target) {
+            EXPECT_FALSE(test_files::exists(cfg));
+        }
+        const std::vector<std::string> names = folder_names(dir.at("bin"));
+        EXPECT_EQ(names.size(), p.at_name == after::nothing && !p.target ? 0u : 1u) << "no temporary file left";
+    }
+}
+
+// Where a run finds its settings, for the states of the program's folder
+// and of the environment, and that the next run finds what this one saved.
+TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
+    struct place_case {
+        const char* what;
+        bool program_folder_open;
+        const char* at_name;   // what stands beside the program: "", "file", "fifo", "link"
+        const char* xdg;       // XDG_CONFIG_HOME: nullptr unset; "@" for the scratch's "xdg"
+        bool home;             // HOME is the scratch's "home" (else unset)
+        const char* expected;  // where the settings live, below the scratch folder
+        const char* made;      // folders the run made (mode 0700), below the scratch folder
+        bool saved;
+    };
+    const place_case cases[] = {
+        {"open folder", true, "", "@", true, "bin/pitcard.CFG", "", true},
+        {"closed folder, file there", false, "file", "@", true, "bin/pitcard.CFG", "", true},
+        {"closed folder, FIFO there", false, "fifo", "@", true, "bin/pitcard.CFG", "", false},
+        {"closed folder, link there", false, "link", "@", true, "bin/pitcard.CFG", "", true},
+        {"closed folder, XDG set", false, "", "@", true, "xdg/pitcard/pitcard.CFG", "xdg/pitcard", true},
+        {"closed folder, XDG empty", false, "", "", true, "home/.config/pitcard/pitcard.CFG",
+         "home/.config home/.config/pitcard", true},
+        {"closed folder, XDG unset", false, "", nullptr, true, "home/.config/pitcard/pitcard.CFG",
+         "home/.config home/.config/pitcard", true},
+        {"closed folder, XDG relative", false, "", "cfg", true, "home/.config/pitcard/pitcard.CFG",
+         "home/.config home/.config/pitcard", true},
+        {"closed folder, neither XDG nor HOME", false, "", nullptr, false, "bin/pitcard.CFG", "", false},
+    };
+    for (const place_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_files::scratch_folder dir{"pitcard-place"};
+        chmod(dir.path.c_str(), 0755);
+        for (const char* open : {"bin", "home", "xdg", "elsewhere"}) {
+            mkdir(dir.at(open).c_str(), 0777);
+            chmod(dir.at(open).c_str(), 0777);
+        }
+        const std::string beside = dir.at("bin/pitcard.CFG");
+        const std::string at_name = c.at_name;
+        if (at_name == "file") {
+            write_file(beside, image_of(old_record()));
+            chmod(beside.c_str(), 0666);
+        }
+        if (at_name == "fifo") mkfifo(beside.c_str(), 0666);
+        if (at_name == "link") symlink("../elsewhere/pitcard.CFG", beside.c_str());
+        if (!c.program_folder_open) chmod(dir.at("bin").c_str(), 0555);
+
+        const std::optional<std::string> outcome = child_says(true, [&] {
+            if (c.xdg) setenv("XDG_CONFIG_HOME", std::string(c.xdg) == "@" ? dir.at("xdg").c_str() : c.xdg, 1);
+            else unsetenv("XDG_CONFIG_HOME");
+            if (c.home) setenv("HOME", dir.at("home").c_str(), 1);
+            else unsetenv("HOME");
+            const std::string path = find_settings(dir.at("bin/pitcard")).path;
+            const std::string save = said(save_settings(path, new_record()));
+            // The next run looks in the same place and reads what was saved.
+            const std::string again = find_settings(dir.at("bin/pitcard")).path;
+            form_record f = default_form();
+            const bool read_back = load_settings(again, f).ok && image_of(f) == image_of(new_record());
+            return path + "\n" + save + "\n" + (again == path ? "same" : again) + "\n" + (read_back ? "read back" : "not read");
+        });
+        chmod(dir.at("bin").c_str(), 0700);
+        ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
+        const std::string expected = dir.at(c.expected);
+        const std::vector<std::string> lines = [&] {
+            std::vector<std::string> out;
+            size_t from = 0;
+            for (size_t nl; (nl = outcome->find('\n', from)) != std::string::npos; from = nl + 1)
+                out.push_back(outcome->substr(from, nl - from));
+            out.push_back(outcome->substr(from));
+            return out;
+        }();
+        ASSERT_EQ(lines.size(), 4u) << *outcome;
+        EXPECT_EQ(lines[0], expected);
+        EXPECT_EQ(lines[1].substr(0, 2), c.saved ? "ok" : "fa") << lines[1];
+        EXPECT_EQ(lines[2], "same");
+        EXPECT_EQ(lines[3], c.saved ? "read back" : "not read");
+        for (std::string made = c.made; !made.empty();) {
+            const size_t space = made.find(' ');
+            const std::string folder = made.substr(0, space);
+            made = space == std::string::npos ? "" : made.substr(space + 1);
+            EXPECT_EQ(mode_of(dir.at(folder)) & 07777, 0700u) << folder;
+        }
+        if (std::string(c.made).empty()) {
+            EXPECT_TRUE(folder_names(dir.at("xdg")).empty());
+            EXPECT_TRUE(folder_names(dir.at("home")).empty());
+        }
+    }
+}
+
+// A killed save's temporary file beside the settings goes at the next
+// start; nothing else there does.
+TEST(Settings, StartRemovesTheTemporariesOfAKilledSave) {
+    test_files::scratch_folder dir{"pitcard-settings"};
+    const std::string cfg = dir.at("pitcard.CFG");
+    ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+    const int killed = in_child([&] {
+        // The save's first name for its temporary file, left as a kill
+        // between the write and the rename leaves it.
+        const std::string temp = cfg + ".new-" + std::to_string(getpid()) + "-0";
+        write_file(temp, image_of(new_record()));
+        return 0;
+    });
+    ASSERT_EQ(killed, 0);
+    dir.file("pitcard.CFG.txt", "mine");
+    ASSERT_EQ(folder_names(dir.path).size(), 3u);
+    EXPECT_EQ(find_settings(dir.at("pitcard")).path, cfg);
+    EXPECT_EQ(folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.txt"}));
+    EXPECT_EQ(read_bytes(cfg), image_of(old_record()));
+}
+
+TEST(SettingsFault, FailedSaveLeavesTheOldFileByteForByte) {
+    struct fault {
+        const char* what;
+        rlim_t file_size_limit;  // RLIM_INFINITY: no limit
+        bool folder_read_only;
+        bool saved;  // a writable file in a closed folder is rewritten in place
+    };
+    const fault faults[] = {
+        {"disk full at once", 0, false, false},
+        {"disk full after 100 bytes", 100, false, false},
+        {"disk full one byte short", FORM_REC_SIZE - 1, false, false},
+        {"folder not writable", RLIM_INFINITY, true, true},
+    };
+    for (const fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        test_files::scratch_folder dir{"pitcard-fault"};
+        const std::string cfg = dir.at("pitcard.CFG");
+        ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+        const std::vector<uint8_t> before = read_bytes(cfg);
+        ASSERT_EQ(before, image_of(old_record()));
+        // The file itself stays writable: only the folder or the disk says no.
+        chmod(cfg.c_str(), 0666);
+        chmod(dir.path.c_str(), f.folder_read_only ? 0555 : 0777);
+
+        int saved = in_child([&] {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+            if (f.file_size_limit != RLIM_INFINITY) {
+                rlimit lim{f.file_size_limit, f.file_size_limit};
+                if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 3;
+            }
+            if (f.folder_read_only && !drop_privileges()) return 3;
+            const step_result r = save_settings(cfg, new_record());
+            if (!r.ok && r.reason != std::strerror(EFBIG)) return 4;
+            return r.ok ? 1 : 0;
+        });
+        chmod(dir.path.c_str(), 0700);
+        EXPECT_EQ(saved, f.saved ? 1 : 0) << "the save must report what it did";
+        EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
+        EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";
+
+        // With the fault gone the same save goes through.
+        ASSERT_TRUE(save_settings(cfg, new_record()).ok);
+        EXPECT_EQ(read_bytes(cfg), image_of(new_record()));
+    }
+}
+
+// A signal the program handles (it ends the run, as the terminal's handlers
+// do) waits until the save in progress is done: no temporary file is left
+// and the file holds one image whole, however the signals fall.
+TEST(SettingsFault, HandledSignalWhileSavingLeavesNoTemporaryFile) {
+    test_files::scratch_folder dir{"pitcard-fault"};
+    const std::string cfg = dir.at("pitcard.CFG");
+    const std::vector<uint8_t> images[2] = {image_of(old_record()), image_of(new_record())};
+    ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    const long save_us = ((t1.tv_sec - t0.tv_sec) * 1000000L + (t1.tv_nsec - t0.tv_nsec) / 1000) / 5 + 1;
+
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGALRM};
+    for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            struct sigaction end{};
+            end.sa_handler = [](int) { _exit(0); };
+            for (int s : signals) sigaction(s, &end, nullptr);
+            const form_record records[2] = {new_record(), old_record()};
+            (void)!write(ready[1], "r", 1);
+            for (unsigned i = 0;; ++i) save_settings(cfg, records[i % 2]);
+        }
+        close(ready[1]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        usleep(useconds_t((long(round) * 7919) % (3 * save_us + 1)));
+        kill(pid, signals[round % 4]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": the handler did not end the child";
+        const std::vector<uint8_t> now = read_bytes(cfg);
+        ASSERT_TRUE(now == images[0] || now == images[1]) << "round " << round;
+        ASSERT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "round " << round;
+    }
+}
+
+TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
+    test_files::scratch_folder dir{"pitcard-fault"};
+    const std::string cfg = dir.at("pitcard.CFG");
+    const std::vector<uint8_t> images[2] = {image_of(old_record()), image_of(new_record())};
+    ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+
+    // The moments of the kills spread over about three saves, however fast
+    // this disk is.
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    const long save_us = ((t1.tv_sec - t0.tv_sec) * 1000000L + (t1.tv_nsec - t0.tv_nsec) / 1000) / 5 + 1;
+
+    int seen[2] = {0, 0};
+    for (int round = 0; round < 150; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const form_record records[2] = {new_record(), old_record()};
+            (void)!write(ready[1], "r", 1);
+            for (unsigned i = 0;; ++i) save_settings(cfg, records[i % 2]);
+        }
+        close(ready[1]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        usleep(useconds_t((long(round) * 7919) % (3 * save_us + 1)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+
+        const std::vector<uint8_t> now = read_bytes(cfg);
+        ASSERT_TRUE(now == images[0] || now == images[1])
+            << "round " << round << ": " << now.size() << " bytes, neither image";
+        ++seen[now == images[1]];
+        // A later run still loads it.
+        form_record loaded = default_form();
+        ASSERT_TRUE(load_settings(cfg, loaded).ok);
+        EXPECT_EQ(image_of(loaded), now);
+    }
+    // The kills fell both before and after renames.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    // The new image has a name only for the moment between being complete
+    // and being renamed, so few killed saves leave a stray file (a named
+    // temporary file written in place would stay behind after most).
+    EXPECT_LT(folder_names(dir.path).size(), 1u + 150 / 4) << "stray temporary files beside the settings";
+    // And the next start clears those few away.
+    find_settings(dir.at("pitcard"));
+    EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
 }

@@ -47,6 +47,7 @@ std::string error_text(int error) {
         case error_not_regular: return "not a regular file";
         case error_link: return "a symbolic link, not followed";
         case error_short: return "the file is too short";
+        case error_read_only: return "read-only";
         default: return std::strerror(error);
     }
 }

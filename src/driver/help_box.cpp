@@ -1,5 +1,4 @@
-// The help box picture and the box itself.
-#include <cstring>
+#include "driver/help_box.h"
 
 #include "console/cell_picture.h"
 #include "console/conio.h"
@@ -10,18 +9,7 @@ namespace {
 struct help_picture : cell_picture<16, 4, help_box_cols, help_box_rows> {
     help_picture() {
         for (int r = 4; r <= 21; ++r) fill(16, 64, r, ' ', 79);
-        set(16, 4, 201, 79);
-        set(64, 4, 187, 79);
-        set(16, 21, 200, 79);
-        set(64, 21, 188, 79);
-        for (int c = 17; c <= 63; ++c) {
-            set(c, 4, 205, 79);
-            set(c, 21, 205, 79);
-        }
-        for (int r = 5; r <= 20; ++r) {
-            set(16, r, 186, 79);
-            set(64, r, 186, 79);
-        }
+        box(16, 4, 64, 21, double_lines, 79);
         for (int c = 17; c <= 63; ++c) recolour(c, 5, 76);
         put(22, 5, "\"HotLap Drivers shouldn't need help\"", 76);
         put(34, 6, "PITCARD v1.00", 79);
@@ -52,7 +40,7 @@ const help_picture picture;
 
 const uint8_t* const help_box = picture.cells;
 
-void show_help() {
+void show_help(bool cursor_shown) {
     uint8_t saved[help_box_rows * help_box_cols * 2];
     gettext(16, 4, 64, 21, saved);
     puttext(16, 4, 64, 21, help_box);
@@ -62,4 +50,8 @@ void show_help() {
     if (getch() == 0) getch();
     puttext(16, 4, 64, 21, saved);
     if (cursor_shown) set_cursor('O');
+}
+
+void use_help_box(bool cursor_shown) {
+    set_help_handler([cursor_shown] { show_help(cursor_shown); });
 }

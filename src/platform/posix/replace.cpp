@@ -1,0 +1,268 @@
+// Replacing a file whole on POSIX systems: an unnamed temporary file
+// (O_TMPFILE, Linux) named only for the moment of the rename, or a named
+// one (mkstemp) elsewhere; in place where the folder takes no new file.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// The temporary names: the target's name, ".new-", the process id, "-" and
+// a short tail (an attempt number, or mkstemp's six characters). The
+// process id tells a later run whether the file's writer still runs.
+const char temp_infix[] = ".new-";
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string temp_prefix(const std::string& target) {
+    return target + temp_infix + std::to_string(getpid()) + "-";
+}
+
+// The contents, with the old file's permissions (and owner, where we may
+// give it), written whole and on disk before the file gets its name.
+int fill(const file& f, const struct stat* old, mode_t mode, const void* data, size_t n) {
+    if (int e = set_mode(f, mode)) return e;
+    if (old && (old->st_uid != geteuid() || old->st_gid != getegid()))
+        (void)!fchown(int(f.handle()), old->st_uid, old->st_gid);  // best effort: only root may give a file away
+    if (int e = write_all(f, data, n)) return e;
+    return sync_file(f);
+}
+
+// Follows a chain of symbolic links from path to the name that is not a
+// link (which may not exist). 0 or the error number.
+int follow_links(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t len;
+        for (;;) {
+            len = readlink(target.c_str(), buf.data(), buf.size());
+            if (len < 0) return errno;
+            if (size_t(len) < buf.size()) break;
+            buf.resize(buf.size() * 2);
+        }
+        std::string next(buf.data(), size_t(len));
+        if (next.empty()) return ENOENT;
+        // A relative link is read from the folder that holds the link.
+        if (next[0] != '/' && target.find('/') != std::string::npos) next = folder_of(target) + "/" + next;
+        target = next;
+    }
+    return ELOOP;
+}
+
+replace_result failed(const std::string& path, int error, const char* reason = nullptr) {
+    replace_result r;
+    r.written_path = path;
+    r.error = error;
+    r.reason = reason ? reason : error_text(error);
+    return r;
+}
+
+replace_result succeeded(const std::string& path, bool in_place) {
+    replace_result r;
+    r.ok = true;
+    r.in_place = in_place;
+    r.written_path = path;
+    return r;
+}
+
+const char not_regular[] = "not a regular file, left as it is";
+
+#ifdef O_TMPFILE
+// Gives the unnamed file f a fresh temporary name beside target (left in
+// name). 0 or the error number.
+int link_unnamed(const file& f, const std::string& target, std::string& name) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", int(f.handle()));
+    const std::string prefix = temp_prefix(target);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(attempt);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            name = candidate;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+#endif
+
+// Writes through the old file: for a folder where no new name can be made.
+// The file is opened without following a link and without waiting (a FIFO
+// swapped in meanwhile is refused, not waited on).
+replace_result rewrite_in_place(const std::string& target, const void* data, size_t n) {
+    const int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed(target, errno);
+    file f{intptr_t(fd)};
+    struct stat st;
+    if (fstat(fd, &st) != 0) return failed(target, errno);
+    if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
+    int e = truncate_file(f, 0);
+    if (!e) e = write_all(f, data, n);
+    if (!e) e = sync_file(f);
+    const int closed = f.close();
+    if (!e) e = closed;
+    return e ? failed(target, e) : succeeded(target, true);
+}
+
+replace_result replace_resolved(const std::string& target, const void* data, size_t n,
+                                const replace_options& options) {
+    struct stat st;
+    const bool exists = lstat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return failed(target, errno);
+    mode_t mode;
+    if (exists) {
+        if (S_ISLNK(st.st_mode)) return failed(target, error_link, "a symbolic link, left as it is");
+        if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
+        // A file without write permission was made read-only on purpose.
+        if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return failed(target, error_read_only, "read-only, left as it is");
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = mode_t(options.new_file_mode) & 07777 & ~mask;
+    }
+    const struct stat* old = exists ? &st : nullptr;
+
+#ifdef O_TMPFILE
+    // The new contents go first into a file of the folder that has no name
+    // yet and get one only when complete and on disk, so a save killed part
+    // way leaves no stray file. Where the file system cannot do that, a
+    // named temporary file does the same job.
+    const int unnamed = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        file f{intptr_t(unnamed)};
+        if (int e = fill(f, old, mode, data, n)) return failed(target, e);  // the disk said no: the old file stays
+        std::string name;
+        // Named and renamed at once: the name exists for two system calls.
+        if (link_unnamed(f, target, name) == 0) {
+            f.close();
+            if (int e = rename_file(name, target)) {
+                remove_file(name);
+                return failed(target, e);
+            }
+            sync_folder_of(target);
+            return succeeded(target, false);
+        }
+        // No way to name it here (no /proc): the named file below.
+    }
+#endif
+    std::string name = temp_prefix(target) + "XXXXXX";
+    const int named = mkstemp(name.data());
+    if (named < 0) {
+        const int e = errno;
+        // The folder takes no new file; the old one may still be writable.
+        if ((e == EACCES || e == EPERM) && exists && options.in_place_when_folder_is_closed)
+            return rewrite_in_place(target, data, n);
+        return failed(target, e);
+    }
+    file f{intptr_t(named)};
+    int e = fill(f, old, mode, data, n);
+    const int closed = f.close();
+    if (!e) e = closed;
+    if (!e) e = rename_file(name, target);
+    if (e) {
+        remove_file(name);
+        return failed(target, e);
+    }
+    sync_folder_of(target);
+    return succeeded(target, false);
+}
+
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool all_alnum(const std::string& s) {
+    if (s.empty() || s.size() > 6) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+// Whether a process of that id still runs (and may be writing its file).
+bool running(long pid) {
+    if (pid <= 0 || pid == long(getpid())) return false;  // ours: no replace is under way
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+replace_result replace_file(const std::string& path, const void* data, size_t n,
+                            const replace_options& options) {
+    std::string target = path;
+    if (options.link == at_link::replace_target) {
+        if (int e = follow_links(path, target)) return failed(path, e);
+    }
+    // From the first temporary file to the rename (or the rewrite in place)
+    // no ending signal comes in: one that arrives meanwhile is delivered on
+    // the way out, when no temporary file is left.
+    deferred_signals hold;
+    return replace_resolved(target, data, n, options);
+}
+
+int remove_stale_replacements(const std::string& path) {
+    std::string target;
+    if (follow_links(path, target) != 0) target = path;
+    const std::string stem = name_of(target) + temp_infix;
+    std::vector<folder_entry> entries;
+    if (list_folder(folder_of(target), entries) != 0) return 0;
+    int removed = 0;
+    for (const folder_entry& entry : entries) {
+        const std::string& name = entry.name;
+        if (name.compare(0, stem.size(), stem) != 0) continue;
+        const std::string rest = name.substr(stem.size());
+        const size_t dash = rest.find('-');
+        if (dash == std::string::npos) continue;
+        const std::string pid = rest.substr(0, dash), tail = rest.substr(dash + 1);
+        if (!all_digits(pid) || pid.size() > 9 || !all_alnum(tail)) continue;
+        if (running(std::stol(pid))) continue;
+        // Only a regular file of that name itself, never through a link.
+        const std::string full = folder_of(target) + "/" + name;
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (remove_file(full) == 0) ++removed;
+    }
+    return removed;
+}
+
+int make_folders(const std::string& path, unsigned mode) {
+    if (path.empty()) return ENOENT;
+    // Each level from the top; the ones already there are passed by.
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string level = path.substr(0, at);
+        if (!level.empty() && level.back() != '/' && mkdir(level.c_str(), mode_t(mode) & 07777) != 0) {
+            const int e = errno;
+            struct stat st;
+            if (e != EEXIST || stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return e == EEXIST ? ENOTDIR : e;
+        }
+        if (at == std::string::npos) return 0;
+    }
+}
+
+}  // namespace platform

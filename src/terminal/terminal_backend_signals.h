@@ -1,0 +1,41 @@
+// The terminal's signal handling: a signal that ends the program hands the
+// terminal back first, a suspension hands it back and takes it again, and
+// a resize or a return from a stop wakes the key wait so the screen is
+// painted again. The handlers know nothing of files; steps that must not be
+// cut short hold the signals back themselves (platform::deferred_signals).
+#pragma once
+#include <termios.h>
+
+#include <string>
+
+// What the handlers write and set, prepared before they are installed.
+struct signal_plan {
+    struct termios shell_modes {};    // as found: set again on every way out
+    struct termios program_modes {};  // as the program runs the terminal
+    std::string hand_back;            // hand_back_sequence
+    std::string take_back;            // take_back_sequence
+};
+
+// Before the screen library takes the terminal (it installs handlers of
+// its own): remembers every disposition as found and makes the pipe that
+// wakes the key wait. False with the reason when that cannot be done.
+bool prepare_signal_handling(std::string& error);
+
+// Installs the handlers with what they need. From here on, every signal
+// that would end the program hands the terminal back first.
+void start_signal_handling(const signal_plan& plan);
+
+// The dispositions as found again, and no more handing back from a
+// handler: the terminal is being handed back the ordinary way.
+void stop_signal_handling();
+
+// Closes the wake-up pipe (after stop_signal_handling, or when the
+// terminal could not be taken after prepare_signal_handling).
+void end_signal_handling();
+
+// Readable once a resize or a return from a stop has happened.
+int signal_wake_fd();
+
+// Takes the wake-ups that came; true when there was any, so the screen
+// must be painted again from scratch.
+bool take_signal_wakeups();

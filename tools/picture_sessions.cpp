@@ -1,0 +1,242 @@
+#include "picture_sessions.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "console/conio.h"
+#include "console/keys.h"
+#include "driver/program.h"
+#include "record/form_record.h"
+#include "screen_svg.h"
+#include "support/headless_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The lap of the form picture and of the example Pitcard: Interlagos, the
+// circuit and the lap time read from the name.
+constexpr const char* hotlap = "GP2BRA1_18_532.HLA";
+constexpr const char* setup = "GP2BRA.CSA";
+constexpr const char* sheet = "GP2BRA1_18_532.HTA";
+
+// A season of hot laps for the selector: more than its twelve lines.
+constexpr const char* hotlap_folder[] = {
+    "INTERLAG.HLA", "AIDA.HLB",     "IMOLA.HLC",    "IMOLA2.HLC",   "MONACO.HLD",
+    "MONACO_Q.HLD", "CATALUNA.HLE", "MONTREAL.HLF", "MAGNY.HLG",    "SILVERST.HLH",
+    "HOCKENHM.HLI", "HUNGARO.HLJ",  "SPA.HLK",      "SPA_WET.HLK",  "MONZA.HLL",
+    "MONZA2.HLL",   "ESTORIL.HLM",  "JEREZ.HLN",    "SUZUKA.HLO",   "ADELAIDE.HLP",
+};
+
+// A car setup: wings, gears, brake bias and the per-wheel values (rear
+// left, rear right, front left, front right) at their offsets.
+std::string example_setup() {
+    std::string b(84, '\0');
+    auto group = [&](size_t at, int rl, int rr, int fl, int fr) {
+        b[at] = char(rl);
+        b[at + 1] = char(rr);
+        b[at + 2] = char(fl);
+        b[at + 3] = char(fr);
+    };
+    b[32] = 14;  // front wing
+    b[33] = 12;  // rear wing
+    const char gears[] = {22, 28, 33, 38, 42, 46};
+    std::memcpy(&b[34], gears, sizeof gears);
+    b[41] = 52;                   // brake bias
+    group(48, 4, 4, 6, 6);        // packers
+    group(52, 9, 9, 11, 11);      // fast bump
+    group(56, 13, 13, 15, 15);    // fast rebound
+    group(60, 6, 6, 8, 8);        // slow bump
+    group(64, 10, 10, 12, 12);    // slow rebound
+    group(68, 95, 95, 110, 110);  // spring rates
+    group(72, 40, 40, 20, 20);    // ride heights
+    b[76] = 3;                    // anti-roll bars, front
+    b[78] = 4;                    // and rear
+    return b;
+}
+
+// A fresh folder under the system's temporary folder, removed with all in
+// it at the end of the object's life.
+class scratch {
+public:
+    explicit scratch(std::string& error) {
+        std::error_code ec;
+        std::string tmpl = (fs::temp_directory_path(ec) / "pitcard-pictures-XXXXXX").string();
+        if (!ec && ::mkdtemp(tmpl.data())) path = tmpl;
+        else error = "no scratch folder under the temporary folder";
+    }
+    ~scratch() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+
+    bool put(const std::string& name, const std::string& bytes, std::string& error) const {
+        std::ofstream f(path + "/" + name, std::ios::binary);
+        f << bytes;
+        if (!f.flush()) error = "could not write " + name + " in the scratch folder";
+        return bool(f);
+    }
+
+    std::string path;
+};
+
+// Runs the program in folder (the current folder for the run), from the
+// built-in form, with the command-line words args, pressing keys one by
+// one as it waits for them. Returns the screen as it stands when the keys have run out; after that
+// every wait is answered Esc, which ends fields, boxes and prompts (as
+// no), so the run ends.
+screen_model run_session(const std::string& folder, std::vector<std::string> args, const std::vector<int>& keys,
+                         std::string& error) {
+    std::error_code ec;
+    const fs::path before = fs::current_path(ec);
+    if (!ec) fs::current_path(folder, ec);
+    if (ec) {
+        error = "cannot make the scratch folder current: " + ec.message();
+        return {};
+    }
+    headless_console console;
+    headless_backend& backend = console.keys();
+    for (int k : keys) backend.push(k);
+    screen_model shot{};
+    bool taken = false;
+    backend.on_wait = [&](const screen_model& s) {
+        if (!taken && backend.pending() == 0) {
+            shot = s;
+            taken = true;
+        }
+    };
+
+    args.insert(args.begin(), folder + "/pitcard");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string settings = folder + "/pitcard.CFG";
+    form_rec = default_form();
+    program_start(int(args.size()), argv.data(), settings);
+    while (run_hotlap_cycle()) {
+    }
+    program_end(settings);
+    form_rec = default_form();
+    fs::remove(settings, ec);  // each run starts from the built-in form
+    fs::current_path(before, ec);
+    return shot;
+}
+
+// What a picture's screen must show, so that a change of keys or look
+// that leaves a session somewhere else fails here instead of drawing the
+// wrong moment. 1-based column and row, as on the console.
+std::string text_at(const screen_model& s, int col, int row, int len) {
+    std::string out;
+    for (int c = col; c < col + len; ++c) out += char(s.cells[row - 1][c - 1].ch);
+    return out;
+}
+uint8_t attr_at(const screen_model& s, int col, int row) { return s.cells[row - 1][col - 1].attr; }
+
+bool form_shown(const screen_model& s) {
+    return text_at(s, 9, 11, 15) == "Control Method:" && attr_at(s, 9, 11) == 112 &&
+           text_at(s, 25, 11, 5) == "Wheel" && text_at(s, 25, 8, 8) == "1:18.532";
+}
+
+bool help_shown(const screen_model& s) {
+    return s.cells[3][15] == cell{201, 79} && text_at(s, 34, 6, 13) == "PITCARD v1.00";
+}
+
+// Scrolled (the first name is off the list), the highlight on the bottom
+// line and the thumb inside the track, away from both of its ends.
+bool selector_shown(const screen_model& s) {
+    bool thumb_inside = false;
+    for (int row = 13; row <= 20; ++row) thumb_inside |= s.cells[row - 1][48].ch == 219;
+    return s.cells[7][28] == cell{201, 56} && text_at(s, 32, 9, 12) == "Hotlap Files" &&
+           text_at(s, 33, 11, 8) != "ADELAIDE" && attr_at(s, 33, 22) == 7 && thumb_inside;
+}
+
+void type(std::vector<int>& keys, const char* text) {
+    for (; *text; ++text) keys.push_back(static_cast<unsigned char>(*text));
+    keys.push_back(key_enter);
+}
+
+// From the first field to the control method's field, choosing Wheel.
+std::vector<int> keys_to_control() {
+    return {key_enter,  key_enter,  key_enter,  key_enter,   // file names, circuit, lap time as derived
+            key_right,  key_enter,                           // performance data: Yes
+            key_right,  key_right,  key_right};              // control method: Wheel
+}
+
+}  // namespace
+
+std::vector<picture_file> make_pictures(std::string& error) {
+    error.clear();
+    std::vector<picture_file> out;
+
+    scratch lap(error);
+    if (lap.path.empty()) return {};
+    const std::string recording(1024, 'Z');  // what a hotlap holds does not matter to the form
+    if (!lap.put(hotlap, recording, error) || !lap.put(setup, example_setup(), error)) return {};
+
+    auto picture = [&](const char* name, const screen_model& shot, bool (*shown)(const screen_model&),
+                       const char* title) {
+        if (!error.empty()) return false;
+        if (!shown(shot)) {
+            error = std::string("the session for ") + name +
+                    " did not end where its picture belongs; its keys in tools/picture_sessions.cpp need a look";
+            return false;
+        }
+        out.push_back({name, screen_svg(shot, title)});
+        return true;
+    };
+
+    // The form a few fields in, the control method being chosen.
+    if (!picture("form.svg", run_session(lap.path, {hotlap, setup}, keys_to_control(), error), form_shown,
+                 "Pitcard Creator: the entry form, the control method being chosen"))
+        return {};
+
+    // F1 on the first field.
+    if (!picture("help.svg", run_session(lap.path, {hotlap, setup}, {key_f1}, error), help_shown,
+                 "Pitcard Creator: the help box (F1) over the form"))
+        return {};
+
+    // F2 on the hotlap row over a folder of hot laps, scrolled four lines.
+    scratch season(error);
+    if (season.path.empty()) return {};
+    for (const char* name : hotlap_folder)
+        if (!season.put(name, recording, error)) return {};
+    std::vector<int> browse = {key_f2};
+    browse.insert(browse.end(), 15, key_down);
+    if (!picture("selector.svg", run_session(season.path, {}, browse, error), selector_shown,
+                 "Pitcard Creator: the file selector (F2) over a folder of hot laps"))
+        return {};
+
+    // The whole form, then the Pitcard.
+    std::vector<int> whole = keys_to_control();
+    whole.push_back(key_enter);
+    for (int help = 0; help < 3; ++help) whole.insert(whole.end(), {key_right, key_enter});  // Off
+    type(whole, "Ann Driver");
+    type(whole, "ann.driver@example.com");
+    type(whole, "http://www.example.com/hotlaps/");
+    type(whole, "Dry track, full tank, no helps.");
+    whole.insert(whole.end(), {'y', 'n', 'n'});  // Pitcard, no ZIP, no other hotlap
+    run_session(lap.path, {hotlap, setup}, whole, error);
+    if (!error.empty()) return {};
+    std::ifstream f(lap.path + "/" + sheet, std::ios::binary);
+    std::string pitcard((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (pitcard.empty()) {
+        error = std::string("the run wrote no ") + sheet;
+        return {};
+    }
+    for (const char* line : {"Control: Wheel\r\n", "Throttle Help: Off\r\n", "Url: http://www.example.com/hotlaps/\r\n",
+                             "\r\nDry track, full tank, no helps.\r\n", "Wings:  14F/12R"})
+        if (pitcard.find(line) == std::string::npos) {
+            error = std::string("the example Pitcard's session did not fill the form as meant (no \"") + line +
+                    "\"); its keys in tools/picture_sessions.cpp need a look";
+            return {};
+        }
+    out.push_back({"example.HTA", pitcard});
+    return out;
+}
