@@ -3,8 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include <vector>
+
 #include "console/conio.h"
+#ifdef _WIN32
+#include "terminal/win/windows_console.h"
+#else
 #include "terminal/terminal_backend.h"
+#endif
 #include "driver/program.h"
 #include "driver/settings_file.h"
 #include "platform/platform.h"
@@ -14,6 +20,10 @@ int main(int argc, char** argv) {
     // written with a full stop.
     std::setlocale(LC_CTYPE, "");
 
+#ifdef _WIN32
+    auto* const terminal_open = windows_console_open;
+    auto* const terminal_close = windows_console_close;
+#endif
     std::string error;
     console_backend* terminal = terminal_open(error);
     if (!terminal) {
@@ -23,7 +33,13 @@ int main(int argc, char** argv) {
     console_attach(terminal);
 
     const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
-    program_start(argc, argv, settings);
+    // The words as the system gives them (on Windows, from the wide command
+    // line rather than the C runtime's argv), behind the program's name.
+    std::vector<std::string> words = platform::command_words(argc, argv);
+    std::vector<char*> word_ptrs{argc > 0 ? argv[0] : nullptr};
+    for (std::string& w : words) word_ptrs.push_back(w.data());
+    word_ptrs.push_back(nullptr);
+    program_start(int(word_ptrs.size() - 1), word_ptrs.data(), settings);
     while (run_hotlap_cycle()) {
     }
     program_end(settings);
