@@ -19,8 +19,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Windows programs built here run under wine (tests, test discovery).
+# Windows programs built here run under wine (tests, test discovery), in
+# the wine prefix PITCARD_WINE_PREFIX names (scripts/windows.sh keeps one
+# in the build folder), with wine's own messages off.
 find_program(PITCARD_WINE NAMES wine)
 if(PITCARD_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PITCARD_WINE})
+  if(PITCARD_WINE_PREFIX)
+    set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEPREFIX=${PITCARD_WINE_PREFIX} ${PITCARD_WINE})
+  else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${PITCARD_WINE})
+  endif()
 endif()

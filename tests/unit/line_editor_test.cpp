@@ -324,7 +324,11 @@ const std::vector<lookup_case> lookup_cases = {
      "Hotlap Files", 1},
     {"a name in the text is used", 5, "sub/O*", {key_enter, key_enter}, key_enter, "sub/Other.CSB", "Setup Files",
      1},
+#ifndef _WIN32
+    // A folder whose name looks like a drive; where drives are real, C:
+    // is one (the Windows platform tests).
     {"drive-like prefix", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
+#endif
     {"no match: editing goes on until esc", 5, "nomatch/*", {key_enter, 'k', key_f10, key_left, key_esc}, key_esc,
      "nomatch/*", "Setup Files", 2},
     {"no match: removing the wildcard leaves", 4, "sub/X*", {key_enter, 'k', key_backspace, key_enter}, key_enter,
@@ -347,8 +351,10 @@ const std::vector<lookup_case> lookup_cases = {
 TEST(EditFieldLookup, PatternPrefixAndPick) {
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
-    for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB", "C:sub/Drv.CSC"})
-        dir.file(f);
+    for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB"}) dir.file(f);
+#ifndef _WIN32
+    dir.file("C:sub/Drv.CSC");
+#endif
     dir.file(long_dir + "/ABCDEFGH.HLA");
     dir.file(long_dir + "/ABCDEFGHI.HLB");
 
