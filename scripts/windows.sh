@@ -13,6 +13,8 @@ TOOLCHAIN="$ROOT/cmake/toolchain-mingw64.cmake"
 JOBS=$(nproc)
 [ "$JOBS" -gt 8 ] && JOBS=8
 if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
+# The Linux build's packages too: its harness runs the Windows program.
+"$ROOT/scripts/deps.sh"
 
 # --- What the build needs --------------------------------------------------
 PACKAGES="cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64"
@@ -67,3 +69,42 @@ if [ ! -f "$PREFIX/lib/libgtest.a" ]; then
         { cat "$DEPS/googletest-build.log"; exit 1; }
     cmake --install "$DEPS/build-googletest" >/dev/null
 fi
+
+# --- The program and its tests ------------------------------------------------
+# wine keeps its Windows folders in a prefix of its own here, made once.
+export WINEPREFIX="$OUT/wine"
+export WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+fi
+wineserver -w 2>/dev/null || true
+
+cmake -S "$ROOT" -B "$OUT" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DPITCARD_TESTS=ON -DPITCARD_BENCH=OFF -DPITCARD_WINE_PREFIX="$WINEPREFIX" \
+    -Dlibzip_DIR="$PREFIX/lib/cmake/libzip" -DGTest_DIR="$PREFIX/lib/cmake/GTest" >/dev/null
+cmake --build "$OUT" -j "$JOBS"
+
+# One file to copy: nothing but the DLLs every Windows has.
+SYSTEM_DLLS="KERNEL32.dll ADVAPI32.dll SHELL32.dll USER32.dll msvcrt.dll"
+for dll in $(x86_64-w64-mingw32-objdump -p "$OUT/pitcard.exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    case " $SYSTEM_DLLS " in
+        *" $dll "*) ;;
+        *) echo "windows.sh: pitcard.exe needs $dll, which Windows does not have" >&2; exit 1 ;;
+    esac
+done
+echo "pitcard.exe: $(wc -c <"$OUT/pitcard.exe") bytes, imports only: $(x86_64-w64-mingw32-objdump -p "$OUT/pitcard.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
+
+(cd "$OUT" && ctest --output-on-failure -j "$JOBS")
+
+# --- A whole cycle under wine, against the Linux build --------------------
+# The pseudo-terminal harness is the Linux one: the Linux build runs the
+# Windows program under wine in it, and itself with the same keys.
+LINUX="$ROOT/build"
+cmake -S "$ROOT" -B "$LINUX" -DPITCARD_TESTS=ON -DPITCARD_WINDOWS_PROGRAM="$OUT/pitcard.exe" \
+    -DPITCARD_WINE_PREFIX="$WINEPREFIX" >/dev/null
+cmake --build "$LINUX" -j "$JOBS"
+status=0
+(cd "$LINUX" && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.') || status=$?
+# The Linux build's own test runs go without it again.
+cmake -S "$ROOT" -B "$LINUX" -DPITCARD_WINDOWS_PROGRAM= >/dev/null
+exit "$status"

@@ -16,13 +16,8 @@
 
 namespace {
 
-#ifdef PITCARD_WINDOWS_PROGRAM
 const char windows_program[] = PITCARD_WINDOWS_PROGRAM;
 const char wine_prefix[] = PITCARD_WINE_PREFIX;
-#else
-const char windows_program[] = "";
-const char wine_prefix[] = "";
-#endif
 
 // The setup bytes of the example block (wings 14/12, bars 3 and 4).
 std::string example_setup() {
@@ -104,8 +99,7 @@ bool prepare(const temp_dir& dir) {
 }  // namespace
 
 TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
-    if (!windows_program[0] || !file_exists(windows_program)) GTEST_SKIP() << "no Windows build configured";
-    if (std::system("wine --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "wine is not installed";
+    ASSERT_TRUE(file_exists(windows_program)) << windows_program;
 
     temp_dir windows_dir, linux_dir;
     ASSERT_TRUE(prepare(windows_dir) && prepare(linux_dir));
