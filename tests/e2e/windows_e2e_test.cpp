@@ -131,3 +131,52 @@ TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
     EXPECT_EQ(settings.substr(128), linux_settings.substr(128));
     EXPECT_EQ(std::string(settings.c_str() + 316), "Player One");
 }
+
+namespace {
+
+// The Windows program under wine in a terminal of cols x rows.
+pty_options under_wine(const std::string& exe, const std::string& folder, int cols = 80, int rows = 25) {
+    pty_options opt;
+    opt.cwd = folder;
+    opt.program = "wine";
+    opt.args = {exe};
+    opt.env = {std::string("WINEPREFIX=") + wine_prefix, "WINEDEBUG=-all"};
+    opt.cols = cols;
+    opt.rows = rows;
+    return opt;
+}
+
+bool raw_mode(const pty_terminal& t) {
+    struct termios m;
+    return t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
+}
+
+}  // namespace
+
+TEST(WindowsBuild, CtrlCEndsTheRunWithoutSavingUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    pty_terminal t(under_wine(exe, dir.path()));
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
+    t.send("abc");
+    ASSERT_TRUE(t.wait_for_text(25, 4, "abc")) << t.dump();
+    t.send(key_bytes::ctrl_c);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_NE(t.exit_code(), 0);
+    EXPECT_FALSE(file_exists(dir.file("pitcard.CFG")));
+}
+
+TEST(WindowsBuild, SmallWindowShowsTheNoticeUnderWine) {
+    // wine's console keeps the terminal's size of its start, so the
+    // enlargement that brings the screen back is not seen here.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    pty_terminal t(under_wine(exe, dir.path(), 60, 20));
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x25; this one is " &&
+               t.text(1, 2, 7) == "60x20. ";
+    }, 60000)) << t.dump();
+    EXPECT_FALSE(main_screen_painted(t));
+}
