@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,14 +49,7 @@ struct sheet_fixture : ::testing::Test {
         std::strcpy(sheet_path, "stale");
     }
 
-    static void make_dirs(const char* path) {
-        std::string p;
-        for (const char* c = path; *c; ++c) {
-            if (*c == '/' && !p.empty()) mkdir(p.c_str(), 0755);
-            p += *c;
-        }
-        mkdir(p.c_str(), 0755);
-    }
+    static void make_dirs(const char* path) { std::filesystem::create_directories(path); }
 
     // The Monaco example's record: its setup file cannot be opened.
     void monaco() {
@@ -73,6 +71,9 @@ const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_bloc
 }  // namespace
 
 TEST_F(sheet_fixture, MonacoExampleByteForByte) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     ASSERT_FALSE(monaco_sheet.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
@@ -82,6 +83,9 @@ TEST_F(sheet_fixture, MonacoExampleByteForByte) {
 }
 
 TEST_F(sheet_fixture, SetupBlockStandsInTheSetupSection) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     ASSERT_FALSE(example_block.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
@@ -98,6 +102,9 @@ TEST_F(sheet_fixture, SetupBlockStandsInTheSetupSection) {
 }
 
 TEST_F(sheet_fixture, SheetPathAndFirstLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     struct row {
         const char* hotlap;
         const char* folder;
@@ -149,11 +156,15 @@ TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        std::system("rm -f ./*");
+        for (const std::string& name : test_files::folder_names(".")) test_files::remove_tree(name);
         write_file(r.hotlap, "hotlap bytes");
         if (*r.setup) write_file(r.setup, example_setup_bytes());
         if (r.link_from) {
+#ifdef _WIN32
+            ASSERT_TRUE(CreateHardLinkA("LAP.HTA", r.link_from, nullptr));
+#else
             ASSERT_EQ(link(r.link_from, "LAP.HTA"), 0);
+#endif
         }
         const std::string hotlap_before = read_file(r.hotlap);
         const std::string sheet_before = read_file("LAP.HTA");
@@ -172,25 +183,34 @@ TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
     EXPECT_STREQ(sheet_path, "NOFOLDER/LAP.HTA");
     EXPECT_FALSE(exists("NOFOLDER"));
 
-    mkdir("LAP.HTA", 0755);  // a folder in the sheet's place
+    std::filesystem::create_directory("LAP.HTA");  // a folder in the sheet's place
     copy_text(form.hotlap_file, "LAP.HLA");
     EXPECT_EQ(write_sheet(form), -1);
     EXPECT_STREQ(sheet_path, "LAP.HTA");
 
+#ifndef _WIN32
     mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
     copy_text(form.hotlap_file, "PIPE.HLA");
     EXPECT_EQ(write_sheet(form), -1);
+#endif
 }
 
 TEST_F(sheet_fixture, PlantedLinkAtTheSheetNameIsNotFollowed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX symbolic links (reparse points: windows_platform_test)";
+#else
     write_file("victim", "precious");
     ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
     copy_text(form.hotlap_file, "LAP.HLA");
     EXPECT_EQ(write_sheet(form), -1);
     EXPECT_EQ(read_file("victim"), "precious");
+#endif
 }
 
 TEST_F(sheet_fixture, ExistingSheetIsReplacedWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     make_dirs("C:/GP2/HOTLAPS");
     write_file("C:/GP2/HOTLAPS/MONACO.HTD", std::string(20000, 'x'));
     monaco();
