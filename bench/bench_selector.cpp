@@ -193,7 +193,7 @@ double ls_sort_ms(const folder& f) {
             textattr(48);
             for (int k = 0; k < 12; ++k) {
                 gotoxy(32, 11 + k);
-                cprintf("%c%-15.15s", ' ', f.names[first + size_t(k)].c_str());
+                cprintf("%c%-15.15s", ' ', list_name(f.names[first + size_t(k)].c_str()).c_str());
             }
             getch();
         }
@@ -342,7 +342,7 @@ struct terminal {
 };
 
 std::string list_line(const std::string& name) {
-    std::string s = name.substr(0, 15);
+    std::string s = list_name(name.c_str());
     s.resize(15, ' ');
     return s;
 }

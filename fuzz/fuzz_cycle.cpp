@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto before = scratch_files();
     clrscr();
-    for (int cycle = 0; cycle < 3 && run_hotlap_cycle(); ++cycle) {
+    for (int cycle = 0; cycle < 3 && run_hotlap_cycle().another; ++cycle) {
     }
     program_end("pitcard.CFG");
 

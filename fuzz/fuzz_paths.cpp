@@ -134,7 +134,7 @@ std::string contents(const std::string& path) {
 
 // The sheet for a hotlap of any name in the scratch folder (or its
 // subfolder): the hotlap and setup files are never touched, and the one
-// file written is the sheet at sheet_path.
+// file written is the sheet at the path the writer gives.
 void write_sheet_beside(std::string name, FuzzedDataProvider& in) {
     for (char& c : name)
         if (c == '/' || c == '\\') c = '_';  // the scratch folder is the only place written
@@ -154,15 +154,16 @@ void write_sheet_beside(std::string name, FuzzedDataProvider& in) {
     }
 
     const auto before = folder_names("."), before_sub = folder_names("SUB");
-    int result = write_sheet(form);
-    FUZZ_CHECK(result == 0 || result == -1);
-    FUZZ_CHECK(text_terminated(sheet_path, sizeof sheet_path));
+    const sheet_outcome sheet = make_sheet(form);
+    const int result = sheet.written ? 0 : -1;
+    FUZZ_CHECK(sheet.written == sheet.result.ok);
+    FUZZ_CHECK(sheet.sheet_path.size() < sizeof form.hotlap_file);
     FUZZ_CHECK(contents("SETUP.CSA") == std::string(84, '\x11'));
     if (made_hotlap) FUZZ_CHECK(contents(hotlap_disk) == "HOTLAP");
 
     std::string sheet_disk;
     if (result == 0) {
-        sheet_disk = disk_path(sheet_path);
+        sheet_disk = disk_path(sheet.sheet_path);
         struct stat st;
         FUZZ_CHECK(stat(sheet_disk.c_str(), &st) == 0 && S_ISREG(st.st_mode));
     }

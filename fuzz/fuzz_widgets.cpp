@@ -92,6 +92,8 @@ void fuzz_line_editor(FuzzedDataProvider& in, headless_backend& keys) {
     FUZZ_CHECK(text_terminated(text.get(), size));
     if (ended == 27) FUZZ_CHECK(start == text.get());  // Esc keeps the text it began with
     FUZZ_CHECK(gettextattr() == 31);
+    // Whatever the typing mode was, the edit leaves the underline.
+    FUZZ_CHECK(console_screen().cursor_visible() && console_screen().cursor_start == 6);
     check_outside(around, column, row, column + width - 1, row);
 }
 
@@ -190,7 +192,7 @@ void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     check_record_texts(form_rec);
     check_record_options(form_rec);
     // The prompts that follow the form rely on these.
-    FUZZ_CHECK(console_screen().cursor_visible());
+    FUZZ_CHECK(console_screen().cursor_visible() && console_screen().cursor_start == 6);
     FUZZ_CHECK(gettextattr() == 31);
     check_outside(frame, 4, 4, 75, 21);
 }

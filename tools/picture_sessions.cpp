@@ -112,15 +112,10 @@ screen_model run_session(const std::string& folder, std::vector<std::string> arg
         }
     };
 
-    args.insert(args.begin(), folder + "/pitcard");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     const std::string settings = folder + "/pitcard.CFG";
     form_rec = default_form();
-    program_start(int(args.size()), argv.data(), settings);
-    while (run_hotlap_cycle()) {
+    program_start(parse_command_line(args, nullptr).names, settings);
+    while (run_hotlap_cycle().another) {
     }
     program_end(settings);
     form_rec = default_form();

@@ -54,12 +54,15 @@ bool match_range(const uint8_t* p, size_t pn, const uint8_t* s, size_t sn) {
 
 // The name as code page 437, or false when it has none that leads back to
 // the very same bytes on disk (a name that could be shown but not opened).
-// Left out too: names with control characters, which no field can hold,
-// and names with * or ?, which a field takes for a pattern to look up.
+// Left out too: names with control characters, which no field can hold;
+// names with * or ?, which a field takes for a pattern to look up; and
+// names with a backslash, which every later step reads as a folder
+// separator, so that the name would lead to another file (LAPS\GP2MON.HLA
+// to LAPS/GP2MON.HLA).
 bool disk_name_to_cp437(const char* disk, std::string& out) {
     bool plain = true;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(disk); *p; ++p) {
-        if (*p < 32 || *p == '*' || *p == '?') return false;
+        if (*p < 32 || *p == '*' || *p == '?' || *p == '\\') return false;
         if (*p >= 127) plain = false;
     }
     if (plain) {

@@ -32,7 +32,8 @@ struct search_block {
 // folder cannot be read. attrib is accepted for the DOS form; every search
 // yields normal files only (regular files and links to them, no dot
 // names), and only names that cross to code page 437 and back unchanged
-// and hold no control character, * or ?. The folder is read whole at the
+// and hold no control character, *, ? or backslash (a backslash is read
+// as a folder separator later, so such a name leads to another file). The folder is read whole at the
 // start; the search then walks that listing.
 int findfirst(const char* pattern, search_block* block, int attrib);
 

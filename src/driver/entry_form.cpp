@@ -8,6 +8,7 @@
 #include "widgets/key_reader.h"
 #include "widgets/line_editor.h"
 #include "widgets/option_cycler.h"
+#include "driver/form_rules.h"
 
 namespace {
 
@@ -90,10 +91,7 @@ void run_entry_form(form_record& form) {
     show_cursor(false);
     cycle_option(7, 9, "Performance Data", performance_last, 7, performance_names, &form.performance);
     cycle_option(9, 11, "Control Method", control_last, 8, control_names, &form.control);
-    if (form.control == 1) {  // the keyboard needs the steering helps
-        form.steering_help = 1;
-        form.opposite_lock_help = 1;
-    }
+    apply_keyboard_rule(form);
     cycle_option(10, 12, "Steering Help", help_last, 7, help_names, &form.steering_help);
     cycle_option(5, 13, "Opposite Lock Help", help_last, 7, help_names, &form.opposite_lock_help);
     cycle_option(10, 14, "Throttle Help", help_last, 7, help_names, &form.throttle_help);

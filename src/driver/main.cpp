@@ -2,7 +2,6 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
-
 #include <vector>
 
 #include "console/conio.h"
@@ -11,19 +10,31 @@
 #else
 #include "terminal/terminal_backend.h"
 #endif
+#include "driver/locale_text.h"
+#include "driver/options.h"
+#include "driver/outcomes.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
 #include "platform/platform.h"
 
-int main(int argc, char** argv) {
-    // Only the character type follows the user's locale; numbers are always
-    // written with a full stop.
-    std::setlocale(LC_CTYPE, "");
+namespace {
+
+// Whether a word that looks like an option names a file instead.
+bool names_a_file(const std::string& word) {
+    platform::file_id id;
+    return platform::identity_of(word, id) == 0;
+}
 
 #ifdef _WIN32
-    auto* const terminal_open = windows_console_open;
-    auto* const terminal_close = windows_console_close;
+// The Windows console stands where the terminal stands elsewhere.
+console_backend* terminal_open(std::string& error) { return windows_console_open(error); }
+void terminal_close() { windows_console_close(); }
 #endif
+
+// Standard output written whole: 0, or 1 when it could not be.
+int flushed(int status) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1; }
+
+int run_form(const form_names& names, const std::string& settings) {
     std::string error;
     console_backend* terminal = terminal_open(error);
     if (!terminal) {
@@ -32,21 +43,54 @@ int main(int argc, char** argv) {
     }
     console_attach(terminal);
 
-    const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
-    // The words as the system gives them (on Windows, from the wide command
-    // line rather than the C runtime's argv), behind the program's name.
-    std::vector<std::string> words = platform::command_words(argc, argv);
-    std::vector<char*> word_ptrs{argc > 0 ? argv[0] : nullptr};
-    for (std::string& w : words) word_ptrs.push_back(w.data());
-    word_ptrs.push_back(nullptr);
-    program_start(int(word_ptrs.size() - 1), word_ptrs.data(), settings);
-    while (run_hotlap_cycle()) {
+    run_report report;
+    report.push_back({step_kind::settings_read, program_start(names, settings)});
+    for (bool another = true; another;) {
+        cycle_result cycle = run_hotlap_cycle();
+        report.insert(report.end(), cycle.steps.begin(), cycle.steps.end());
+        another = cycle.another;
     }
-    program_end(settings);
+    report.push_back({step_kind::settings_save, program_end(settings)});
 
     console_attach(nullptr);
     terminal_close();
     std::printf("%s\n\n", closing_message);
-    std::fflush(stdout);
-    return 0;
+    print_outcomes(report, stdout, stderr);
+    return exit_status(report);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Only the character type follows the user's locale; numbers are always
+    // written with a full stop.
+    std::setlocale(LC_CTYPE, "");
+
+    // The words as the system gives them: on Windows from the wide command
+    // line (not the C runtime's argv in the ANSI code page), unexpanded.
+    const std::vector<std::string> words = platform::command_words(argc, argv);
+    const command_line cmd = parse_command_line(words, names_a_file);
+    switch (cmd.mode) {
+    case run_mode::help:
+        std::fputs(usage_text, stdout);
+        return flushed(0);
+    case run_mode::version:
+        std::fputs(version_text, stdout);
+        return flushed(0);
+    case run_mode::refused:
+        std::fprintf(stderr, "pitcard: %s\n", to_locale_encoding(cmd.error).c_str());
+        if (cmd.show_usage) std::fputs(usage_synopsis, stderr);
+        return 2;
+    case run_mode::sheet:
+    case run_mode::form:
+        break;
+    }
+
+    const std::string settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr)).path;
+    if (cmd.mode == run_mode::sheet) {
+        const run_report report = run_sheet_only(cmd.names, cmd.zip, settings);
+        print_outcomes(report, stdout, stderr);
+        return exit_status(report);
+    }
+    return run_form(cmd.names, settings);
 }

@@ -1,11 +1,13 @@
 #include "driver/program.h"
 
+#include <filesystem>
+
 #include "console/conio.h"
 #include "dos/cp437.h"
 #include "widgets/key_reader.h"
 #include "driver/entry_form.h"
+#include "driver/form_rules.h"
 #include "driver/help_box.h"
-#include "record/form_record.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
 #include "sheet/archive.h"
@@ -13,20 +15,55 @@
 
 const char* const closing_message = "Thank you for using the Pitcard Creator";
 
-void program_start(int argc, char** argv, const std::string& settings_path) {
-    clrscr();
-    puttext(1, 1, 80, 25, main_screen);
-    use_help_box(false);  // F1 anywhere; the form shows the cursor later
+namespace {
+
+// The Pitcard's outcome, and the setup file's when one was named and could
+// not be read for the SETUP section (the Pitcard then holds a notice line).
+void add_sheet_outcomes(run_report& report, const form_record& form, const sheet_outcome& sheet) {
+    report.push_back({step_kind::sheet, sheet.result});
+    if (sheet.written && !sheet.setup.ok && form.setup_file[0])
+        report.push_back({step_kind::setup_read, sheet.setup});
+}
+
+// The settings steps name the file by its path on disk, which the lines
+// after the run show as it stands.
+step_result load_step(const std::string& settings_path, form_record& form) {
+    step_result r = load_settings(settings_path, form);
+    r.path = settings_path;
+    // Nothing there yet (a link to nothing included): the first run.
+    std::error_code ec;
+    if (!r.ok && !std::filesystem::exists(settings_path, ec)) r.reason = no_settings_reason;
+    return r;
+}
+
+step_result save_step(const std::string& settings_path, const form_record& form) {
+    step_result r = save_settings(settings_path, form);
+    r.path = settings_path;
+    return r;
+}
+
+}  // namespace
+
+step_result start_record(form_record& form, const form_names& names, const std::string& settings_path) {
+    form = default_form();
     // The record keeps a copy of the path (cut to its field); the file is
     // always found through the full path.
     // The record holds code page 437; a path without that form is kept as
     // its bytes, since nothing reads this copy back.
     std::string shown;
     if (!utf8_to_cp437(settings_path, shown)) shown = settings_path;
-    copy_text(form_rec.settings_path, shown.c_str());
-    load_settings(settings_path, form_rec);
-    if (argc > 1) copy_text(form_rec.hotlap_file, argv[1]);
-    if (argc > 2) copy_text(form_rec.setup_file, argv[2]);
+    copy_text(form.settings_path, shown.c_str());
+    step_result loaded = load_step(settings_path, form);
+    if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());
+    if (names.setup) copy_text(form.setup_file, names.setup->c_str());
+    return loaded;
+}
+
+step_result program_start(const form_names& names, const std::string& settings_path) {
+    clrscr();
+    puttext(1, 1, 80, 25, main_screen);
+    use_help_box(false);  // F1 anywhere; the form shows the cursor later
+    return start_record(form_rec, names, settings_path);
 }
 
 bool ask_yes_no(const char* prompt, const char* erase) {
@@ -38,22 +75,38 @@ bool ask_yes_no(const char* prompt, const char* erase) {
     return key == 'Y' || key == 'y';
 }
 
-bool run_hotlap_cycle() {
+cycle_result run_hotlap_cycle() {
+    cycle_result cycle;
     textattr(31);
     window(25, 4, 75, 21);
     clrscr();
     window(1, 1, 80, 25);
     run_entry_form();
     if (ask_yes_no("Create Pitcard (Y/N) ? ", "                         ")) {
-        write_sheet(form_rec);
-        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         ")) zip_hotlap(form_rec);
+        const sheet_outcome sheet = make_sheet(form_rec);
+        add_sheet_outcomes(cycle.steps, form_rec, sheet);
+        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         "))
+            cycle.steps.push_back({step_kind::archive, zip_hotlap(form_rec, sheet)});
     }
-    return ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
+    cycle.another = ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
+    return cycle;
 }
 
-void program_end(const std::string& settings_path) {
-    save_settings(settings_path, form_rec);
+step_result program_end(const std::string& settings_path) {
+    step_result saved = save_step(settings_path, form_rec);
     textattr(7);
     clrscr();
     console_flush();
+    return saved;
+}
+
+run_report run_sheet_only(const form_names& names, bool zip, const std::string& settings_path) {
+    run_report report;
+    form_record form;
+    report.push_back({step_kind::settings_read, start_record(form, names, settings_path)});
+    form = form_as_offered(form);
+    const sheet_outcome sheet = make_sheet(form);
+    add_sheet_outcomes(report, form, sheet);
+    if (zip) report.push_back({step_kind::archive, zip_hotlap(form, sheet)});
+    return report;
 }

@@ -1,19 +1,40 @@
-// The run: start, the per-hotlap cycles, the end.
+// The run: start, the per-hotlap cycles, the end; and the run without the
+// form (--sheet). Each step that touches a file hands back its step_result,
+// gathered into the run's report for the lines after the run.
 #pragma once
 #include <string>
 
-// Paints the main screen, loads the settings from settings_path, takes the
-// hotlap (argv[1]) and setup (argv[2]) names.
-void program_start(int argc, char** argv, const std::string& settings_path);
+#include "driver/options.h"
+#include "driver/outcomes.h"
+#include "record/form_record.h"
+
+// The record a run starts with: the defaults, the settings path (in code
+// page 437) in its field, the settings file read over it, then the names
+// from the command line. Returns what became of reading the settings file.
+step_result start_record(form_record& form, const form_names& names, const std::string& settings_path);
+
+// Paints the main screen and starts form_rec (start_record).
+step_result program_start(const form_names& names, const std::string& settings_path);
 
 // Asks a yes/no prompt at column 5, row 21 and erases it with erase.
 bool ask_yes_no(const char* prompt, const char* erase);
 
+// What one cycle did: the outcomes of the steps it ran, in order, and
+// whether the player asked for another hotlap.
+struct cycle_result {
+    bool another = false;
+    run_report steps;
+};
+
 // One cycle: the form, then the sheet, archive and continue prompts.
-// Returns true when the user asked for another hotlap.
-bool run_hotlap_cycle();
+cycle_result run_hotlap_cycle();
 
 // Saves the settings and clears the screen for the closing message.
-void program_end(const std::string& settings_path);
+step_result program_end(const std::string& settings_path);
+
+// The run without the form: the record as the form would start and leave
+// it (start_record, then form_as_offered), the Pitcard, the ZIP when zip is
+// set. Never touches the screen and never saves the settings.
+run_report run_sheet_only(const form_names& names, bool zip, const std::string& settings_path);
 
 extern const char* const closing_message;

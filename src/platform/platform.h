@@ -44,7 +44,9 @@ enum class file_kind { none, regular, link, folder, other };
 struct path_info {
     file_kind kind = file_kind::none;
     file_id id;              // of the entry itself (a link's own id for a link)
-    bool writable = false;   // the user may write to it (its permissions, not the folder's)
+    // The user may write to it (its own permissions, not the folder's); a
+    // file with no write permission bit at all is not writable for anyone.
+    bool writable = false;
     unsigned mode = 0;       // permission bits
 };
 
@@ -113,10 +115,6 @@ int sync_file(const file& f);
 // Sets the file's permission bits.
 int set_mode(const file& f, unsigned mode);
 
-// A new, empty regular file beside path, under a name of path's followed by
-// a dot and characters of the program's choosing (left in temp_path),
-// readable and writable by the user only until set_mode changes it.
-int create_temp_beside(const std::string& path, file& out, std::string& temp_path);
 // Gives a file another name, replacing what had it (atomic on POSIX).
 int rename_file(const std::string& from, const std::string& to);
 // Removes a file (not a folder); a link is removed, never followed.
@@ -129,7 +127,8 @@ struct folder_entry {
     std::string name;
     bool regular = false;  // a regular file, or a link that leads to one
 };
-// The entries of a folder but "." and "..", in the system's order.
+// The entries of a folder but "." and "..", in the system's order. Short of
+// memory part way, out holds the entries read so far and the call succeeds.
 int list_folder(const std::string& path, std::vector<folder_entry>& out);
 
 // The program's own path: the system's record of the running file where it
@@ -137,6 +136,10 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out);
 // path (through PATH when it has no folder part). argv0 as given when
 // neither works; "pitcard" when it is null.
 std::string own_program_path(const char* argv0);
+// The fallback alone: argv0 as a shell found it (a name with a slash from
+// the current folder, a bare name along PATH) made absolute and free of
+// links; empty when it leads to no program.
+std::string program_path_from_argv0(const char* argv0);
 
 // The command-line words after the program's name, as the system's
 // strings: argv as it stands on POSIX; on Windows the wide command line

@@ -1,91 +1,115 @@
 #include "sheet/sheet_writer.h"
 
-#include <cstring>
 #include <string>
 
-#include "dos/path_split.h"
-#include "platform/platform.h"
+#include "record/file_names.h"
 #include "record/option_names.h"
 #include "sheet/setup_block.h"
 #include "sheet/sheet_format.h"
 
-char sheet_path[128] = {};
-
 namespace {
 
-// True when the open sheet is the file at path (a hard link, or the same
-// name in another spelling on a file system that ignores case).
-bool is_file_at(const platform::file_id& sheet, std::string_view cp437_path) {
-    if (cp437_path.empty()) return false;
-    platform::file_id id;
-    return platform::identity_of(disk_path(cp437_path), id) == 0 && id == sheet;
+// The sheet's whole text for form; result.setup says what became of the
+// setup file.
+std::string sheet_text(const form_record& form, sheet_outcome& result) {
+    // The heading names the hotlap in upper case, without its folders.
+    std::string upper(field_text(form.hotlap_file));
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    const hotlap_name_parts name = hotlap_name(upper.c_str());
+
+    std::string text;
+    put_literal(text, "Grand Prix 2 - Pitcard for %s%s\n", {std::string_view(name.base), std::string_view(name.ext)});
+    put_literal(text, "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n");
+    put_literal(text, "Circuit: %s\n", {option_name(circuit_names, circuit_last, form.circuit)});
+    put_literal(text, "Laptime: %s\n", {field_text(form.lap_time)});
+    put_literal(text, "Performance Data: %s\n\n", {option_name(performance_names, performance_last, form.performance)});
+    put_literal(text, "Control: %s\n", {option_name(control_names, control_last, form.control)});
+    put_literal(text, "Steering Help: %s\n", {option_name(help_names, help_last, form.steering_help)});
+    put_literal(text, "Opposite Lock Help: %s\n", {option_name(help_names, help_last, form.opposite_lock_help)});
+    put_literal(text, "Throttle Help: %s\n\n", {option_name(help_names, help_last, form.throttle_help)});
+    put_literal(text, "Driver: %s\n", {field_text(form.driver)});
+    put_literal(text, "Email: %s\n", {field_text(form.email)});
+    put_literal(text, "Url: %s\n\n", {field_text(form.url)});
+    put_literal(text, "-=-=-=-\n SETUP \n-=-=-=-\n\n");
+    result.setup = append_setup_block(text, form);
+    put_literal(text, "\n-=-=-=-\n NOTES \n-=-=-=-\n\n%s\n", {field_text(form.comment)});
+    put_literal(text, "\n-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n");
+    return text;
 }
 
-// Opens the sheet for writing, emptied, unless it would be the hotlap or the
-// setup file: those are compared by identity before anything is cut. A
-// symbolic link at the sheet's name is not followed, and only a regular
-// file is emptied. Returns a closed file when the sheet is not to be written.
-platform::file create_sheet(const form_record& form) {
-    const std::string_view hotlap = field_text(form.hotlap_file);
-    const std::string_view setup = field_text(form.setup_file);
-    const std::string_view sheet(sheet_path);
-    if (sheet == hotlap || sheet == setup) return {};
-
-    platform::file f;
-    if (platform::open_for_writing(disk_path(sheet), f) != 0) return {};
-    platform::file_info info;
-    if (platform::info_of(f, info) != 0 || is_file_at(info.id, hotlap) || is_file_at(info.id, setup) ||
-        platform::truncate_file(f, 0) != 0)
-        return {};
-    return f;
+// Why the sheet may not take the place of what stands at its name, or
+// empty when it may: an existing file that is the hotlap or the setup file
+// under another name (a hard link, or another spelling on a file system
+// that ignores case). What else may not be replaced the replace says.
+std::string refusal(const form_record& form, const std::string& disk) {
+    platform::path_info at;
+    if (platform::look_at(disk, at) != 0 || at.kind != platform::file_kind::regular) return {};
+    const auto is_at = [&](std::string_view cp437_path) {
+        platform::file_id id;
+        return !cp437_path.empty() && platform::identity_of(disk_path(cp437_path), id) == 0 && id == at.id;
+    };
+    if (is_at(field_text(form.hotlap_file))) return "the same file as the hotlap";
+    if (is_at(field_text(form.setup_file))) return "the same file as the setup file";
+    return {};
 }
 
 }  // namespace
 
-int write_sheet(form_record form) {
+sheet_outcome make_sheet(const form_record& form) {
+    sheet_outcome out;
     // The sheet is named after the hotlap with its next-to-last character
     // made a T (GP2MON.HLA gives GP2MON.HTA); a name too short to have one
     // gives no sheet.
-    const std::string_view hotlap = field_text(form.hotlap_file);
+    const std::string hotlap(field_text(form.hotlap_file));
     if (hotlap.size() < 2) {
-        sheet_path[0] = 0;
-        return -1;
+        out.result = step_result::failed(hotlap, "the hotlap's name is too short to name a Pitcard");
+        return out;
     }
-    char work[128];
-    std::memcpy(work, hotlap.data(), hotlap.size());
-    work[hotlap.size()] = 0;
-    work[hotlap.size() - 2] = 'T';
-    std::memcpy(sheet_path, work, sizeof sheet_path);
+    out.sheet_path = hotlap;
+    out.sheet_path[hotlap.size() - 2] = 'T';
+    const std::string& sheet = out.sheet_path;
+    if (sheet == hotlap) {
+        out.result = step_result::failed(sheet, "the same name as the hotlap");
+        return out;
+    }
+    if (sheet == field_text(form.setup_file)) {
+        out.result = step_result::failed(sheet, "the same name as the setup file");
+        return out;
+    }
+    const std::string disk = disk_path(sheet);
+    if (const std::string why = refusal(form, disk); !why.empty()) {
+        out.result = step_result::failed(sheet, why);
+        return out;
+    }
 
-    platform::file f = create_sheet(form);
-    if (!f.is_open()) return -1;
+    const std::string text = sheet_text(form, out);
 
-    // The heading names the hotlap in upper case, without its folders.
-    char upper[sizeof form.hotlap_file + 1];
-    std::memcpy(upper, hotlap.data(), hotlap.size());
-    upper[hotlap.size()] = 0;
-    for (char* p = upper; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
-    char name[fn_max_file], ext[fn_max_ext];
-    fnsplit(upper, nullptr, nullptr, name, ext);
-
-    std::string head;
-    put_literal(head, "Grand Prix 2 - Pitcard for %s%s\n", {name, ext});
-    put_literal(head, "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n");
-    put_literal(head, "Circuit: %s\n", {option_name(circuit_names, circuit_last, form.circuit)});
-    put_literal(head, "Laptime: %s\n", {field_text(form.lap_time)});
-    put_literal(head, "Performance Data: %s\n\n", {option_name(performance_names, performance_last, form.performance)});
-    put_literal(head, "Control: %s\n", {option_name(control_names, control_last, form.control)});
-    put_literal(head, "Steering Help: %s\n", {option_name(help_names, help_last, form.steering_help)});
-    put_literal(head, "Opposite Lock Help: %s\n", {option_name(help_names, help_last, form.opposite_lock_help)});
-    put_literal(head, "Throttle Help: %s\n\n", {option_name(help_names, help_last, form.throttle_help)});
-    put_literal(head, "Driver: %s\n", {field_text(form.driver)});
-    put_literal(head, "Email: %s\n", {field_text(form.email)});
-    put_literal(head, "Url: %s\n\n", {field_text(form.url)});
-    put_literal(head, "-=-=-=-\n SETUP \n-=-=-=-\n\n");
-    append_setup_block(head, form);
-    put_literal(head, "\n-=-=-=-\n NOTES \n-=-=-=-\n\n%s\n", {field_text(form.comment)});
-    put_literal(head, "\n-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n");
-    platform::write_all(f, head.data(), head.size());
-    return 0;
+    // The new sheet is complete and on disk before it takes the old one's
+    // name: an old Pitcard is replaced whole or kept as it was, never
+    // emptied in place (a folder that takes no new file gets no Pitcard),
+    // and a link at its name is left alone.
+    platform::replace_options how;
+    how.link = platform::at_link::refuse;
+    how.in_place_when_folder_is_closed = false;
+    const platform::replace_result r = platform::replace_file(disk, text.data(), text.size(), how);
+    if (!r.ok) {
+        out.result = step_result::failed(sheet, r.reason);
+        return out;
+    }
+    // The identity the archive checks its sheet against: that of the file
+    // at the name now, read back through no link, and only when it holds
+    // exactly the text written, so that nothing swapped in after the
+    // rename can pass for the sheet.
+    platform::file back;
+    platform::file_info info;
+    std::string bytes;
+    if (platform::open_for_reading(disk, back, false) == 0 && platform::info_of(back, info) == 0 &&
+        platform::read_whole(back, bytes) == 0 && bytes == text)
+        out.id = info.id;
+    out.written = true;
+    out.result = step_result::done(sheet);
+    return out;
 }
+
+int write_sheet(form_record form) { return make_sheet(form).written ? 0 : -1; }

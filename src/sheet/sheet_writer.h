@@ -1,9 +1,38 @@
 // The sheet writer: the Pitcard beside the hotlap.
 #pragma once
+#include <string>
+
+#include "platform/platform.h"
 #include "record/form_record.h"
+#include "record/outcome.h"
 
-// Path of the sheet the last write_sheet derived (code page 437).
-extern char sheet_path[128];
+// What one call of the writer did, handed on to the archive step.
+struct sheet_outcome {
+    // The Pitcard: done with its path, or failed with the path and why.
+    step_result result;
+    // The path derived from the hotlap (code page 437), also when nothing
+    // was written; empty when the hotlap's name is too short to give one.
+    std::string sheet_path;
+    // True only when this call wrote the file at sheet_path.
+    bool written = false;
+    // The identity of the file written, for the archive to check that the
+    // file it packs is that one; unknown when what stands at the name right
+    // after writing is not the text written.
+    platform::file_id id;
+    // Whether the setup file was read for the SETUP section (done), or
+    // why the notice line stands there (failed).
+    step_result setup;
+};
 
-// Writes the sheet for form. Returns 0, or -1 when no sheet was written.
+// Writes the Pitcard for form beside the hotlap: its path is the hotlap's
+// with the next-to-last character made an upper-case T. The new sheet goes
+// into a temporary file in the same folder, is put on disk and then takes
+// the sheet's name, so an old sheet is replaced whole or kept as it was.
+// Refused, with nothing written: a hotlap name of fewer than two
+// characters; a sheet name that is the hotlap's or the setup file's (by
+// name or as the same file); a symbolic link, folder or other non-regular
+// file at the sheet's name; an existing sheet the user may not write.
+sheet_outcome make_sheet(const form_record& form);
+
+// The documented form: 0 when the sheet was written, -1 when not.
 int write_sheet(form_record form);

@@ -10,7 +10,7 @@ struct ending_key {
     int16_t result;
 };
 
-// The result table gives key, or nothing when key does not end the input.
+// What table gives for key, or nothing when key does not end the input.
 inline std::optional<int16_t> ending_result(std::span<const ending_key> table, int key) {
     for (const ending_key& e : table)
         if (e.key == key) return e.result;

@@ -1,6 +1,8 @@
 #include "widgets/file_selector.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -48,6 +50,9 @@ struct frame_picture : cell_picture<selector_left, selector_top, selector_cols, 
 };
 const frame_picture frame;
 
+// Letter case as the list ignores it: a-z are A-Z.
+int fold_case(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); }
+
 // Names equal but for letter case keep a fixed order between them.
 bool name_before(const char* a, const char* b) {
     int c = compare_names(a, b);
@@ -60,14 +65,21 @@ constexpr ending_key list_ending_keys[] = {{key_enter, 1}, {key_esc, 0}};
 // The list on the screen: which name is highlighted on which row, and
 // where the highlight was last drawn.
 struct list_view {
+    static constexpr int off_list = 0;  // the previous row once its line has left the list
+
     const file_list& list;
     const int32_t last;
     int32_t selected = 0, previous = 0;
     int selected_row = list_top, previous_row = list_top;
+    // The prefix being typed and when its last character came.
+    std::string prefix;
+    int64_t typed_at = 0;
+
+    list_view(const file_list& names, int32_t last_index) : list(names), last(last_index) {}
 
     void write_line(int row, int32_t index) const {
         gotoxy(list_col, row);
-        cprintf("%c%-15.15s", ' ', list[index]);
+        cprintf("%c%-15.15s", ' ', list_name(list[index]).c_str());
     }
 
     void open() {
@@ -82,7 +94,7 @@ struct list_view {
     void show_selection() {
         if (selected == previous) return;
         textattr(attr_line);
-        write_line(previous_row, previous);
+        if (previous_row != off_list) write_line(previous_row, previous);
         textattr(attr_highlight);
         write_line(selected_row, selected);
         previous_row = selected_row;
@@ -103,7 +115,7 @@ struct list_view {
         window(list_col, list_top, list_right, list_bottom);
         insline();
         --selected;
-        cprintf("%c%-15.15s", ' ', list[selected]);
+        cprintf("%c%-15.15s", ' ', list_name(list[selected]).c_str());
         window(1, 1, screen_cols, screen_rows);
         draw_scrollbar(bar_col, selected, last);
         previous_row = list_top + 1;
@@ -130,16 +142,92 @@ struct list_view {
         return true;
     }
 
+    int32_t top() const { return selected - (selected_row - list_top); }
+
+    // Moves the selection to target, scrolling the list just so far that
+    // it is shown: lines move as for Up and Down when the list moves by
+    // less than its height, and the twelve lines are written once when it
+    // moves further. False when the selection stays.
+    bool jump_to(int32_t target) {
+        target = std::clamp(target, int32_t(0), last);
+        if (target == selected) return false;
+        const int32_t from = top();
+        int32_t to = from;
+        if (target < from) to = target;
+        if (target > from + list_lines - 1) to = target - (list_lines - 1);
+        const int32_t shift = to - from;
+        textattr(attr_line);
+        if (shift != 0 && std::abs(shift) < list_lines) {
+            window(list_col, list_top, list_right, list_bottom);
+            for (int32_t k = 0; k < std::abs(shift); ++k) {
+                if (shift > 0)
+                    delline();
+                else
+                    insline();
+            }
+            window(1, 1, screen_cols, screen_rows);
+            const int first_new = shift > 0 ? list_lines - int(shift) : 0;
+            for (int k = first_new; k < first_new + std::abs(int(shift)); ++k) write_line(list_top + k, to + k);
+        } else if (shift != 0) {
+            for (int k = 0; k < list_lines; ++k) write_line(list_top + k, to + k);
+        }
+        // The former highlight moved with its line, or left the list.
+        if (shift != 0) {
+            const int64_t moved = int64_t(previous_row) - shift;
+            previous_row = moved >= list_top && moved <= list_bottom ? int(moved) : off_list;
+        }
+        selected = target;
+        selected_row = list_top + int(target - to);
+        return true;
+    }
+
+    // A typed character: the next name after the highlighted one that
+    // begins with it, or, typed soon after the one before, the next from
+    // the highlighted one on that begins with the whole prefix.
+    bool find(int ch, int64_t now) {
+        const bool extends = !prefix.empty() && now - typed_at <= find_prefix_ms;
+        typed_at = now;
+        if (!extends) prefix.clear();
+        if (prefix.size() == longest_listed_name) return false;  // begins no name
+        prefix += char(ch);
+        const int32_t count = last + 1;
+        const int32_t start = extends ? selected : (selected + 1) % count;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t i = (start + k) % count;
+            if (begins_with(list[i], prefix)) return jump_to(i);
+        }
+        return false;
+    }
+
+    static bool begins_with(const char* name, const std::string& start) {
+        for (size_t i = 0; i < start.size(); ++i)
+            if (name[i] == 0 || fold_case(uint8_t(name[i])) != fold_case(uint8_t(start[i]))) return false;
+        return true;
+    }
+
     // Acts on key; false for a key the list has no action for.
-    bool act(int key) {
+    bool act(int key, const selector_clock& clock) {
+        const bool typed = key >= ' ' && key <= 255 && key != 's';
+        if (!typed) prefix.clear();
         switch (key) {
         case key_up:
             return up();
         case key_down:
-        case 's':
+        case 's':  // the list's own key for Down, never a name's start
             return down();
-        default:
+        case key_pgup:
+            return jump_to(selected - list_lines);
+        case key_pgdn:
+            return jump_to(selected > last - list_lines ? last : selected + list_lines);
+        case key_home:
+            return jump_to(0);
+        case key_end:
+            return jump_to(last);
+        case key_f1:
+            set_cursor('H');  // the help box may have shown it; the list keeps it hidden
             return false;
+        default:
+            return typed && find(key, clock());
         }
     }
 };
@@ -161,12 +249,23 @@ const char* file_list::store(const char* name, size_t len) {
     return at;
 }
 
+std::string list_name(const char* name) {
+    const std::string whole(name);
+    if (whole.size() <= list_name_cells) return whole;
+    // The end takes half the cells after the '~', more when the extension
+    // needs them, and leaves the start at least one.
+    const size_t dot = whole.rfind('.');
+    const size_t ext = dot == std::string::npos || dot == 0 ? 0 : whole.size() - dot;
+    const size_t room = list_name_cells - 1;
+    const size_t end = std::min(std::max(room / 2, ext), room - 1);
+    return whole.substr(0, room - end) + '~' + whole.substr(whole.size() - end);
+}
+
 int compare_names(const char* a, const char* b) {
-    auto up = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : int(c); };
     const auto* p = reinterpret_cast<const unsigned char*>(a);
     const auto* q = reinterpret_cast<const unsigned char*>(b);
     for (;; ++p, ++q) {
-        int d = up(*p) - up(*q);
+        int d = fold_case(*p) - fold_case(*q);
         if (d != 0 || *p == 0) return d;
     }
 }
@@ -205,7 +304,12 @@ void draw_scrollbar(int col, int32_t position, int32_t last) {
     cprintf("%c", 219);
 }
 
-int16_t browse_file_list(const file_list& list, std::string& picked_name) {
+int64_t steady_milliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int16_t browse_file_list(const file_list& list, std::string& picked_name, const selector_clock& clock) {
     if (list.count() <= 0) {
         textattr(attr_empty);
         gotoxy(33, list_top);
@@ -215,7 +319,7 @@ int16_t browse_file_list(const file_list& list, std::string& picked_name) {
         return 0;
     }
 
-    list_view view{list, list.count() - 1};
+    list_view view(list, list.count() - 1);
     view.open();
     for (;;) {
         view.show_selection();
@@ -226,7 +330,7 @@ int16_t browse_file_list(const file_list& list, std::string& picked_name) {
                 if (*result == 1) picked_name = list[view.selected];
                 return *result;
             }
-            if (view.act(key)) break;
+            if (view.act(key, clock)) break;
         }
     }
 }
@@ -239,7 +343,8 @@ int16_t free_file_list(file_list& list) {
     return 0;
 }
 
-int16_t select_file(const char* title, const char* pattern, char* destination, size_t destination_size) {
+int16_t select_file(const char* title, const char* pattern, char* destination, size_t destination_size,
+                    const selector_clock& clock) {
     uint8_t saved[selector_frame_bytes];
     gettext(selector_left, selector_top, selector_right, selector_bottom, saved);
     puttext(selector_left, selector_top, selector_right, selector_bottom, selector_frame);
@@ -253,7 +358,7 @@ int16_t select_file(const char* title, const char* pattern, char* destination, s
     file_list list = load_file_list(pattern, longest);
     set_cursor('H');
     std::string picked_name;
-    int16_t result = browse_file_list(list, picked_name);
+    int16_t result = browse_file_list(list, picked_name, clock);
     set_cursor('O');
     puttext(selector_left, selector_top, selector_right, selector_bottom, saved);
     textattr(attr_after);

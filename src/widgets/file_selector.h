@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,12 +50,25 @@ private:
     bool loaded_ = false;
 };
 
+// Milliseconds from any fixed start, never going back: what the list times
+// typed characters with. The program uses the steady clock; tests pass
+// their own.
+using selector_clock = std::function<int64_t()>;
+int64_t steady_milliseconds();
+// Characters typed at most this far apart make one prefix to find.
+constexpr int64_t find_prefix_ms = 1000;
+
 // Lists the files matching pattern under title and lets the user pick one.
+// Up and Down (and s) move one name, PgUp and PgDn twelve, Home and End to
+// the first and the last; a typed character goes to the next name that
+// begins with it, and characters typed within find_prefix_ms of each
+// other to the next that begins with all of them.
 // Returns 1 with the picked bare name (code page 437) in destination, a
 // buffer of destination_size bytes, or 0 with destination untouched. Names
 // too long for destination are not offered at all, so none is ever cut
 // into the name of another file.
-int16_t select_file(const char* title, const char* pattern, char* destination, size_t destination_size);
+int16_t select_file(const char* title, const char* pattern, char* destination, size_t destination_size,
+                    const selector_clock& clock = steady_milliseconds);
 
 // The steps of select_file, open for the tests.
 // The names matching pattern that are at most longest characters long,
@@ -64,7 +78,14 @@ file_list load_file_list(const char* pattern, size_t longest = longest_listed_na
 int compare_names(const char* a, const char* b);
 // Shows and runs the list; 1 with the chosen name in picked_name on Enter,
 // 0 on Esc or for an empty list.
-int16_t browse_file_list(const file_list& list, std::string& picked_name);
+int16_t browse_file_list(const file_list& list, std::string& picked_name,
+                         const selector_clock& clock = steady_milliseconds);
+// The cells a list line gives a name.
+constexpr size_t list_name_cells = 15;
+// A name as its list line shows it: whole when it fits; otherwise its
+// start, a '~' and its end with the whole extension, so names that differ
+// only near their end or in their extension still look different.
+std::string list_name(const char* name);
 // The scroll bar track and thumb in column col for index position of last.
 void draw_scrollbar(int col, int32_t position, int32_t last);
 // Releases every name of list; its count becomes -1. Returns 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "console/conio.h"
 #include "console/keys.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr size_t work_size = 128;    // the working copy, terminator included
-constexpr size_t prefix_size = 80;   // drive and directory of a lookup
+constexpr size_t prefix_size = 80;   // the folder of a lookup
 constexpr size_t pattern_size = 128;
 constexpr size_t part_size = 128;    // each part of a split
 constexpr size_t longest_path = 79;  // what the file-name fields hold
@@ -29,31 +30,49 @@ bool has_wildcard(const char* text) {
     return fnsplit_n(text, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards;
 }
 
-// Appends text to out (of size bytes); false when it does not fit whole.
-bool append(char* out, size_t size, const char* text) {
-    size_t have = std::strlen(out), add = std::strlen(text);
-    if (have + add >= size) return false;
-    std::memcpy(out + have, text, add + 1);
-    return true;
+// A text split for a lookup: the folder the picked name goes behind, and
+// the name and extension to look for there.
+struct lookup_parts {
+    std::string folder, name, ext;
+    bool wildcard = false;
+};
+
+// There are no drives on this system, so a letter and a colon at the start
+// ("C:") are characters of the path's first part like any others: of a
+// folder's name in "C:laps/*", of the file name in "C:*". The pattern then
+// searches where the text says, and the picked name behind the folder
+// names the very file that was listed. Where a system has drives, this is
+// the one place that makes the drive a part of its own.
+lookup_parts split_for_lookup(const char* text) {
+    char drive[part_size], dir[part_size], name[part_size], ext[part_size];
+    const int parts = fnsplit_n(text, drive, part_size, dir, part_size, name, part_size, ext, part_size);
+    lookup_parts out;
+    out.wildcard = parts & fn_wildcards;
+    if (parts & fn_directory) {
+        out.folder = std::string(drive) + dir;
+        out.name = name;
+    } else {
+        out.name = std::string(drive) + name;
+    }
+    out.ext = ext;
+    return out;
 }
 
 // The search pattern and the prefix the picked name goes behind. False
 // when either would have to be cut: a cut pattern searches elsewhere.
-bool build_lookup(const file_lookup& lookup, const char* text, char* pattern, char* prefix) {
-    pattern[0] = 0;
-    prefix[0] = 0;
-    char drive[part_size], dir[part_size], name[part_size], ext[part_size];
-    int parts = fnsplit_n(text, drive, part_size, dir, part_size, name, part_size, ext, part_size);
-    if (!(parts & fn_wildcards)) return append(pattern, pattern_size, lookup.pattern);
-    char default_ext[part_size] = "";
-    fnsplit_n(lookup.pattern, nullptr, 0, nullptr, 0, nullptr, 0, default_ext, part_size);
-    bool fits = true;
-    if (parts & fn_drive) fits = append(pattern, pattern_size, drive) && append(prefix, prefix_size, drive);
-    if (fits && (parts & fn_directory))
-        fits = append(pattern, pattern_size, dir) && append(prefix, prefix_size, dir);
-    if (fits) fits = append(pattern, pattern_size, (parts & fn_filename) ? name : "*");
-    if (fits) fits = append(pattern, pattern_size, (parts & fn_extension) ? ext : default_ext);
-    return fits;
+bool build_lookup(const file_lookup& lookup, const char* text, std::string& pattern, std::string& prefix) {
+    const lookup_parts t = split_for_lookup(text);
+    if (!t.wildcard) {
+        // No pattern in the text: the lookup's own, in the current folder.
+        pattern = lookup.pattern;
+        prefix.clear();
+    } else {
+        char default_ext[part_size] = "";
+        fnsplit_n(lookup.pattern, nullptr, 0, nullptr, 0, nullptr, 0, default_ext, part_size);
+        prefix = t.folder;
+        pattern = t.folder + (t.name.empty() ? "*" : t.name) + (t.ext.empty() ? default_ext : t.ext);
+    }
+    return pattern.size() < pattern_size && prefix.size() < prefix_size;
 }
 
 struct field {
@@ -64,7 +83,14 @@ struct field {
     int p = 0;
     bool insert = true;
 
-    void place_cursor() const { gotoxy(column + p, row); }
+    // While p is at or past the field's end the cursor stands on its last
+    // cell.
+    void place_cursor() const { gotoxy(column + std::min(p, width - 1), row); }
+
+    // The cursor's shape tells the typing mode, while the cursor shows.
+    void show_mode() const {
+        if (console_screen().cursor_visible()) set_cursor(insert ? 'O' : 'B');
+    }
 
     // Writes the text into the field's cells; a text longer than the field
     // shows its first width characters, so nothing spills past the field.
@@ -85,29 +111,22 @@ struct field {
         repaint(true);
     }
 
+    // No key ever cuts the text: past the field's end typing is ignored,
+    // an insertion into a text that fills the field is refused, and
+    // overwriting replaces one character (or appends at the text's end).
     void type(int c) {
         if (p >= width) return;
-        char next[work_size];
-        int n;
         if (insert) {
-            // On the last cell the rest is dropped, so the text ends there;
-            // elsewhere a full field refuses the character rather than lose
-            // the one at its end.
-            int keep = p == width - 1 ? p : len;
-            if (keep >= width) return;
-            std::memcpy(next, text, size_t(p));
-            next[p] = char(c);
-            std::memcpy(next + p + 1, text + p, size_t(keep - p));
-            n = keep + 1;
-        } else {
-            std::memcpy(next, text, size_t(len));
-            next[p] = char(c);
-            n = std::max(len, p + 1);
+            if (len >= width || size_t(len) + 1 > limit) return;
+            std::memmove(text + p + 1, text + p, size_t(len - p) + 1);  // the terminator moves too
+            ++len;
+        } else if (p == len) {
+            if (size_t(len) + 1 > limit) return;
+            text[++len] = 0;
         }
-        if (size_t(n) > limit) return;
-        std::memcpy(text, next, size_t(n));
-        text[n] = 0;
-        len = n;
+        text[p] = char(c);
+        // On the last cell p stays, and typing there replaces the last
+        // character in overwrite mode.
         if (p < width - 1) ++p;
         repaint(false);
     }
@@ -126,7 +145,10 @@ struct field {
             place_cursor();
             break;
         case key_left:
-            if (p > 0) --p;
+            // From past the field's end, one cell left of where the cursor
+            // shows, so that every press moves it.
+            if (p > 0) p = std::min(p, width - 1) - 1;
+            if (p < 0) p = 0;
             place_cursor();
             break;
         case key_right:
@@ -139,6 +161,13 @@ struct field {
             break;
         case key_ins:
             insert = !insert;
+            show_mode();
+            break;
+        case key_ctrl_y:
+            text[0] = 0;
+            len = 0;
+            p = 0;
+            repaint(true);
             break;
         case key_del:
             if (p < len) remove_at(p);
@@ -163,9 +192,9 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     std::memcpy(f.text, text, start_len);
     f.text[start_len] = 0;
     f.len = int(start_len);
-    // A text that fills or overflows the field starts with the cursor on
-    // the last cell, where End would put it.
-    f.p = std::min(f.len, width - 1);
+    // The cursor starts behind the text; on a text that fills or overflows
+    // the field it is shown on the last cell.
+    f.p = f.len;
 
     char original[work_size];
     std::memcpy(original, f.text, start_len + 1);
@@ -197,23 +226,26 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
             }
         } else if (key == key_f2) {
             want_lookup = lookup != nullptr;
+        } else if (key == key_f1) {
+            f.show_mode();  // the help box leaves the underline
         } else {
             f.edit(key);
         }
         if (!want_lookup) continue;
 
-        char pattern[pattern_size], prefix[prefix_size], picked[work_size] = "";
+        std::string pattern, prefix;
+        char picked[work_size] = "";
         const size_t room = std::min(longest_path, f.limit);
-        if (build_lookup(*lookup, f.text, pattern, prefix) && std::strlen(prefix) < room) {
+        if (build_lookup(*lookup, f.text, pattern, prefix) && prefix.size() < room) {
             // The prefix as typed, the name as the directory holds it. The
             // selector offers only names that fit behind the prefix; a path
             // that would not fit whole is refused, never cut into the name
             // of another file.
-            const size_t plen = std::strlen(prefix);
-            if (select_file(lookup->title, pattern, picked, std::min(sizeof picked, room - plen + 1))) {
+            const size_t plen = prefix.size();
+            if (select_file(lookup->title, pattern.c_str(), picked, std::min(sizeof picked, room - plen + 1))) {
                 const size_t nlen = strnlen(picked, sizeof picked);
                 if (nlen > 0 && plen + nlen <= room) {
-                    std::memcpy(text, prefix, plen);
+                    std::memcpy(text, prefix.data(), plen);
                     std::memcpy(text + plen, picked, nlen);
                     text[plen + nlen] = 0;
                     gotoxy(column, row);
@@ -225,9 +257,14 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
                 }
             }
         }
-        textattr(active_attr);  // the selector leaves its own attribute
+        textattr(active_attr);  // the selector leaves its own attribute and the underline
+        f.show_mode();
         f.place_cursor();
     }
+
+    // Whatever comes next finds the underline.
+    f.insert = true;
+    f.show_mode();
 
     gotoxy(column, row);
     textattr(idle_attr);

@@ -12,8 +12,13 @@ struct file_lookup {
     const char* pattern;
 };
 
+// Ctrl-Y: empties the field.
+constexpr int key_ctrl_y = 25;
+
 // Edits text (a buffer of text_size bytes) in a field of width cells at
 // column, row. Returns the key that ended the edit. With a lookup the
-// field offers the file selector.
+// field offers the file selector. While the cursor shows, its shape tells
+// the typing mode: the underline for insert, the block for overwrite; the
+// edit always ends with the underline.
 int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
                const file_lookup* lookup = nullptr);

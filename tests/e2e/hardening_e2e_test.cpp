@@ -288,16 +288,19 @@ TEST_F(hardening, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
     struct name_case {
         const char* what;
         std::string hotlap, setup;
+        // Refused before the terminal is touched: too long for its field,
+        // or without a code page 437 form.
+        bool refused = false;
     };
     const name_case cases[] = {
         {"one character", "L", "S"},
         {"79 characters", std::string(75, 'H') + ".HLA", std::string(75, 'S') + ".CSA"},
-        {"80 characters", std::string(76, 'H') + ".HLA", std::string(76, 'S') + ".CSA"},
-        {"300 characters", std::string(296, 'H') + ".HLA", std::string(300, 's')},
+        {"80 characters", std::string(76, 'H') + ".HLA", std::string(76, 'S') + ".CSA", true},
+        {"300 characters", std::string(296, 'H') + ".HLA", std::string(300, 's'), true},
         {"spaces", "MY HOT LAP.HLA", "MY  SETUP .CSA"},
         {"shell characters", shell + ".HLA", shell},
-        {"invalid UTF-8", "LAP\xff\xfe\xc3.HLA", "\x80\xc0\xaf.CSA"},
-        {"outside code page 437", "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8f\x81.HLA", "\xe2\x82\xac\xe2\x84\xa2.CSA"},
+        {"invalid UTF-8", "LAP\xff\xfe\xc3.HLA", "\x80\xc0\xaf.CSA", true},
+        {"outside code page 437", "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8f\x81.HLA", "\xe2\x82\xac\xe2\x84\xa2.CSA", true},
         {"control characters", "LAP\r\n\x1b[2J.HLA", "\x07\x08\x7f"},
     };
     for (const name_case& c : cases) {
@@ -307,6 +310,13 @@ TEST_F(hardening, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
 
         pty_terminal& t = s.start({c.hotlap, c.setup});
         ASSERT_TRUE(t.started()) << t.error();
+        if (c.refused) {
+            ASSERT_TRUE(t.wait_exit()) << t.dump();
+            EXPECT_EQ(t.exit_code(), 2);
+            EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the terminal was taken over";
+            EXPECT_EQ(folder_files(s.dir().path()), before);
+            continue;
+        }
         ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
         t.send("y");
         ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, zip_prompt); })) << t.dump();
@@ -314,7 +324,8 @@ TEST_F(hardening, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
         ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, another_prompt); })) << t.dump();
         t.send("n");
         ASSERT_TRUE(t.wait_exit()) << t.dump();
-        EXPECT_EQ(t.exit_code(), 0);
+        // There is no hotlap to pack, so the ZIP is not written.
+        EXPECT_EQ(t.exit_code(), 1);
         EXPECT_TRUE(terminal_sane(t));
 
         auto after = folder_files(s.dir().path());

@@ -138,7 +138,7 @@ TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
 
     const std::string sheet = read_file(dir.file("LAP0_59_512.HTB"));
     const std::string head =
-        "Grand Prix 2 - Pitcard for LAP0_59_.HLB\r\n"
+        "Grand Prix 2 - Pitcard for LAP0_59_512.HLB\r\n"  // a long base name whole
         "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n\r\n"
         "Circuit: Pacific\r\nLaptime: 0:59.512\r\nPerformance Data: Yes\r\n\r\n"
         "Control: Keyboard\r\nSteering Help: On\r\nOpposite Lock Help: Off\r\nThrottle Help: On\r\n\r\n"
@@ -149,8 +149,8 @@ TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
     EXPECT_NE(sheet.find("\r\n-=-=-=-\r\n NOTES \r\n-=-=-=-\r\n\r\nDry track.\r\n"), std::string::npos);
 
     // The archive holds the hotlap and its sheet.
-    ASSERT_TRUE(file_exists(dir.file("LAP0_59_.ZIP")));
-    FILE* list = popen(("cd '" + dir.path() + "' && unzip -Z1 LAP0_59_.ZIP").c_str(), "r");
+    ASSERT_TRUE(file_exists(dir.file("LAP0_59_512.ZIP")));
+    FILE* list = popen(("cd '" + dir.path() + "' && unzip -Z1 LAP0_59_512.ZIP").c_str(), "r");
     std::string names;
     char line[256];
     while (fgets(line, sizeof line, list)) names += line;

@@ -256,7 +256,8 @@ TEST_F(spine, PromptAnswers) {
         for (int col = 5; col <= 75; ++col) EXPECT_EQ(t.attr(col, 21), 31) << "column " << col;
         t.send("n");
         ASSERT_TRUE(t.wait_exit());
-        EXPECT_EQ(t.exit_code(), 0);
+        // A yes asks for a Pitcard, which an empty hotlap name cannot have.
+        EXPECT_EQ(t.exit_code(), c.yes ? 1 : 0);
     }
 }
 
@@ -272,7 +273,7 @@ TEST_F(spine, YesToAnotherHotlapRunsTheCycleAgain) {
     ASSERT_TRUE(answer_prompt(t, "\r", another_prompt)) << t.dump();
     t.send("\x1b");
     ASSERT_TRUE(t.wait_exit());
-    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_EQ(t.exit_code(), 1);  // the Pitcard asked for has no hotlap name
 }
 
 TEST_F(spine, ClosingScreen) {
@@ -283,11 +284,17 @@ TEST_F(spine, ClosingScreen) {
     ASSERT_TRUE(finish_run(t)) << t.dump();
 
     EXPECT_EQ(t.text(1, 1), std::string(closing_text) + std::string(80 - closing_text.size(), ' ')) << t.dump();
-    for (int row = 2; row <= 25; ++row) EXPECT_EQ(t.text(1, row), std::string(80, ' ')) << "row " << row;
+    // The message is followed by an empty line, then the one outcome line of
+    // a run that wrote no Pitcard: the shell goes on at row 4.
+    const std::string saved = "Settings saved: " + session.settings_file();
+    EXPECT_EQ(t.text(1, 3), saved + std::string(80 - saved.size(), ' '));
+    for (int row = 2; row <= 25; ++row) {
+        if (row == 3) continue;
+        EXPECT_EQ(t.text(1, row), std::string(80, ' ')) << "row " << row;
+    }
     for (int row : {1, 2, 12, 25})
         for (int col : {1, 30, 80}) EXPECT_TRUE(t.bg(col, row) <= 0) << col << "," << row << " not on black";
-    // The message is followed by an empty line: the shell goes on at row 3.
-    EXPECT_EQ(t.cursor_row(), 3);
+    EXPECT_EQ(t.cursor_row(), 4);
     EXPECT_EQ(t.cursor_col(), 1);
     EXPECT_TRUE(t.cursor_visible());
     EXPECT_FALSE(t.altscreen());

@@ -118,9 +118,12 @@ TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
     EXPECT_NE(sheet.find("Driver: Player One\r\n"), std::string::npos);
     EXPECT_NE(sheet.find("Wings:  14F/12R "), std::string::npos);
 
-    const std::string zip = windows_dir.file("LAP0_59_.ZIP");
+    // Debian's unzip takes the archive, and finds the Pitcard in it whole.
+    const std::string zip = windows_dir.file("LAP0_59_512.ZIP");
     ASSERT_TRUE(file_exists(zip));
     EXPECT_EQ(std::system(("unzip -tq '" + zip + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("unzip -p '" + zip + "' LAP0_59_512.HTB | cmp -s - '" +
+                           windows_dir.file("LAP0_59_512.HTB") + "'").c_str()), 0);
 
     // The settings file lies beside the program: the same form as the Linux
     // build saved, behind the record's copy of its own path.

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -16,6 +18,7 @@
 #include "record/form_record.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -82,11 +85,9 @@ struct archive_fixture : ::testing::Test {
     test_files::scratch_folder dir{"pitcard-archive"};
     test_files::current_folder inside{dir.path};
     form_record form;
+    sheet_outcome sheet;  // what the sheet writer did in this cycle
 
-    void SetUp() override {
-        form = default_form();
-        sheet_path[0] = 0;
-    }
+    void SetUp() override { form = default_form(); }
 
     // A hotlap on disk (path in UTF-8 where the record holds code page 437).
     void hotlap(const char* record_path, const std::string& disk_path, const std::string& bytes) {
@@ -112,10 +113,13 @@ TEST(ArchiveName, Table) {
         {"C:\\GP2\\GP2MON.HLA", "GP2MON.ZIP"},
         {"c:\\gp2\\lap1.hla", "lap1.ZIP"},
         {"LAPFILE", "LAPFILE.ZIP"},
-        {"ABCDEFGHIJ.HLA", "ABCDEFGH.ZIP"},
+        {"ABCDEFGHIJ.HLA", "ABCDEFGHIJ.ZIP"},  // a long base name whole
         {"  sub/dir/Mon.hla", "Mon.ZIP"},
         {"A.B.HLA", "A.B.ZIP"},  // a dot inside the base name stays
-        {"LONGNAME.X.HLA", "LONGNAME.ZIP"},
+        {"LONGNAME.X.HLA", "LONGNAME.X.ZIP"},
+        {"LAPS/GP2MON1_23_456.HLA", "GP2MON1_23_456.ZIP"},  // two laps, two archives
+        {"LAPS/GP2MON1_24_001.HLA", "GP2MON1_24_001.ZIP"},
+        {"ABCDEFGH.HLA", "ABCDEFGH.ZIP"},
         {"", nullptr},
         {"GP2\\", nullptr},
         {".HLA", nullptr},
@@ -144,7 +148,7 @@ TEST_F(archive_fixture, ArchiveInTheCurrentFolderForEachDocumentedPath) {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:/GP2/GP2MON.HLA", "GP2MON.ZIP", "GP2MON.HTA"},
         {"c:\\gp2\\lap1.hla", "c:/gp2", "c:/gp2/lap1.hla", "lap1.ZIP", "lap1.hTa"},
         {"LAPFILE", nullptr, "LAPFILE", "LAPFILE.ZIP", "LAPFITE"},
-        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HLA", "ABCDEFGH.ZIP", "ABCDEFGHIJ.HTA"},
+        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HLA", "ABCDEFGHIJ.ZIP", "ABCDEFGHIJ.HTA"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.hotlap);
@@ -153,8 +157,9 @@ TEST_F(archive_fixture, ArchiveInTheCurrentFolderForEachDocumentedPath) {
             mkdir(r.folder, 0755);
         }
         hotlap(r.hotlap, r.disk_hotlap, "lap");
-        ASSERT_EQ(write_sheet(form), 0);
-        EXPECT_EQ(zip_hotlap(form), 0);
+        sheet = make_sheet(form);
+        ASSERT_TRUE(sheet.written);
+        EXPECT_TRUE(zip_hotlap(form, sheet).ok);
         const std::string hotlap_entry = std::strrchr(r.disk_hotlap, '/') ? std::strrchr(r.disk_hotlap, '/') + 1 : r.disk_hotlap;
         std::vector<std::string> expected = {hotlap_entry, r.sheet_entry};
         std::sort(expected.begin(), expected.end());
@@ -167,7 +172,8 @@ TEST_F(archive_fixture, UnzipListsBothAndExtractsThemUnchanged) {
     const std::string lap = binary_bytes(50000);
     hotlap("laps/GP2MON.HLA", "laps/GP2MON.HLA", lap);
     copy_text(form.driver, "Player One");
-    ASSERT_EQ(write_sheet(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
     // Fixed modification times (even seconds: the archive's clock has
     // two-second steps), to see that they are kept.
     struct tm t = {};
@@ -180,13 +186,13 @@ TEST_F(archive_fixture, UnzipListsBothAndExtractsThemUnchanged) {
     const int saved = dup(1);
     const int capture = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(capture, 1);
-    const int result = zip_hotlap(form);
+    const bool result = zip_hotlap(form, sheet).ok;
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
     close(capture);
 
-    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(result);
     EXPECT_EQ(read_file("stdout.txt"), "");
     EXPECT_FALSE(exists("laps/GP2MON.ZIP"));
     EXPECT_EQ(entries("GP2MON.ZIP"), (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HTA"}));
@@ -219,15 +225,16 @@ TEST_F(archive_fixture, AddingKeepsOtherEntriesAndReplacesTheSameName) {
         ASSERT_EQ(zip_close(za), 0);
     }
     hotlap("LAP.HLA", "LAP.HLA", "new hotlap");
-    ASSERT_EQ(write_sheet(form), 0);
-    EXPECT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    EXPECT_TRUE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "new hotlap");
     EXPECT_EQ(extracted("LAP.ZIP", "OTHER.TXT"), "keep me");
 
     // Once more: still one entry of each name.
     write_file("LAP.HLA", "newer hotlap");
-    EXPECT_EQ(zip_hotlap(form), 0);
+    EXPECT_TRUE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "newer hotlap");
 }
@@ -242,12 +249,13 @@ TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
     for (const char* name : names) {
         SCOPED_TRACE(name);
         hotlap(name, name, std::string("bytes of ") + name);
-        ASSERT_EQ(write_sheet(form), 0);
-        EXPECT_EQ(zip_hotlap(form), 0);
+        sheet = make_sheet(form);
+        ASSERT_TRUE(sheet.written);
+        EXPECT_TRUE(zip_hotlap(form, sheet).ok);
         char archive[128];
         ASSERT_TRUE(archive_name(name, archive, sizeof archive));
         ASSERT_TRUE(exists(archive));
-        std::vector<std::string> expected = {name, sheet_path};
+        std::vector<std::string> expected = {name, sheet.sheet_path};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(entries(archive), expected);
         EXPECT_EQ(extracted(archive, name), std::string("bytes of ") + name);
@@ -260,8 +268,9 @@ TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
 TEST_F(archive_fixture, CodePage437NamesAreStoredInUtf8) {
     // 0x8E is A with diaeresis in code page 437.
     hotlap("\x8ERGER.HLA", "\xC3\x84RGER.HLA", "lap");
-    ASSERT_EQ(write_sheet(form), 0);
-    EXPECT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    EXPECT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string zip = read_file("\xC3\x84RGER.ZIP");
     ASSERT_GE(zip.size(), 30u);
     // The first local header: flags at 6, name length at 26, name at 30.
@@ -275,27 +284,31 @@ TEST_F(archive_fixture, CodePage437NamesAreStoredInUtf8) {
 
 TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
     hotlap("LAP.HLA", "LAP.HLA", "lap");
-    std::strcpy(sheet_path, "NOFOLDER/LAP.HTA");  // the sheet could not be created
-    EXPECT_NE(zip_hotlap(form), 0);
+    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    sheet = make_sheet(form);  // the sheet could not be created
+    ASSERT_FALSE(sheet.written);
+    copy_text(form.hotlap_file, "LAP.HLA");
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA"}));
 
     std::remove("LAP.ZIP");
     std::remove("LAP.HLA");
-    write_file("LAP.HTA", "sheet");
-    std::strcpy(sheet_path, "LAP.HTA");
-    EXPECT_NE(zip_hotlap(form), 0);
+    sheet = make_sheet(form);  // a sheet without its hotlap
+    ASSERT_TRUE(sheet.written);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
 
     std::remove("LAP.ZIP");
     std::remove("LAP.HTA");
-    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_FALSE(exists("LAP.ZIP"));
 
     // A hotlap already named with a T gets no sheet; it goes in once.
     write_file("LAP.HTA", "hotlap");
     copy_text(form.hotlap_file, "LAP.HTA");
-    EXPECT_EQ(write_sheet(form), -1);
-    EXPECT_NE(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    EXPECT_FALSE(sheet.written);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HTA"), "hotlap");
     std::remove("LAP.ZIP");
@@ -306,14 +319,15 @@ TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
     // make the step wait.
     mkdir("LAP.HLA", 0755);
     mkfifo("LAP.HTA", 0644);
-    EXPECT_NE(zip_hotlap(form), 0);
+    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_FALSE(exists("LAP.ZIP"));
 }
 
 TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {
     hotlap("LAP.HLA", "LAP.HLA", "lap");
-    ASSERT_EQ(write_sheet(form), 0);
-    ASSERT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string good = read_file("LAP.ZIP");
     const std::string damaged[] = {
         "not an archive at all, just text",
@@ -321,7 +335,7 @@ TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {
     };
     for (const std::string& bytes : damaged) {
         write_file("LAP.ZIP", bytes);
-        EXPECT_NE(zip_hotlap(form), 0);
+        EXPECT_FALSE(zip_hotlap(form, sheet).ok);
         EXPECT_EQ(read_file("LAP.ZIP"), bytes);
     }
 }
@@ -330,8 +344,9 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     // The new archive cannot be written in a folder the user may not write
     // to; root may write anywhere, so the case runs as an ordinary user.
     hotlap("LAP.HLA", "LAP.HLA", "first");
-    ASSERT_EQ(write_sheet(form), 0);
-    ASSERT_EQ(zip_hotlap(form), 0);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string before = read_file("LAP.ZIP");
     write_file("LAP.HLA", "second, never archived");
     for (const char* f : {"LAP.HLA", "LAP.HTA", "LAP.ZIP"}) chmod(f, 0644);
@@ -342,7 +357,7 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     if (pid == 0) {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
         if (access(".", W_OK) == 0) _exit(78);
-        _exit(zip_hotlap(form) != 0 ? 0 : 1);
+        _exit(!zip_hotlap(form, sheet).ok ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -354,4 +369,220 @@ TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
     EXPECT_EQ(read_file("LAP.ZIP"), before);
     int ls_status = 0;
     EXPECT_EQ(run_tool({"ls", "-A", dir.path}, &ls_status), "LAP.HLA\nLAP.HTA\nLAP.ZIP\n");
+}
+
+namespace {
+
+// What stands at a name, without following a link or opening a pipe.
+std::string snapshot(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (!S_ISREG(st.st_mode)) return "other";
+    return "file: " + read_file(path);
+}
+
+// A small archive holding one entry, as bytes.
+std::string small_archive(const char* entry, const char* text) {
+    test_files::scratch_folder tmp{"pitcard-zip"};
+    const std::string path = tmp.at("A.ZIP");
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE, &err);
+    if (!za) return "";
+    zip_file_add(za, entry, zip_source_buffer(za, text, std::strlen(text), 0), 0);
+    zip_close(za);
+    return read_file(path);
+}
+
+}  // namespace
+
+// What the archive step meets at the archive's name: it writes a regular
+// archive it may write, or nothing at all.
+TEST_F(archive_fixture, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
+    struct row {
+        const char* what;
+        bool unprivileged;
+        const char* reason;
+    };
+    const row rows[] = {
+        {"symbolic link to another archive", false, "a symbolic link, left as it is"},
+        {"dangling symbolic link", false, "a symbolic link, left as it is"},
+        {"folder", false, "not a regular file, left as it is"},
+        {"pipe", false, "not a regular file, left as it is"},
+        {"read-only archive", false, "read-only, left as it is"},
+        {"archive of another user", true, "read-only, left as it is"},
+    };
+    chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
+    const std::string other_archive = small_archive("SECRET.TXT", "private");
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::system("rm -rf ./*");
+        hotlap("LAP.HLA", "LAP.HLA", "lap");
+        sheet = make_sheet(form);
+        ASSERT_TRUE(sheet.written);
+        write_file("OTHER.ZIP", other_archive);
+        const std::string what = r.what;
+        if (what == "symbolic link to another archive") {
+            ASSERT_EQ(symlink("OTHER.ZIP", "LAP.ZIP"), 0);
+        } else if (what == "dangling symbolic link") {
+            ASSERT_EQ(symlink("nowhere", "LAP.ZIP"), 0);
+        } else if (what == "folder") {
+            mkdir("LAP.ZIP", 0755);
+        } else if (what == "pipe") {
+            mkfifo("LAP.ZIP", 0644);
+        } else {
+            write_file("LAP.ZIP", other_archive);
+            chmod("LAP.ZIP", what == "read-only archive" ? 0444 : 0644);
+        }
+        const auto names_before = test_files::folder_names(".");
+        const std::string archive_before = snapshot("LAP.ZIP");
+        const auto child = test_child::run(
+            [&] {
+                const step_result z = zip_hotlap(form, sheet);
+                if (z.ok || z.path != "LAP.ZIP" || !z.detail.empty()) return 1;
+                return z.reason == r.reason ? 0 : 2;
+            },
+            {.unprivileged = r.unprivileged});
+        if (child.skipped) {
+            std::printf("skipped: %s\n", child.why_skipped.c_str());
+            continue;
+        }
+        EXPECT_EQ(child.status, 0) << "not refused with the reason " << r.reason;
+        EXPECT_EQ(test_files::folder_names("."), names_before) << "a file was left or removed";
+        EXPECT_EQ(snapshot("LAP.ZIP"), archive_before);
+        EXPECT_EQ(read_file("OTHER.ZIP"), other_archive);
+        EXPECT_FALSE(exists("nowhere")) << "written through the link";
+    }
+}
+
+// Only the file the sheet writer wrote in this cycle goes in as the sheet:
+// never an old one, a file planted at its name afterwards, or the setup
+// file the writer refused to replace.
+TEST_F(archive_fixture, OnlyTheSheetWrittenInThisCycleGoesIn) {
+    struct row {
+        const char* what;
+        std::vector<std::string> entries;  // what the archive holds
+        const char* left_out;              // part of the reason; null: both went in
+    };
+    const row rows[] = {
+        {"written in this cycle", {"LAP.HLA", "LAP.HTA"}, nullptr},
+        {"old sheet from an earlier run", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
+        {"setup file at the sheet's name", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
+        {"link at the sheet's name before writing", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
+        {"link put at the sheet's name after writing", {"LAP.HLA"},
+         "Pitcard LAP.HTA left out: a symbolic link, not followed"},
+        {"another file put at the sheet's name after writing", {"LAP.HLA"},
+         "Pitcard LAP.HTA left out: not the file the Pitcard writer wrote"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::system("rm -rf ./*");
+        hotlap("LAP.HLA", "LAP.HLA", "lap");
+        write_file("secret", "private");
+        copy_text(form.setup_file, "");
+        const std::string what = r.what;
+        if (what == "old sheet from an earlier run") {
+            write_file("LAP.HTA", "old sheet");
+            sheet = sheet_outcome{};
+            sheet.sheet_path = "LAP.HTA";
+        } else if (what == "setup file at the sheet's name") {
+            write_file("LAP.HTA", "setup bytes");
+            copy_text(form.setup_file, "LAP.HTA");
+            sheet = make_sheet(form);
+        } else if (what == "link at the sheet's name before writing") {
+            ASSERT_EQ(symlink("secret", "LAP.HTA"), 0);
+            sheet = make_sheet(form);
+        } else {
+            sheet = make_sheet(form);
+        }
+        if (what == "link put at the sheet's name after writing") {
+            std::remove("LAP.HTA");
+            ASSERT_EQ(symlink("secret", "LAP.HTA"), 0);
+        } else if (what == "another file put at the sheet's name after writing") {
+            write_file("planted", "private");
+            ASSERT_EQ(rename("planted", "LAP.HTA"), 0);
+        }
+        const step_result z = zip_hotlap(form, sheet);
+        EXPECT_EQ(z.path, "LAP.ZIP");
+        EXPECT_EQ(z.ok, r.left_out == nullptr);
+        if (r.left_out) {
+            EXPECT_NE(z.reason.find(r.left_out), std::string::npos) << z.reason;
+        }
+        std::string detail;
+        for (const std::string& e : r.entries) detail += (detail.empty() ? "" : ", ") + e;
+        EXPECT_EQ(z.detail, detail);
+        EXPECT_EQ(entries("LAP.ZIP"), r.entries);
+        EXPECT_EQ(read_file("LAP.ZIP").find("private"), std::string::npos);
+        if (r.entries.size() == 2) {
+            EXPECT_EQ(extracted("LAP.ZIP", "LAP.HTA"), read_file("LAP.HTA"));
+        }
+    }
+}
+
+TEST_F(archive_fixture, NothingToPackWritesNoArchiveAndSaysWhy) {
+    copy_text(form.hotlap_file, "LAP.HLA");  // neither hotlap nor sheet on disk
+    sheet = sheet_outcome{};
+    sheet.sheet_path = "LAP.HTA";
+    const step_result z = zip_hotlap(form, sheet);
+    EXPECT_FALSE(z.ok);
+    EXPECT_EQ(z.path, "LAP.ZIP");
+    EXPECT_EQ(z.reason, "hotlap LAP.HLA left out: No such file or directory; Pitcard LAP.HTA left out: not written");
+    EXPECT_EQ(z.detail, "");
+    EXPECT_FALSE(exists("LAP.ZIP"));
+}
+
+TEST_F(archive_fixture, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
+    hotlap("LAP.HLA", "LAP.HLA", "first");
+    sheet = make_sheet(form);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+    const std::string before = read_file("LAP.ZIP");
+    // A hotlap that does not compress, far past the limit.
+    std::string noise(200000, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) c = char((x = x * 1103515245 + 12345) >> 24);
+    write_file("LAP.HLA", noise);
+    const auto names_before = test_files::folder_names(".");
+    const auto child = test_child::run(
+        [&] {
+            const step_result z = zip_hotlap(form, sheet);
+            return !z.ok && !z.reason.empty() ? 0 : 1;
+        },
+        {.file_size_limit = 50000});
+    if (child.skipped) GTEST_SKIP() << child.why_skipped;
+    EXPECT_EQ(child.status, 0) << "the step reported success";
+    EXPECT_EQ(read_file("LAP.ZIP"), before);
+    EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
+}
+
+TEST_F(archive_fixture, AnEndingSignalWhileTheArchiveIsWrittenLeavesNoTemporaryFile) {
+    // A hotlap that takes libzip a while to deflate, and a timer that ends
+    // the process (SIGALRM's default action) a few milliseconds in: while
+    // the archive is written, that is inside zip_close, where libzip's
+    // temporary file stands beside the archive. The signal must wait until
+    // the archive is whole.
+    std::string noise(16 << 20, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
+    }
+    hotlap("LAP.HLA", "LAP.HLA", noise);
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written);
+    const auto child = test_child::run([&] {
+        signal(SIGALRM, SIG_DFL);
+        itimerval t{};
+        t.it_value.tv_usec = 30000;
+        setitimer(ITIMER_REAL, &t, nullptr);
+        zip_hotlap(form, sheet);
+        return 0;  // the timer came before or after: nothing to see
+    });
+    // The names left: the archive whole, or none at all.
+    const auto names = test_files::folder_names(".");
+    for (const std::string& n : names)
+        EXPECT_TRUE(n == "LAP.HLA" || n == "LAP.HTA" || n == "LAP.ZIP") << "left behind: " << n;
+    if (child.status == -1 && exists("LAP.ZIP")) {
+        EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
+    }
 }

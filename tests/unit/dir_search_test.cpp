@@ -180,10 +180,13 @@ TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
     // Names no Windows disk holds.
     for (const char* n : {"bad\xff.HLA",  // not UTF-8
                           "new\nline.HLA", "tab\t.HLA",
-                          "ask?.HLA", "star*.HLA"})  // a field would take these for patterns
+                          "ask?.HLA", "star*.HLA",  // a field would take these for patterns
+                          "LAPS\\GP2MON.HLA"})  // read later as LAPS/GP2MON.HLA, another file
         d.file(n);
 #endif
     d.file(long_name);
+    fs::create_directory(d.at("LAPS"));
+    d.file("LAPS/GP2MON.HLA", "another file");
     EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"caf\x82.HLA", "\x9a" "BER.HLA", long_name}));
     // Letter case across the accented pair, and a folder named in code page 437.
     EXPECT_EQ(found(d.path + "/CAF\x90.*"), std::set<std::string>{"caf\x82.HLA"});

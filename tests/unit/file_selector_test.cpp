@@ -353,7 +353,26 @@ TEST(FileSelector, HelpBoxInTheListChangesNothing) {
     EXPECT_EQ(std::memcmp(s.at[3].cells, s.at[1].cells, sizeof s.at[0].cells), 0);
 }
 
-TEST(FileSelector, LongNamesAreShownCutButHandedBackWhole) {
+TEST(FileSelector, LongNamesAreShortenedInTheMiddle) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"LAP01.HLA", "LAP01.HLA"},
+        {"ABCDEFGHIJK.HLA", "ABCDEFGHIJK.HLA"},  // 15: fits
+        {"ABCDEFGHIJKL.HLA", "ABCDEFG~JKL.HLA"},
+        {"GP2MON1_23_456.HLA", "GP2MON1~456.HLA"},  // the circuit's letter stays in sight
+        {"GP2MON1_23_456.HLB", "GP2MON1~456.HLB"},
+        {"GP2MON1_23_457.HLA", "GP2MON1~457.HLA"},
+        {"LONGNAMEFOR.LAPDATA", "LONGNA~.LAPDATA"},  // the whole extension
+        {"A.VERYLONGEXTENSION", "A~LONGEXTENSION"},  // too long for that: its end
+        {"ABCDEFGHIJKLMNOPQ", "ABCDEFG~KLMNOPQ"},    // no extension
+        {".HIDDEN_LONG_NAME_HLA", ".HIDDEN~AME_HLA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list_name(c.name), c.shown) << c.name;
+}
+
+TEST(FileSelector, LongNamesAreShownShortenedButHandedBackWhole) {
     scratch_folder d;
     const std::string long_name = "A_VERY_LONG_HOTLAP_NAME.HLA";
     const std::string too_long = std::string(40, 'Z') + ".HLA";
@@ -367,8 +386,12 @@ TEST(FileSelector, LongNamesAreShownCutButHandedBackWhole) {
     EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
     EXPECT_EQ(std::string(dest), long_name);
     ASSERT_EQ(s.at.size(), 4u);
-    expect_list(s.at[0], {long_name, "caf\x82.HLA"}, 0, 11, "opened");
-    EXPECT_EQ(line_text(s.at[0], 11), " A_VERY_LONG_HOT");
+    EXPECT_EQ(line_text(s.at[0], 11), " A_VERY_~AME.HLA");
+    EXPECT_EQ(line_attr(s.at[0], 11), 7);
+    EXPECT_EQ(line_text(s.at[0], 12), shown("caf\x82.HLA"));
+    EXPECT_EQ(line_text(s.at[0], 13), std::string(16, ' '));
+    EXPECT_EQ(line_text(s.at[2], 11), " A_VERY_~AME.HLA");  // written again when the highlight left it
+    EXPECT_EQ(line_attr(s.at[2], 11), 48);
     EXPECT_EQ(thumb_row(s.at[2]), 21);  // the second Down found no third name
 
     // With room for all, the long one is offered too, whole.
@@ -420,12 +443,236 @@ TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
             if (compare_names(list[i - 1], list[i]) > 0) _exit(14);
         free_file_list(list);
         if (list.count() != -1 || list.holds_storage()) _exit(15);
+        // Still short of memory the selector offers what it could load, or
+        // says "No Files." and leaves the destination alone; given memory
+        // again it offers a name.
         char dest[300] = "";
-        if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(16);
+        bool no_files = false;
+        con.keys().on_wait = [&](const screen_model&) { no_files = screen_text(33, 11, 9) == "No Files."; };
+        const int short_of_memory = select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
+        if (short_of_memory == 1 ? !dest[0] : (!no_files || dest[0])) _exit(16);
+        lim.rlim_cur = lim.rlim_max;
+        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(17);
+        con.keys().push(key_enter);
+        if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(18);
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "child died by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace {
+
+// The screen after each key of a run of the list over names, picked or not.
+std::vector<screen_model> screens_after(const scratch_folder& d, const std::vector<int>& keys) {
+    headless_console con;
+    shots s(con);
+    con.keys().push(std::initializer_list<int>{});
+    for (int k : keys) con.keys().push(k);
+    con.keys().push(key_esc);
+    char dest[128] = "";
+    select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest);
+    return s.at;
+}
+
+bool same_cells(const screen_model& a, const screen_model& b) {
+    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
+}
+
+std::vector<int> repeat(int key, int n, std::vector<int> before = {}) {
+    before.insert(before.end(), size_t(n), key);
+    return before;
+}
+
+}  // namespace
+
+// PgDn and PgUp are twelve Downs and Ups, Home and End as many as it takes:
+// the same list, highlight and thumb, each clamped at the ends.
+TEST(FileSelector, PageKeysHomeAndEndLandWhereTheArrowsWould) {
+    scratch_folder d;
+    const auto names = make_laps(d, 100);
+    struct jump_case {
+        const char* what;
+        std::vector<int> before;  // keys that set the start
+        int key;
+        int arrow;  // the arrow it stands for
+        int times;
+        size_t top;     // the name on row 11 afterwards
+        int highlight;  // the highlighted row afterwards
+    };
+    const std::vector<int> to_end = repeat(key_down, 99);
+    const jump_case cases[] = {
+        {"PgDn from the first name", {}, key_pgdn, key_down, 12, 1, 22},
+        {"PgDn from the bottom row", repeat(key_down, 11), key_pgdn, key_down, 12, 12, 22},
+        {"PgDn from the middle", repeat(key_down, 3), key_pgdn, key_down, 12, 4, 22},
+        {"PgDn near the end is clamped", repeat(key_down, 95), key_pgdn, key_down, 4, 88, 22},
+        {"PgUp from the last name", to_end, key_pgup, key_up, 12, 87, 11},
+        {"PgUp near the start is clamped", repeat(key_down, 3), key_pgup, key_up, 3, 0, 11},
+        {"PgUp from the middle", repeat(key_up, 5, repeat(key_down, 40)), key_pgup, key_up, 12, 23, 11},
+        {"End", {}, key_end, key_down, 99, 88, 22},
+        {"End from the middle", repeat(key_down, 50), key_end, key_down, 49, 88, 22},
+        {"Home from the last name", to_end, key_home, key_up, 99, 0, 11},
+        {"Home from the middle", repeat(key_up, 3, repeat(key_down, 50)), key_home, key_up, 47, 0, 11},
+    };
+    for (const jump_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> jump = c.before, arrows = c.before;
+        jump.push_back(c.key);
+        arrows.insert(arrows.end(), size_t(c.times), c.arrow);
+        const auto by_jump = screens_after(d, jump);
+        const auto by_arrows = screens_after(d, arrows);
+        ASSERT_FALSE(by_jump.empty());
+        const screen_model& got = by_jump.back();
+        expect_list(got, names, c.top, c.highlight, c.what);
+        EXPECT_TRUE(same_cells(got, by_arrows.back()));
+        const size_t position = c.top + size_t(c.highlight - 11);
+        EXPECT_EQ(thumb_row(got), 11 + std::max(1, int(position * 10 / 99)));
+    }
+}
+
+TEST(FileSelector, JumpKeysAtTheEndsDrawNothing) {
+    scratch_folder d;
+    make_laps(d, 30);
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+    } cases[] = {
+        {"Home and PgUp on the first name", {key_home, key_pgup}},
+        {"End and PgDn on the last name", {key_end, key_end, key_pgdn}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto s = screens_after(d, c.keys);
+        ASSERT_GE(s.size(), 3u);
+        for (size_t i = s.size() - 2; i + 1 < s.size(); ++i) EXPECT_TRUE(same_cells(s[i], s[i + 1])) << i;
+    }
+}
+
+// How the list is redrawn: lines move as for Up and Down when the list
+// moves less than its height, and the twelve lines are written once,
+// without any scrolling, when it moves further.
+TEST(FileSelector, JumpsScrollWithinAPageAndRepaintBeyond) {
+    scratch_folder d;
+    const auto names = make_laps(d, 100);
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        int hints;  // lines moved for the last key
+        size_t top;
+        int highlight;
+    } cases[] = {
+        {"PgDn from the first name moves one line", {key_pgdn}, 1, 1, 22},
+        {"PgDn from the fourth row moves four lines", repeat(key_pgdn, 1, repeat(key_down, 3)), 4, 4, 22},
+        {"PgUp from the bottom row moves one line", repeat(key_pgup, 1, repeat(key_down, 60)), 1, 48, 11},
+        {"PgUp from the top row repaints", repeat(key_pgup, 1, repeat(key_up, 11, repeat(key_down, 60))), 0, 37, 11},
+        {"PgDn from the bottom row repaints", repeat(key_pgdn, 1, repeat(key_down, 11)), 0, 12, 22},
+        {"End repaints", {key_end}, 0, 88, 22},
+        {"Home from the end repaints", {key_end, key_home}, 0, 0, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_console con;
+        // The scrolls the console hands the backend with each screen.
+        struct hint_backend : headless_backend {
+            std::vector<int> hints;
+            void present(const screen_model& m) override {
+                headless_backend::present(m);
+                hints.push_back(m.hints_lost ? -1 : m.hint_count);
+            }
+        } backend;
+        console_attach(&backend);
+        std::vector<screen_model> at;
+        backend.on_wait = [&](const screen_model& m) { at.push_back(m); };
+        for (int k : c.keys) backend.push(k);
+        backend.push(key_esc);
+        char dest[128] = "";
+        select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest);
+        console_attach(&con.keys());
+        ASSERT_EQ(at.size(), c.keys.size() + 1);
+        ASSERT_EQ(backend.hints.size(), at.size());
+        EXPECT_EQ(backend.hints.back(), c.hints);
+        expect_list(at.back(), names, c.top, c.highlight, c.what);
+    }
+}
+
+// Typing goes to the next name that begins with what was typed; characters
+// typed within a second of each other make one prefix.
+TEST(FileSelector, TypingFindsTheNextNameThatBeginsWithIt) {
+    scratch_folder d;
+    for (const char* n : {"ALPHA.HLA", "BETA.HLA", "BRAVO.HLA", "bravo2.HLA", "CHARLIE.HLA", "DELTA.HLA", "delta9.HLA",
+                          "_X.HLA", "SETUP.HLA"})
+        d.file(n);
+    struct typed_key {
+        int64_t after_ms;  // since the key before
+        int key;
+    };
+    const struct {
+        const char* what;
+        std::vector<typed_key> keys;
+        const char* picked;
+    } cases[] = {
+        {"a letter", {{0, 'b'}}, "BETA.HLA"},
+        {"upper and lower case alike", {{0, 'B'}}, "BETA.HLA"},
+        {"the same letter again, later: the next such name", {{0, 'b'}, {2000, 'b'}}, "BRAVO.HLA"},
+        {"a prefix typed quickly", {{0, 'b'}, {300, 'r'}}, "BRAVO.HLA"},
+        {"a long prefix", {{0, 'b'}, {100, 'R'}, {100, 'a'}, {100, 'v'}, {100, 'o'}, {100, '2'}}, "bravo2.HLA"},
+        {"a second apart still extends", {{0, 'b'}, {1000, 'r'}}, "BRAVO.HLA"},
+        {"longer apart starts again", {{0, 'b'}, {1001, 'r'}}, "BETA.HLA"},
+        {"round from the end to the start", {{0, 'd'}, {2000, 'd'}, {2000, 'd'}}, "DELTA.HLA"},
+        {"no name begins with it: the highlight stays", {{0, 'c'}, {2000, 'z'}}, "CHARLIE.HLA"},
+        {"other name characters", {{0, '_'}}, "_X.HLA"},
+        {"an arrow ends the prefix", {{0, 'b'}, {100, key_down}, {100, 'r'}}, "BRAVO.HLA"},
+        {"lower-case s is still Down", {{0, 's'}}, "BETA.HLA"},
+        {"upper-case S finds", {{0, 'S'}}, "SETUP.HLA"},
+        {"from the last name round to the first", {{0, key_end}, {0, 'a'}}, "ALPHA.HLA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_console con;
+        int64_t now = 5000;
+        size_t waits = 0;
+        con.keys().on_wait = [&](const screen_model&) {
+            if (waits < c.keys.size()) now += c.keys[waits].after_ms;
+            ++waits;
+        };
+        for (const typed_key& k : c.keys) con.keys().push(k.key);
+        con.keys().push(key_enter);
+        char dest[128] = "";
+        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest, [&] { return now; }), 1);
+        EXPECT_STREQ(dest, c.picked);
+        EXPECT_EQ(con.keys().starved_reads, 0);
+    }
+}
+
+TEST(FileSelector, TypingToANameFarAwayScrollsItIntoSight) {
+    scratch_folder d;
+    auto names = make_laps(d, 40);
+    d.file("ZULU.HLA");
+    names.push_back("ZULU.HLA");
+    headless_console con;
+    shots s(con);
+    con.keys().push({'z', 'l', key_enter});
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest, [] { return int64_t(0); }), 1);
+    EXPECT_STREQ(dest, "ZULU.HLA");  // "zl", typed at once, begins no name: the highlight stays
+    ASSERT_EQ(s.at.size(), 3u);
+    expect_list(s.at[1], names, 29, 22, "after z");
+    EXPECT_EQ(thumb_row(s.at[1]), 21);
+    EXPECT_TRUE(same_cells(s.at[2], s.at[1]));
+}
+
+TEST(FileSelector, HelpBoxInTheListLeavesTheCursorHidden) {
+    scratch_folder d;
+    make_laps(d, 3);
+    headless_console con;
+    help_box_scope help(true);  // as from a text field, whose cursor shows
+    std::vector<bool> visible;
+    con.keys().on_wait = [&](const screen_model& m) { visible.push_back(m.cursor_visible()); };
+    con.keys().push({key_f1, ' ', key_down, key_enter});
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    EXPECT_EQ(visible, (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(console_screen().cursor_visible());  // shown again as the selector closes
 }

@@ -8,6 +8,7 @@
 
 #include "console/conio.h"
 #include "console/keys.h"
+#include "widgets/key_reader.h"
 #include "support/headless_backend.h"
 #include "support/help_box_scope.h"
 #include "support/test_files.h"
@@ -108,7 +109,9 @@ const std::vector<key_case> key_cases = {
      {key_backspace, key_del, key_left, key_right, key_home, key_end, key_enter}, key_enter, "", 0},
     {"typing into an empty field", "", 12, typed("1:23"), key_enter, "1:23", 4},
     {"the twelfth character on the last cell", "", 12, typed("ABCDEFGHIJKL"), key_enter, "ABCDEFGHIJKL", 11},
-    {"further characters replace the twelfth", "", 12, typed("ABCDEFGHIJKLMN"), key_enter, "ABCDEFGHIJKN", 11},
+    {"a full field refuses further characters", "", 12, typed("ABCDEFGHIJKLMN"), key_enter, "ABCDEFGHIJKL", 11},
+    {"in overwrite further characters replace the twelfth", "", 12, cat({key_ins}, typed("ABCDEFGHIJKLMN")),
+     key_enter, "ABCDEFGHIJKN", 11},
     {"insert in the middle", "ACD", 12, {key_home, key_right, 'B', key_enter}, key_enter, "ABCD", 2},
     {"overwrite in the middle", "ABCD", 12, {key_ins, key_home, key_right, 'x', key_enter}, key_enter, "AxCD", 2},
     {"overwrite at the end appends", "ABCD", 12, {key_ins, 'E', key_enter}, key_enter, "ABCDE", 5},
@@ -132,26 +135,13 @@ const std::vector<key_case> key_cases = {
     {"down accepts", "AB", 12, {'C', key_down}, key_down, "ABC", 3},
     {"esc after edits keeps the text", "ABCD", 12, {key_backspace, 'x', key_home, key_del, key_esc}, key_esc, "ABCD",
      0},
+    {"ctrl-y empties the field", "ABCD", 12, {key_home, key_right, key_ctrl_y, key_enter}, key_enter, "", 0},
+    {"ctrl-y then typing", "ABCD", 12, {key_ctrl_y, 'x', 'y', key_enter}, key_enter, "xy", 2},
+    {"ctrl-y empties a text longer than the field", sixty.c_str(), 50, {key_ctrl_y, 'a', key_enter}, key_enter, "a",
+     1},
+    {"esc undoes ctrl-y", "ABCD", 12, {key_ctrl_y, 'x', key_esc}, key_esc, "ABCD", 1},
     {"characters above 127 are typed", "", 12, {0x84, 0xE1, key_enter}, key_enter, "\x84\xE1", 2},
     {"f2 off the file rows does nothing", "*.HL?", 12, {key_f2, key_enter}, key_enter, "*.HL?", 5},
-    // A full field: the cursor starts on its last cell.
-    {"full field starts on the last cell", "ABCDEFGHIJKL", 12, {key_enter}, key_enter, "ABCDEFGHIJKL", 11},
-    {"full field refuses an insertion before the last cell", "ABCDEFGHIJKL", 12, {key_home, 'x', key_enter},
-     key_enter, "ABCDEFGHIJKL", 0},
-    {"full field takes an overwrite", "ABCDEFGHIJKL", 12, {key_ins, key_home, 'x', key_enter}, key_enter,
-     "xBCDEFGHIJKL", 1},
-    {"insert on the last cell of a full field", "ABCDEFGHIJKL", 12, {'x', key_enter}, key_enter, "ABCDEFGHIJKx",
-     11},
-    {"backspace on the last cell of a full field", "ABCDEFGHIJKL", 12, {key_backspace, key_enter}, key_enter,
-     "ABCDEFGHIJL", 10},
-    // A text longer than the field.
-    {"long text starts on the last cell", sixty.c_str(), 50, {key_enter}, key_enter, sixty, 49},
-    {"long text: insert on the last cell ends the text there", sixty.c_str(), 50, {'!', key_enter}, key_enter,
-     sixty.substr(0, 49) + "!", 49},
-    {"long text: overwrite keeps the tail", sixty.c_str(), 50, {key_ins, '!', key_enter}, key_enter,
-     sixty.substr(0, 49) + "!" + sixty.substr(50), 49},
-    {"long text: del pulls the tail in", sixty.c_str(), 50, {key_home, key_del, key_enter}, key_enter,
-     sixty.substr(1), 0},
 };
 
 }  // namespace
@@ -163,6 +153,60 @@ TEST(EditField, KeySequences) {
         EXPECT_EQ(r.key, c.key) << c.what;
         EXPECT_EQ(r.text, c.text) << c.what;
         EXPECT_EQ(r.p, c.p) << c.what;
+    }
+}
+
+// No key cuts a text, whatever its length against the field's width: a
+// text shorter than the field, one that fills it and one longer than it,
+// each after the same keys. p is where the cursor shows: on the last cell
+// while the index is at or past the field's end.
+TEST(EditField, NoKeyCutsAText) {
+    constexpr int width = 10;
+    const std::string shorter = "ABCDEFG", full = "ABCDEFGHIJ", longer = "ABCDEFGHIJKLMN";
+    struct after {
+        std::string text;
+        int p;
+    };
+    struct row {
+        const char* keys_what;
+        std::vector<int> keys;  // then Enter
+        after on_shorter, on_full, on_longer;
+    };
+    const row rows[] = {
+        // The cursor starts behind the text, where typing is ignored once
+        // that is past the field.
+        {"a character", {'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
+        {"Ins, a character", {key_ins, 'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
+        {"Backspace", {key_backspace}, {"ABCDEF", 6}, {"ABCDEFGHI", 9}, {"ABCDEFGHIJKLM", 9}},
+        {"Del", {key_del}, {shorter, 7}, {full, 9}, {longer, 9}},
+        {"End", {key_end}, {shorter, 7}, {full, 9}, {longer, 9}},
+        {"Home", {key_home}, {shorter, 0}, {full, 0}, {longer, 0}},
+        // Left moves the cursor one cell from where it shows.
+        {"Left", {key_left}, {shorter, 6}, {full, 8}, {longer, 8}},
+        {"Left, Del", {key_left, key_del}, {"ABCDEF", 6}, {"ABCDEFGHJ", 8}, {"ABCDEFGHJKLMN", 8}},
+        {"Enter", {}, {shorter, 7}, {full, 9}, {longer, 9}},
+        // Inside the field: an insertion into a text of width or more is
+        // refused on every cell; overwriting never changes the length.
+        {"Home, a character", {key_home, 'x'}, {"xABCDEFG", 1}, {full, 0}, {longer, 0}},
+        {"Home, Ins, a character", {key_home, key_ins, 'x'}, {"xBCDEFG", 1}, {"xBCDEFGHIJ", 1},
+         {"xBCDEFGHIJKLMN", 1}},
+        {"Home, Del", {key_home, key_del}, {"BCDEFG", 0}, {"BCDEFGHIJ", 0}, {"BCDEFGHIJKLMN", 0}},
+        {"End, a character", {key_end, 'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
+        {"End, Ins, a character", {key_end, key_ins, 'x'}, {"ABCDEFGx", 8}, {"ABCDEFGHIx", 9},
+         {"ABCDEFGHIxKLMN", 9}},
+        {"End, Backspace", {key_end, key_backspace}, {"ABCDEF", 6}, {"ABCDEFGHJ", 8}, {"ABCDEFGHJKLMN", 8}},
+        {"End, Del", {key_end, key_del}, {shorter, 7}, {"ABCDEFGHI", 9}, {"ABCDEFGHIKLMN", 9}},
+    };
+    for (const row& r : rows) {
+        const std::pair<const std::string*, const after*> texts[] = {
+            {&shorter, &r.on_shorter}, {&full, &r.on_full}, {&longer, &r.on_longer}};
+        for (const auto& [start, want] : texts) {
+            SCOPED_TRACE(std::string(r.keys_what) + " on a text of " + std::to_string(start->size()));
+            edit_result got = run_edit(8, start->c_str(), width, cat(r.keys, {key_enter}));
+            EXPECT_EQ(got.key, key_enter);
+            EXPECT_EQ(got.text, want->text);
+            EXPECT_EQ(got.p, want->p);
+        }
     }
 }
 
@@ -259,6 +303,81 @@ TEST(EditField, LongTextStaysInsideTheField) {
     EXPECT_EQ(screen_text(col, 8, 51), sixty.substr(0, 50) + "#");  // Esc: the text it began with
 }
 
+TEST(EditField, CtrlYBlanksTheWholeField) {
+    editor_console con;
+    mark_row(8);
+    con.backend.push({key_ctrl_y, key_esc});
+    std::vector<std::string> seen;
+    std::vector<int> cursor;
+    con.backend.on_wait = [&](const screen_model& m) {
+        seen.push_back(screen_text(col - 1, 8, 52));
+        cursor.push_back(m.cursor_col + 1);
+    };
+    char text[80];
+    std::strcpy(text, sixty.c_str());
+    edit_field(col, 8, text, sizeof text, 50, active, idle);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], "#" + std::string(50, ' ') + "#");
+    EXPECT_EQ(cell_at(col + 49, 8).attr, idle);
+    EXPECT_EQ(cursor[1], col);
+    EXPECT_EQ(screen_text(col, 8, 50), sixty.substr(0, 50));  // Esc: the text it began with
+    EXPECT_EQ(std::string(text), sixty);
+}
+
+// The cursor's shape shows the typing mode: the underline (start line 6)
+// for insert, the block (start line 4) for overwrite. The help box and the
+// selector leave the underline, after which the field shows its mode
+// again; the edit always ends on the underline.
+TEST(EditField, CursorShapeShowsTheTypingMode) {
+    test_files::scratch_folder dir;
+    test_files::current_folder inside(dir.path);
+    dir.file("LAP1.CSA");
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        std::string shapes;  // at each wait: O underline, B block, H hidden
+    } cases[] = {
+        {"insert mode", {'x', key_enter}, "OO"},
+        {"ins switches to the block and back", {key_ins, 'x', key_ins, 'y', key_enter}, "OBBOO"},
+        {"leaving in overwrite", {key_ins, key_tab}, "OB"},
+        {"esc in overwrite", {key_ins, key_esc}, "OB"},
+        {"the help box in overwrite", {key_ins, key_f1, ' ', 'x', key_enter}, "OBHBB"},
+        {"the selector in overwrite, no pick", {key_ins, key_f2, key_esc, key_enter}, "OBHB"},
+        {"the selector in overwrite, a pick", {key_ins, key_f2, key_enter}, "OBH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor_console con;
+        help_box_scope help;
+        set_cursor('O');
+        std::string shapes;
+        con.backend.on_wait = [&](const screen_model& m) {
+            shapes += !m.cursor_visible() ? 'H' : m.cursor_start == 4 ? 'B' : m.cursor_start == 6 ? 'O' : '?';
+        };
+        for (int k : c.keys) con.backend.push(k);
+        char text[80] = "ABC";
+        edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup);
+        EXPECT_EQ(shapes, c.shapes);
+        EXPECT_TRUE(console_screen().cursor_visible());
+        EXPECT_EQ(console_screen().cursor_start, 6);
+        EXPECT_EQ(console_screen().cursor_end, 7);
+        EXPECT_EQ(con.backend.starved_reads, 0);
+    }
+}
+
+TEST(EditField, AHiddenCursorStaysHidden) {
+    editor_console con;
+    set_cursor('H');
+    bool ever_shown = false;
+    con.backend.on_wait = [&](const screen_model& m) { ever_shown |= m.cursor_visible(); };
+    con.backend.push({key_ins, 'x', key_ins, key_enter});
+    char text[16] = "AB";
+    edit_field(col, 8, text, sizeof text, 12, active, idle);
+    EXPECT_FALSE(ever_shown);
+    EXPECT_FALSE(console_screen().cursor_visible());
+    set_cursor('O');
+}
+
 TEST(EditField, DropsKeysTypedAheadUnread) {
     editor_console con;
     // Typed ahead: a character, an extended key and F1, which must not open
@@ -325,9 +444,15 @@ const std::vector<lookup_case> lookup_cases = {
     {"a name in the text is used", 5, "sub/O*", {key_enter, key_enter}, key_enter, "sub/Other.CSB", "Setup Files",
      1},
 #ifndef _WIN32
-    // A folder whose name looks like a drive; where drives are real, C:
-    // is one (the Windows platform tests).
-    {"drive-like prefix", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
+    // No drives here: "C:" is the start of a folder's name or of the file
+    // name, and the result is the file the selector listed. Where drives
+    // are real, C: is one (the Windows platform tests).
+    {"drive-like start of a folder", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
+    {"drive-like start of the name", 5, "T:*", {key_enter, key_enter}, key_enter, "T:x.CSA", "Setup Files", 1},
+    {"drive-like start of the name, other case", 5, "t:*.csa", {key_f2, key_down, key_enter}, key_f2, "T:x.CSA",
+     "Setup Files", 2},
+    {"drive-like start that names no file", 4, "C:*", {key_enter, 'k', key_esc}, key_esc, "C:*", "Hotlap Files",
+     1},
 #endif
     {"no match: editing goes on until esc", 5, "nomatch/*", {key_enter, 'k', key_f10, key_left, key_esc}, key_esc,
      "nomatch/*", "Setup Files", 2},
@@ -353,7 +478,7 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
     test_files::current_folder inside(dir.path);
     for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB"}) dir.file(f);
 #ifndef _WIN32
-    dir.file("C:sub/Drv.CSC");
+    for (const char* f : {"C:sub/Drv.CSC", "T:x.CSA"}) dir.file(f);
 #endif
     dir.file(long_dir + "/ABCDEFGH.HLA");
     dir.file(long_dir + "/ABCDEFGHI.HLB");

@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "record/form_record.h"
 #include "driver/program.h"
+#include "driver/form_rules.h"
 #include "driver/settings_file.h"
 #include "support/test_files.h"
 
@@ -26,8 +27,7 @@ struct program_fixture : ::testing::Test {
 }  // namespace
 
 TEST_F(program_fixture, MainScreenPicture) {
-    char* argv[] = {const_cast<char*>("pitcard")};
-    program_start(1, argv, cfg());
+    program_start({}, cfg());
     EXPECT_EQ(screen_text(1, 1, 80),
               " v1.00                   Grand Prix 2 - Pitcard Creator                         ");
     EXPECT_EQ(cell_at(80, 1).attr, 112);
@@ -72,24 +72,23 @@ TEST_F(program_fixture, StartTakesSettingsThenTheCommandLine) {
     stored.control = 3;
     ASSERT_TRUE(save_settings(cfg(), stored).ok);
 
-    const std::string long_word(100, 'L');
-    char* argv1[] = {const_cast<char*>("pitcard"), const_cast<char*>(long_word.c_str())};
-    program_start(2, argv1, cfg());
-    EXPECT_EQ(std::string(form_rec.hotlap_file), std::string(79, 'L'));
+    const std::string longest(79, 'L');
+    EXPECT_TRUE(program_start({longest, std::nullopt}, cfg()).ok);
+    EXPECT_EQ(std::string(form_rec.hotlap_file), longest);
     EXPECT_STREQ(form_rec.setup_file, "OLD.CSA");  // one word: the setup name stays
     EXPECT_STREQ(form_rec.settings_path, "/elsewhere/old.CFG");  // the loaded copy wins
     EXPECT_EQ(form_rec.control, 3);
 
     form_rec = default_form();
-    char* argv3[] = {const_cast<char*>("pitcard"), const_cast<char*>("A.HLA"), const_cast<char*>("B.CSA"),
-                     const_cast<char*>("C")};
-    program_start(4, argv3, cfg());
+    program_start({"A.HLA", "B.CSA"}, cfg());
     EXPECT_STREQ(form_rec.hotlap_file, "A.HLA");
     EXPECT_STREQ(form_rec.setup_file, "B.CSA");
 
     form_rec = default_form();
     unlink(cfg().c_str());
-    program_start(1, argv3, cfg());
+    const step_result none = program_start({}, cfg());
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.reason, no_settings_reason);  // nothing to tell after the run
     EXPECT_EQ(std::string(form_rec.settings_path), cfg());  // no file: this run's path
 }
 
@@ -125,8 +124,7 @@ TEST_F(program_fixture, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
 }
 
 TEST_F(program_fixture, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
-    char* argv[] = {const_cast<char*>("pitcard")};
-    program_start(1, argv, cfg());
+    program_start({}, cfg());
     textattr(7);
     gotoxy(30, 10);
     cprintf("leftover value");
@@ -137,14 +135,132 @@ TEST_F(program_fixture, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
     };
     // Once the script runs dry every read answers Esc, which ends each field
     // and is no at every prompt, so the cycle ends whoever takes the keys.
-    EXPECT_FALSE(run_hotlap_cycle());
+    const cycle_result cycle = run_hotlap_cycle();
+    EXPECT_FALSE(cycle.another);
+    EXPECT_TRUE(cycle.steps.empty());  // no sheet asked for, none tried
     EXPECT_EQ(at_first_prompt, std::string(51, ' '));
     EXPECT_EQ(cell_at(25, 4).attr, 31);
     EXPECT_EQ(cell_at(75, 21).attr, 31);
     EXPECT_EQ(cell_at(23, 4), (cell{':', 23}));
     EXPECT_EQ(cell_at(76, 21), (cell{179, 27}));
 
-    program_end(cfg());
+    const step_result saved = program_end(cfg());
+    EXPECT_TRUE(saved.ok);
+    EXPECT_EQ(saved.path, cfg());
     EXPECT_EQ(screen_block(1, 1, 80, 25), std::vector<cell>(2000, cell{' ', 7}));
     EXPECT_EQ(test_files::read_file(cfg()).size(), FORM_REC_SIZE);
+}
+
+namespace {
+
+// Stored forms that the form changes on its way through: options outside
+// their tables, the keyboard rule, a lap time the name keeps or replaces.
+struct stored_case {
+    const char* what;
+    const char* hotlap;  // the command line's name
+    int16_t performance, control, steering, opposite, throttle;
+    const char* lap_time;
+};
+
+const stored_case stored_cases[] = {
+    {"plain", "GP2MON1_23_456.HLA", 1, 3, 2, 2, 2, ""},
+    {"keyboard turns the steering helps on", "GP2MON0_59_512.HLD", 2, 1, 2, 2, 2, ""},
+    {"options outside their tables", "LAP1_44_444.hlp", 9, -4, 3, 300, -1, ""},
+    {"keyboard with a help outside its table", "LAP1_44_444.HLQ", 0, 1, 7, 7, 7, ""},
+    {"a name ending in GP2 keeps the stored lap time", "LAPGP2", 1, 2, 1, 1, 1, "9:99.999"},
+    {"lower-case gp2 is no GP2", "gp2lap1_02_003.hla", 1, 2, 1, 1, 1, "0:00.000"},
+};
+
+form_record stored_form(const stored_case& c) {
+    form_record f = default_form();
+    copy_text(f.hotlap_file, "STORED.HLB");
+    copy_text(f.setup_file, "MON.CSA");
+    copy_text(f.lap_time, c.lap_time);
+    copy_text(f.driver, "A. Driver");
+    copy_text(f.email, "a@example.org");
+    copy_text(f.url, "example.org/laps");
+    copy_text(f.comment, "Wet track");
+    f.circuit = 12;
+    f.performance = c.performance;
+    f.control = c.control;
+    f.steering_help = c.steering;
+    f.opposite_lock_help = c.opposite;
+    f.throttle_help = c.throttle;
+    return f;
+}
+
+std::vector<uint8_t> image_of(const form_record& f) {
+    std::vector<uint8_t> bytes(FORM_REC_SIZE);
+    form_to_bytes(f, bytes.data());
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(program_fixture, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAccepted) {
+    test_files::current_folder here(dir.path);
+    std::string setup(84, '\0');
+    for (size_t i = 0; i < setup.size(); ++i) setup[i] = char(i * 7);
+    dir.file("MON.CSA", setup);
+    for (const stored_case& c : stored_cases) {
+        SCOPED_TRACE(c.what);
+        const form_record stored = stored_form(c);
+        ASSERT_TRUE(save_settings(cfg(), stored).ok);
+        const auto settings_before = test_files::read_bytes(cfg());
+        const form_names names{c.hotlap, std::nullopt};
+
+        // The form, Enter on each of its 13 fields, yes to the Pitcard only.
+        form_rec = default_form();
+        program_start(names, cfg());
+        for (int field = 0; field < 13; ++field) con.keys().push(key_enter);
+        con.keys().push({'y', 'n', 'n'});
+        const cycle_result cycle = run_hotlap_cycle();
+        ASSERT_EQ(cycle.steps.size(), 1u);
+        ASSERT_TRUE(cycle.steps[0].result.ok) << cycle.steps[0].result.reason;
+        const std::string sheet = cycle.steps[0].result.path;
+        const std::string by_form = test_files::read_file(sheet);
+        ASSERT_FALSE(by_form.empty());
+        ASSERT_EQ(std::remove(sheet.c_str()), 0);
+
+        // The record the form left is the one the run without it works from.
+        form_record started;
+        start_record(started, names, cfg());
+        EXPECT_EQ(image_of(form_as_offered(started)), image_of(form_rec));
+
+        const run_report report = run_sheet_only(names, false, cfg());
+        ASSERT_EQ(report.size(), 2u);  // the settings read, the Pitcard
+        EXPECT_EQ(report[1].kind, step_kind::sheet);
+        EXPECT_TRUE(report[1].result.ok) << report[1].result.reason;
+        EXPECT_EQ(report[1].result.path, sheet);
+        EXPECT_EQ(test_files::read_file(sheet), by_form);
+        EXPECT_EQ(test_files::read_bytes(cfg()), settings_before);  // never saved
+        std::remove(sheet.c_str());
+    }
+}
+
+TEST_F(program_fixture, SheetOnlyWithTheZipAndWithAFailure) {
+    test_files::current_folder here(dir.path);
+    dir.file("GP2MON1_23_456.HLA", "lap");
+    const run_report zipped = run_sheet_only({"GP2MON1_23_456.HLA", std::nullopt}, true, cfg());
+    ASSERT_EQ(zipped.size(), 3u);
+    EXPECT_EQ(outcome_line(zipped[0]), "");  // no settings file yet: nothing to tell
+    EXPECT_EQ(outcome_line(zipped[1]), "Pitcard written: GP2MON1_23_456.HTA");
+    EXPECT_EQ(zipped[2].kind, step_kind::archive);
+    EXPECT_TRUE(zipped[2].result.ok) << zipped[2].result.reason;
+    EXPECT_EQ(exit_status(zipped), 0);
+    EXPECT_FALSE(test_files::exists(cfg()));  // not saved, not made
+
+    // A setup that cannot be read: the Pitcard holds the notice, and the run
+    // says so.
+    const run_report no_setup = run_sheet_only({"GP2MON1_23_456.HLA", "NOSUCH.CSA"}, false, cfg());
+    ASSERT_EQ(no_setup.size(), 3u);
+    EXPECT_TRUE(no_setup[1].result.ok);
+    EXPECT_EQ(outcome_line(no_setup[2]), "Setup not read: NOSUCH.CSA: No such file or directory");
+    EXPECT_EQ(exit_status(no_setup), 1);
+
+    const run_report failed = run_sheet_only({"LAPS/GP2MON.HLA", std::nullopt}, true, cfg());
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(outcome_line(failed[1]), "Pitcard not written: LAPS/GP2MON.HTA: No such file or directory");
+    EXPECT_FALSE(failed[2].result.ok);  // the ZIP step follows whatever became of the sheet
+    EXPECT_EQ(exit_status(failed), 1);
 }

@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "record/form_record.h"
+#include "platform/platform.h"
 #include "sheet/sheet_writer.h"
+#ifndef _WIN32
+#include "support/child_process.h"
+#endif
 #include "support/test_files.h"
 
 namespace {
@@ -23,6 +27,19 @@ using test_files::read_file;
 using test_files::write_file;
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
+
+// What stands at a name, without following a link or opening a pipe: its
+// kind, and a regular file's bytes.
+#ifndef _WIN32
+std::string snapshot(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (!S_ISREG(st.st_mode)) return "other";
+    return "file: " + read_file(path);
+}
+#endif
 
 // The example setup of the setup block's fixture, as file bytes.
 std::string example_setup_bytes() {
@@ -46,7 +63,6 @@ struct sheet_fixture : ::testing::Test {
 
     void SetUp() override {
         form = default_form();
-        std::strcpy(sheet_path, "stale");
     }
 
     static void make_dirs(const char* path) { std::filesystem::create_directories(path); }
@@ -77,8 +93,9 @@ TEST_F(sheet_fixture, MonacoExampleByteForByte) {
     ASSERT_FALSE(monaco_sheet.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
-    EXPECT_EQ(write_sheet(form), 0);
-    EXPECT_STREQ(sheet_path, "C:\\GP2\\HOTLAPS\\MONACO.HTD");
+    const sheet_outcome s = make_sheet(form);
+    EXPECT_TRUE(s.written);
+    EXPECT_EQ(s.sheet_path, "C:\\GP2\\HOTLAPS\\MONACO.HTD");
     EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
 }
 
@@ -116,7 +133,8 @@ TEST_F(sheet_fixture, SheetPathAndFirstLine) {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:\\GP2\\GP2MON.HTA", "C:/GP2/GP2MON.HTA", "Grand Prix 2 - Pitcard for GP2MON.HLA"},
         {"c:\\gp2\\lap1.hla", "c:/gp2", "c:\\gp2\\lap1.hTa", "c:/gp2/lap1.hTa", "Grand Prix 2 - Pitcard for LAP1.HLA"},
         {"LAPFILE", nullptr, "LAPFITE", "LAPFITE", "Grand Prix 2 - Pitcard for LAPFILE"},
-        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HTA", "ABCDEFGHIJ.HTA", "Grand Prix 2 - Pitcard for ABCDEFGH.HLA"},
+        // A base name longer than 8 characters is named whole.
+        {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HTA", "ABCDEFGHIJ.HTA", "Grand Prix 2 - Pitcard for ABCDEFGHIJ.HLA"},
         {"  sub/dir/Mon.hla", "  sub/dir", "  sub/dir/Mon.hTa", "  sub/dir/Mon.hTa", "Grand Prix 2 - Pitcard for MON.HLA"},
         {"AB", nullptr, "TB", "TB", "Grand Prix 2 - Pitcard for AB"},
     };
@@ -124,8 +142,9 @@ TEST_F(sheet_fixture, SheetPathAndFirstLine) {
         SCOPED_TRACE(r.hotlap);
         if (r.folder) make_dirs(r.folder);
         copy_text(form.hotlap_file, r.hotlap);
-        EXPECT_EQ(write_sheet(form), 0);
-        EXPECT_STREQ(sheet_path, r.sheet);
+        const sheet_outcome s = make_sheet(form);
+        EXPECT_TRUE(s.written);
+        EXPECT_EQ(s.sheet_path, r.sheet);
         EXPECT_EQ(first_line(read_file(r.sheet_on_disk)), r.first);
     }
 }
@@ -133,10 +152,10 @@ TEST_F(sheet_fixture, SheetPathAndFirstLine) {
 TEST_F(sheet_fixture, HotlapTooShortGivesNoSheet) {
     for (const char* hotlap : {"", "A"}) {
         SCOPED_TRACE(hotlap);
-        std::strcpy(sheet_path, "stale");
         copy_text(form.hotlap_file, hotlap);
-        EXPECT_EQ(write_sheet(form), -1);
-        EXPECT_STREQ(sheet_path, "");
+        const sheet_outcome s = make_sheet(form);
+        EXPECT_FALSE(s.written);
+        EXPECT_EQ(s.sheet_path, "");
     }
     EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{}) << "a file was created";
 }
@@ -170,8 +189,9 @@ TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
         const std::string sheet_before = read_file("LAP.HTA");
         copy_text(form.hotlap_file, r.hotlap);
         copy_text(form.setup_file, r.setup);
-        EXPECT_EQ(write_sheet(form), -1);
-        EXPECT_STREQ(sheet_path, "LAP.HTA");
+        const sheet_outcome s = make_sheet(form);
+        EXPECT_FALSE(s.written);
+        EXPECT_EQ(s.sheet_path, "LAP.HTA");
         EXPECT_EQ(read_file(r.hotlap), hotlap_before);
         EXPECT_EQ(read_file("LAP.HTA"), sheet_before);
     }
@@ -179,14 +199,14 @@ TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
 
 TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    EXPECT_EQ(make_sheet(form).sheet_path, "NOFOLDER/LAP.HTA");
     EXPECT_EQ(write_sheet(form), -1);
-    EXPECT_STREQ(sheet_path, "NOFOLDER/LAP.HTA");
     EXPECT_FALSE(exists("NOFOLDER"));
 
     std::filesystem::create_directory("LAP.HTA");  // a folder in the sheet's place
     copy_text(form.hotlap_file, "LAP.HLA");
+    EXPECT_EQ(make_sheet(form).sheet_path, "LAP.HTA");
     EXPECT_EQ(write_sheet(form), -1);
-    EXPECT_STREQ(sheet_path, "LAP.HTA");
 
 #ifndef _WIN32
     mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
@@ -244,4 +264,141 @@ TEST_F(sheet_fixture, FieldsAsStoredAndUnknownOptions) {
     EXPECT_NE(sheet.find("\r\nEmail: " + std::string(60, 'e') + "\r\nUrl: "), std::string::npos);
     // An empty comment: one empty line between the heading's and the rule's.
     EXPECT_NE(sheet.find(" NOTES \r\n-=-=-=-\r\n\r\n\r\n\r\n-=-=-="), std::string::npos);
+}
+
+// What the writer meets at the sheet's name, and what it leaves on disk:
+// never a file written through a link, never a temporary file, never an
+// old Pitcard cut or lost.
+TEST_F(sheet_fixture, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX links, FIFOs, modes and users";
+#else
+    struct row {
+        const char* what;
+        const char* setup;       // the form's setup file
+        bool unprivileged;       // run as the unprivileged user
+        const char* reason;
+    };
+    const row rows[] = {
+        {"symbolic link to another file", "", false, "a symbolic link, left as it is"},
+        {"dangling symbolic link", "", false, "a symbolic link, left as it is"},
+        {"folder", "", false, "not a regular file, left as it is"},
+        {"pipe", "", false, "not a regular file, left as it is"},
+        {"setup file named like the sheet", "LAP.HTA", false, "the same name as the setup file"},
+        {"hard link to the setup file", "CAR.CSA", false, "the same file as the setup file"},
+        {"read-only Pitcard", "", false, "read-only, left as it is"},
+        {"Pitcard of another user", "", true, "read-only, left as it is"},
+    };
+    chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::system("rm -rf ./*");
+        write_file("LAP.HLA", "hotlap bytes");
+        write_file("victim", "precious");
+        write_file("CAR.CSA", example_setup_bytes());
+        const std::string what = r.what;
+        if (what == "symbolic link to another file") {
+            ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
+        } else if (what == "dangling symbolic link") {
+            ASSERT_EQ(symlink("nowhere", "LAP.HTA"), 0);
+        } else if (what == "folder") {
+            mkdir("LAP.HTA", 0755);
+        } else if (what == "pipe") {
+            mkfifo("LAP.HTA", 0644);
+        } else if (what == "setup file named like the sheet") {
+            write_file("LAP.HTA", example_setup_bytes());
+        } else if (what == "hard link to the setup file") {
+            ASSERT_EQ(link("CAR.CSA", "LAP.HTA"), 0);
+        } else {
+            write_file("LAP.HTA", "old Pitcard");
+            chmod("LAP.HTA", what == "read-only Pitcard" ? 0444 : 0644);
+        }
+        copy_text(form.hotlap_file, "LAP.HLA");
+        copy_text(form.setup_file, r.setup);
+        const auto names_before = test_files::folder_names(".");
+        const std::string sheet_before = snapshot("LAP.HTA");
+
+        sheet_outcome s;
+        const auto child = test_child::run(
+            [&] {
+                s = make_sheet(form);
+                if (s.written || s.result.ok || s.result.path != "LAP.HTA") return 1;
+                return s.result.reason == r.reason ? 0 : 2;
+            },
+            {.unprivileged = r.unprivileged});
+        if (child.skipped) {
+            std::printf("skipped: %s\n", child.why_skipped.c_str());
+            continue;
+        }
+        EXPECT_EQ(child.status, 0) << "not refused with the reason " << r.reason;
+        if (!r.unprivileged) {
+            s = make_sheet(form);  // once more here, to see the whole outcome
+            EXPECT_FALSE(s.written);
+            EXPECT_EQ(s.result.reason, r.reason);
+            EXPECT_EQ(s.sheet_path, "LAP.HTA");
+        }
+        EXPECT_EQ(test_files::folder_names("."), names_before) << "a file was left or removed";
+        EXPECT_EQ(snapshot("LAP.HTA"), sheet_before);
+        EXPECT_EQ(read_file("victim"), "precious");
+        EXPECT_EQ(read_file("CAR.CSA"), example_setup_bytes());
+        EXPECT_EQ(read_file("LAP.HLA"), "hotlap bytes");
+        EXPECT_FALSE(exists("nowhere")) << "written through the link";
+    }
+#endif
+}
+
+TEST_F(sheet_fixture, ReplacedWholeKeepingItsPermissionsAndReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits";
+#else
+    write_file("LAP.HTA", std::string(20000, 'x'));
+    chmod("LAP.HTA", 0640);
+    copy_text(form.hotlap_file, "LAP.HLA");
+    copy_text(form.setup_file, "MISSING.CSA");
+    const sheet_outcome s = make_sheet(form);
+    EXPECT_TRUE(s.written);
+    EXPECT_TRUE(s.result.ok);
+    EXPECT_EQ(s.result.path, "LAP.HTA");
+    EXPECT_EQ(s.result.reason, "");
+    platform::file_id on_disk;
+    ASSERT_EQ(platform::identity_of("LAP.HTA", on_disk), 0);
+    EXPECT_EQ(s.id, on_disk);
+    struct stat st;
+    ASSERT_EQ(stat("LAP.HTA", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(first_line(read_file("LAP.HTA")), "Grand Prix 2 - Pitcard for LAP.HLA");
+    // The setup file's fate travels with the outcome.
+    EXPECT_FALSE(s.setup.ok);
+    EXPECT_EQ(s.setup.path, "MISSING.CSA");
+    EXPECT_EQ(s.setup.reason, "No such file or directory");
+    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{"LAP.HTA"});
+
+    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    const sheet_outcome none = make_sheet(form);
+    EXPECT_FALSE(none.result.ok);
+    EXPECT_EQ(none.result.path, "NOFOLDER/LAP.HTA");
+    EXPECT_EQ(none.result.reason, "No such file or directory");
+#endif
+}
+
+TEST_F(sheet_fixture, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file size limits";
+#else
+    // The sheet is some 700 bytes; the limit lets its first 100 through.
+    const std::string old_sheet(20000, 'o');
+    write_file("LAP.HTA", old_sheet);
+    copy_text(form.hotlap_file, "LAP.HLA");
+    const auto child = test_child::run(
+        [&] {
+            const sheet_outcome s = make_sheet(form);
+            if (s.written || s.result.ok) return 1;
+            return s.result.reason == "File too large" ? 0 : 2;
+        },
+        {.file_size_limit = 100});
+    if (child.skipped) GTEST_SKIP() << child.why_skipped;
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(read_file("LAP.HTA"), old_sheet);
+    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{"LAP.HTA"});
+#endif
 }

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "platform/platform.h"
 
@@ -31,8 +30,10 @@ int check_regular(int fd) {
 }
 
 // An open that met a link it may not follow says ELOOP (or EMLINK on some
-// BSDs); the program says which.
+// BSDs), and one for writing that met a pipe or socket without a reader
+// says ENXIO; the program says what stands there.
 int open_error(const std::string& path, int error) {
+    if (error == ENXIO) return error_not_regular;
     if (error != ELOOP && error != EMLINK) return error;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return error_link;
@@ -74,8 +75,10 @@ int look_at(const std::string& path, path_info& out) {
         out.kind = file_kind::folder;
     else
         out.kind = file_kind::other;
-    // The real user's rights, as the person at the keyboard has them.
-    out.writable = ::access(path.c_str(), W_OK) == 0;
+    // The real user's rights, as the person at the keyboard has them; a
+    // file without any write permission was made read-only on purpose and
+    // counts as such for root too.
+    out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
     return 0;
 }
 
@@ -195,27 +198,6 @@ int sync_file(const file& f) {
 }
 
 int set_mode(const file& f, unsigned mode) { return ::fchmod(fd_of(f), mode_t(mode & 07777)) == 0 ? 0 : errno; }
-
-int create_temp_beside(const std::string& path, file& out, std::string& temp_path) {
-    out = file();
-    temp_path.clear();
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::minstd_rand pick(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + ".";
-        for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
-        // A fresh name only: an entry planted there, link or not, is never used.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            out = file{intptr_t(fd)};
-            temp_path = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
-}
 
 int rename_file(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

@@ -50,6 +50,8 @@ std::string from_argv0(const std::string& argv0) {
 
 }  // namespace
 
+std::string program_path_from_argv0(const char* argv0) { return argv0 ? from_argv0(argv0) : std::string(); }
+
 std::string own_program_path(const char* argv0) {
 #ifdef __linux__
     std::vector<char> buf(256);
@@ -61,7 +63,7 @@ std::string own_program_path(const char* argv0) {
     }
 #endif
     if (!argv0) return "pitcard";
-    const std::string found = from_argv0(argv0);
+    const std::string found = program_path_from_argv0(argv0);
     return found.empty() ? std::string(argv0) : found;
 }
 

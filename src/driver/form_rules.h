@@ -1,0 +1,17 @@
+// The form's own rules for values, apart from the screen: what the entry
+// form derives from the hotlap's name and how it settles the choices. The
+// entry form applies them field by field; a run without the form (--sheet)
+// applies them all at once and so gets the record the form would leave.
+#pragma once
+#include "record/form_record.h"
+
+// The keyboard needs the steering helps: with control method 1 (Keyboard)
+// the steering and opposite lock helps become 1 (On). Others are left as
+// they are.
+void apply_keyboard_rule(form_record& form);
+
+// The record as the entry form leaves it when every field is accepted as
+// offered (Enter on each): circuit and lap time derived from the hotlap's
+// name, every choice outside its table brought back to 0 ("Unknown"), and
+// the keyboard rule applied. Texts are kept.
+form_record form_as_offered(form_record form);

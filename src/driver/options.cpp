@@ -1,0 +1,176 @@
+#include "driver/options.h"
+
+#include <cstdio>
+
+#include "dos/cp437.h"
+#include "driver/locale_text.h"
+
+const char* const usage_synopsis =
+    "usage: pitcard [HOTLAP [SETUP]]\n"
+    "       pitcard --sheet [--zip] HOTLAP [SETUP]\n"
+    "       pitcard --help | --version\n";
+
+const char* const usage_text =
+    "usage: pitcard [HOTLAP [SETUP]]\n"
+    "       pitcard --sheet [--zip] HOTLAP [SETUP]\n"
+    "       pitcard --help | --version\n"
+    "\n"
+    "A form about a Grand Prix 2 hot lap, written out as a Pitcard.\n"
+    "\n"
+    "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"
+    "            it fills the form's first row (at most 79 characters)\n"
+    "  SETUP     the car setup used for the lap (.CS?), the second row\n"
+    "  --sheet   no form, no terminal: the Pitcard for HOTLAP from the form's\n"
+    "            saved values, circuit and lap time from HOTLAP's name; the\n"
+    "            settings file is read, never changed\n"
+    "  --zip     with --sheet: the ZIP too\n"
+    "  --        ends the options: pitcard -- -LAP.HLA names a file\n"
+    "\n"
+    "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"
+    "rows (PgUp, PgDn, Home, End, or the start of a name to jump to it); Left\n"
+    "and Right cycle the choices; Enter, Tab, Up or Down accept a text and go\n"
+    "on; Esc undoes a text's edits and goes on; Ins insert/overwrite; Ctrl-Y\n"
+    "empties a text; Y or y is yes at a prompt, any other key no; Ctrl-C ends\n"
+    "without saving.\n"
+    "\n"
+    "Files: the Pitcard beside the hotlap (LAPS/GP2MON.HLA gives\n"
+    "LAPS/GP2MON.HTA); the ZIP in the current folder; the settings beside the\n"
+    "program (pitcard.CFG), or in $XDG_CONFIG_HOME/pitcard (~/.config/pitcard)\n"
+    "when that folder is not writable. After the run one line says what became\n"
+    "of each file.\n"
+    "\n"
+    "A Pitcard for every hotlap in a folder:\n"
+    "  for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n"
+    "\n"
+    "Exit status: 0 everything asked for was written, 1 something was not,\n"
+    "2 the command line was refused or there is no terminal for the form.\n";
+
+const char* const version_text = "pitcard 1.00\n";
+
+namespace {
+
+std::string code_point_name(char32_t cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
+    std::string name = buf;
+    // The character itself too, unless it is a control or a format
+    // character (a direction mark, say) that would act on the terminal.
+    const bool acts = cp < 0xA0 || (cp >= 0x2000 && cp <= 0x206F) || cp == 0xFEFF || cp >= 0xFFF0;
+    if (!acts) {
+        name += " \"";
+        append_utf8(name, cp);
+        name += '"';
+    }
+    return name;
+}
+
+bool starts_with_dash(const std::string& word) { return !word.empty() && word[0] == '-'; }
+
+// A word that can be echoed to the terminal as it stands: valid, with a
+// code page 437 form, no control characters.
+bool printable(const std::string& word) {
+    std::string cp437;
+    if (!utf8_to_cp437(word, cp437)) return false;
+    for (unsigned char c : cp437)
+        if (c < 32 || c == 127) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> name_to_cp437(const std::string& word, const char* what, size_t max_chars,
+                                         std::string& error) {
+    std::string out;
+    out.reserve(word.size());
+    for (size_t i = 0; i < word.size();) {
+        const utf8_char u = decode_utf8_at(word, i);
+        if (u.length == 0) {
+            error = std::string("the ") + what + " name is not valid UTF-8: rename the file or give another name";
+            return std::nullopt;
+        }
+        const int b = unicode_to_cp437(u.cp);
+        if (b <= 0) {
+            error = std::string("the ") + what + " name holds " + code_point_name(u.cp) +
+                    ", which code page 437 has no character for: rename the file or give another name";
+            return std::nullopt;
+        }
+        out += char(b);
+        i += u.length;
+    }
+    if (out.size() > max_chars) {
+        error = std::string("the ") + what + " name has " + std::to_string(out.size()) + " characters; at most " +
+                std::to_string(max_chars) + " fit: give a shorter or relative path";
+        return std::nullopt;
+    }
+    return out;
+}
+
+command_line parse_command_line(const std::vector<std::string>& words,
+                                const std::function<bool(const std::string&)>& is_file) {
+    command_line cmd;
+    auto refuse = [&cmd](std::string why, bool usage) {
+        cmd = command_line{};
+        cmd.mode = run_mode::refused;
+        cmd.error = std::move(why);
+        cmd.show_usage = usage;
+        return cmd;
+    };
+
+    bool sheet = false, options_over = false;
+    std::vector<std::string> names;
+    for (const std::string& w : words) {
+        if (!options_over && starts_with_dash(w)) {
+            if (w == "--") {
+                options_over = true;
+                continue;
+            }
+            if (w == "--help") {
+                cmd.mode = run_mode::help;
+                return cmd;
+            }
+            if (w == "--version") {
+                cmd.mode = run_mode::version;
+                return cmd;
+            }
+            if (w == "--sheet") {
+                sheet = true;
+                continue;
+            }
+            if (w == "--zip") {
+                cmd.zip = true;
+                continue;
+            }
+            // A file whose name starts with a dash is still a name.
+            if (!is_file || !is_file(w))
+                return refuse("unknown option " + (printable(w) ? w : std::string("word")) +
+                                  " (pitcard --help lists the options; -- goes before a name that starts with -)",
+                              false);
+        }
+        names.push_back(w);
+    }
+
+    if (cmd.zip && !sheet) return refuse("--zip goes with --sheet: the form asks about the ZIP itself", true);
+    if (sheet) {
+        if (names.empty()) return refuse("--sheet needs the hotlap's name", true);
+        if (names.size() > 2)
+            return refuse("--sheet takes one hotlap and at most its setup; run it once for each hotlap", true);
+        cmd.mode = run_mode::sheet;
+    }
+
+    static const char* const what[] = {"hotlap", "setup"};
+    std::optional<std::string>* slot[] = {&cmd.names.hotlap, &cmd.names.setup};
+    for (size_t i = 0; i < names.size() && i < 2; ++i) {
+        std::string error;
+        *slot[i] = name_to_cp437(names[i], what[i], name_max_chars, error);
+        if (!*slot[i]) return refuse(error, false);
+    }
+    if (sheet && cmd.names.hotlap->empty()) return refuse("--sheet needs the hotlap's name", true);
+    // The form would open the file selector on such a name; without it the
+    // Pitcard would be named after the pattern (a shell loop whose pattern
+    // matched nothing hands it over as it stands).
+    if (sheet && cmd.names.hotlap->find_first_of("*?") != std::string::npos)
+        return refuse("the hotlap name " + (printable(names[0]) ? names[0] + " " : std::string()) +
+                          "is a pattern: no file matched it, or give one hotlap",
+                      false);
+    return cmd;
+}

@@ -1,0 +1,60 @@
+// The command line: which kind of run it asks for, and the hotlap and setup
+// names it gives, already in code page 437 and checked against their fields.
+// Everything here is decided before the terminal is touched.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+enum class run_mode {
+    form,     // the form on the terminal (the names, if given, fill its first rows)
+    sheet,    // --sheet: the Pitcard from the saved form, no terminal
+    help,     // --help: the usage on standard output
+    version,  // --version
+    refused,  // a usage error: error says why
+};
+
+// The names a run starts with; absent ones keep what the settings file held.
+struct form_names {
+    std::optional<std::string> hotlap;  // code page 437
+    std::optional<std::string> setup;   // code page 437
+};
+
+struct command_line {
+    run_mode mode = run_mode::form;
+    bool zip = false;  // --zip, only with --sheet
+    form_names names;
+    // For run_mode::refused: one line without the program's name or line end.
+    std::string error;
+    // For run_mode::refused: the usage's synopsis belongs after the line.
+    bool show_usage = false;
+};
+
+// Reads the words after the program's name. --help, --version, --sheet and
+// --zip are the options; "--" ends them; any other word that starts with
+// '-' is refused unless is_file says a file has that name. Form runs take
+// the first two other words as hotlap and setup names and ignore further
+// ones, as they always did; --sheet needs a hotlap name without a wildcard
+// and takes at most a setup name beside it. The names are converted by
+// name_to_cp437.
+command_line parse_command_line(const std::vector<std::string>& words,
+                                const std::function<bool(const std::string&)>& is_file);
+
+// A command-line name (UTF-8, as names on disk are) in code page 437,
+// checked to fit its field: at most max_chars characters. On failure error
+// holds the one line that says which name (what: "hotlap", "setup") and why.
+std::optional<std::string> name_to_cp437(const std::string& word, const char* what, size_t max_chars,
+                                         std::string& error);
+
+// The longest name the record's hotlap and setup fields hold.
+constexpr size_t name_max_chars = 79;
+
+// What --help prints: the two ways to run the program, the keys, where the
+// files go, the exit status.
+extern const char* const usage_text;
+// The first lines of usage_text, after a usage error.
+extern const char* const usage_synopsis;
+// What --version prints.
+extern const char* const version_text;

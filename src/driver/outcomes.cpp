@@ -1,0 +1,92 @@
+#include "driver/outcomes.h"
+
+#include "dos/cp437.h"
+#include "driver/locale_text.h"
+
+const char* const no_settings_reason = "no settings file";
+const char* const read_only_detail = "read-only";
+
+namespace {
+
+// Control characters (which a file name may hold) shown as '?', so that no
+// name acts on the terminal.
+std::string without_controls(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return text;
+}
+
+// A text of the outcome for the terminal. The settings steps speak of the
+// disk's own (UTF-8) path; the others of the record's code page 437 names,
+// in their paths and in the reasons and details that name files.
+std::string shown(const run_outcome& o, const std::string& text) {
+    if (o.kind == step_kind::settings_read || o.kind == step_kind::settings_save) return without_controls(text);
+    return without_controls(cp437_to_utf8(text.c_str()));
+}
+
+const char* what_done(step_kind kind) {
+    switch (kind) {
+    case step_kind::settings_read: return "Settings read";
+    case step_kind::sheet: return "Pitcard written";
+    case step_kind::setup_read: return "Setup read";
+    case step_kind::archive: return "ZIP written";
+    case step_kind::settings_save: return "Settings saved";
+    }
+    return "";
+}
+
+const char* what_failed(step_kind kind) {
+    switch (kind) {
+    case step_kind::settings_read: return "Settings not read";
+    case step_kind::sheet: return "Pitcard not written";
+    case step_kind::setup_read: return "Setup not read";
+    case step_kind::archive: return "ZIP not written";
+    case step_kind::settings_save: return "Settings not saved";
+    }
+    return "";
+}
+
+bool nothing_to_tell(const run_outcome& o) {
+    // Reading the settings is told only when it went wrong for a file that is there.
+    return o.kind == step_kind::settings_read && (o.result.ok || o.result.reason == no_settings_reason);
+}
+
+}  // namespace
+
+std::string outcome_line(const run_outcome& o) {
+    if (nothing_to_tell(o)) return {};
+    const std::string path = shown(o, o.result.path);
+    if (o.result.ok && o.kind == step_kind::settings_save && o.result.detail == read_only_detail)
+        return "Settings left as they were: " + path + " (" + read_only_detail + ")";
+    if (o.result.ok) {
+        std::string line = std::string(what_done(o.kind)) + ": " + path;
+        if (!o.result.detail.empty()) line += " (" + shown(o, o.result.detail) + ")";
+        return line;
+    }
+    std::string line = std::string(what_failed(o.kind)) + ": ";
+    if (!path.empty()) line += path + ": ";
+    return line + (o.result.reason.empty() ? std::string("failed") : shown(o, o.result.reason));
+}
+
+bool outcome_failed(const run_outcome& o) { return !o.result.ok && !nothing_to_tell(o); }
+
+int exit_status(const run_report& report) {
+    for (const run_outcome& o : report)
+        if (outcome_failed(o)) return 1;
+    return 0;
+}
+
+void print_outcomes(const run_report& report, std::FILE* out, std::FILE* err) {
+    for (const run_outcome& o : report) {
+        const std::string line = outcome_line(o);
+        if (line.empty()) continue;
+        if (outcome_failed(o)) {
+            std::fflush(out);
+            std::fprintf(err, "%s\n", to_locale_encoding(line).c_str());
+            std::fflush(err);
+        } else {
+            std::fprintf(out, "%s\n", to_locale_encoding(line).c_str());
+        }
+    }
+    std::fflush(out);
+}

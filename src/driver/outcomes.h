@@ -1,0 +1,56 @@
+// What became of the files a run touched: every step's step_result, kept
+// in the order the steps ran, and the lines that tell the player after the
+// run (on the normal screen, or alone after --sheet).
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "record/outcome.h"
+
+// The steps whose results are told.
+enum class step_kind {
+    settings_read,  // told only when a settings file is there and cannot be read
+    sheet,          // the Pitcard
+    setup_read,     // told when the setup file named could not be read for the Pitcard
+    archive,        // the ZIP
+    settings_save,  // the settings file at the end of a form run
+};
+
+struct run_outcome {
+    step_kind kind;
+    step_result result;
+};
+
+// A run's outcomes, in order. Built by value by the steps' callers.
+using run_report = std::vector<run_outcome>;
+
+// The reason load_settings gives when there is simply no settings file yet:
+// the first run, nothing to tell.
+extern const char* const no_settings_reason;
+
+// The detail save_settings gives when it kept a settings file the player
+// made read-only: done as asked, the form is not remembered.
+extern const char* const read_only_detail;
+
+// The line for one outcome, without its line end, in UTF-8 (the sheet's and
+// the archive's paths come as code page 437, the settings path as the disk
+// path it is). Empty when there is nothing to tell (no settings file yet).
+//   Pitcard written: LAPS/GP2MON.HTA
+//   Pitcard not written: LAPS/GP2MON.HTA: No such file or directory
+//   Setup not read: SETUPS/MON.CSA: No such file or directory
+//   ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)
+//   Settings saved: /home/me/.config/pitcard/pitcard.CFG
+//   Settings left as they were: /opt/pitcard.CFG (read-only)
+std::string outcome_line(const run_outcome& outcome);
+
+// True for an outcome that counts as a failure of the run.
+bool outcome_failed(const run_outcome& outcome);
+
+// 0 when every step asked for did its work, 1 otherwise.
+int exit_status(const run_report& report);
+
+// Writes the lines in the locale's encoding: what was done on out, what
+// failed on err (out is flushed first, so on one terminal they stand in the
+// run's order).
+void print_outcomes(const run_report& report, std::FILE* out, std::FILE* err);

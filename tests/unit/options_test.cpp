@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "support/test_files.h"
+
+namespace {
+
+// Words that name files in the cases below.
+bool is_file(const std::string& word) {
+    static const std::set<std::string> files = {"-LAP.HLA", "-"};
+    return files.count(word) > 0;
+}
+
+const std::string absent = "(none)";
+
+std::string shown(const std::optional<std::string>& name) { return name ? *name : absent; }
+
+}  // namespace
+
+TEST(ParseCommandLine, OptionsNamesAndRefusals) {
+    const struct {
+        std::vector<std::string> words;
+        run_mode mode;
+        std::string hotlap = absent, setup = absent;
+        bool zip = false;
+        bool usage = false;  // the synopsis follows the refusal
+    } cases[] = {
+        {{}, run_mode::form},
+        {{"A.HLA"}, run_mode::form, "A.HLA"},
+        {{"A.HLA", "B.CSA", "ignored", "--"}, run_mode::form, "A.HLA", "B.CSA"},  // further words ignored
+        {{"--help"}, run_mode::help},
+        {{"A.HLA", "--help", "-x"}, run_mode::help},  // in order: --help comes first
+        {{"--version"}, run_mode::version},
+        {{"-x"}, run_mode::refused},
+        {{"-h"}, run_mode::refused},
+        {{"--sheet=yes"}, run_mode::refused},
+        {{"-LAP.HLA"}, run_mode::form, "-LAP.HLA"},  // a file of that name
+        {{"-"}, run_mode::form, "-"},
+        {{"--", "--help", "-x"}, run_mode::form, "--help", "-x"},  // -- ends the options
+        {{"--", "--"}, run_mode::form, "--"},
+        {{"--sheet", "A.HLA"}, run_mode::sheet, "A.HLA"},
+        {{"--sheet", "--zip", "A.HLA", "B.CSA"}, run_mode::sheet, "A.HLA", "B.CSA", true},
+        {{"A.HLA", "--zip", "--sheet"}, run_mode::sheet, "A.HLA", absent, true},
+        {{"--sheet", "--", "-x.HLA"}, run_mode::sheet, "-x.HLA"},
+        {{"--sheet"}, run_mode::refused, absent, absent, false, true},
+        {{"--sheet", ""}, run_mode::refused, absent, absent, false, true},
+        {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, run_mode::refused, absent, absent, false, true},
+        {{"--zip", "A.HLA"}, run_mode::refused, absent, absent, false, true},
+        {{"--sheet", "--help"}, run_mode::help},
+        {{"--sheet", "LAPS/*.HL?"}, run_mode::refused},  // a loop's pattern that matched nothing
+        {{"--sheet", "LAP?.HLA"}, run_mode::refused},
+        {{"LAPS/*.HL?"}, run_mode::form, "LAPS/*.HL?"},  // the form opens the selector on it
+        {{"--sheet", "A.HLA", "*.CS?"}, run_mode::sheet, "A.HLA", "*.CS?"},
+        // Names are checked whatever the mode.
+        {{std::string(80, 'L')}, run_mode::refused},
+        {{"A.HLA", "\xe2\x82\xac.CSA"}, run_mode::refused},
+        {{"--sheet", "\xff.HLA"}, run_mode::refused},
+        // Converted: U+00C4 is byte 142 in code page 437.
+        {{"GP2\xc3\x84rger.HLA"}, run_mode::form, "GP2\x8erger.HLA"},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& w : c.words) trace += "[" + w + "] ";
+        SCOPED_TRACE(trace);
+        const command_line cmd = parse_command_line(c.words, is_file);
+        EXPECT_EQ(cmd.mode, c.mode);
+        EXPECT_EQ(shown(cmd.names.hotlap), c.hotlap);
+        EXPECT_EQ(shown(cmd.names.setup), c.setup);
+        if (cmd.mode == run_mode::sheet) {
+            EXPECT_EQ(cmd.zip, c.zip);
+        }
+        if (cmd.mode == run_mode::refused) {
+            EXPECT_FALSE(cmd.error.empty());
+            EXPECT_EQ(cmd.error.find('\n'), std::string::npos) << cmd.error;
+            EXPECT_EQ(cmd.show_usage, c.usage);
+        }
+    }
+}
+
+TEST(ParseCommandLine, AnUnknownOptionIsNamedOnlyWhenItPrintsAsItStands) {
+    EXPECT_EQ(parse_command_line({"--colour"}, is_file).error.rfind("unknown option --colour ", 0), 0u);
+    const std::string pattern = parse_command_line({"--sheet", "\x1b[2J*.HLA"}, is_file).error;
+    EXPECT_EQ(pattern.find('\x1b'), std::string::npos) << pattern;
+    for (const std::string word : {"-\x1b[2J", "-\xff", "-\xe2\x82\xac"}) {
+        const std::string error = parse_command_line({word}, is_file).error;
+        EXPECT_EQ(error.find(word), std::string::npos) << error;
+        EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+    }
+}
+
+TEST(NameToCp437, ConvertsFromUtf8AndChecksTheLength) {
+    const struct {
+        std::string word;
+        std::string cp437;  // empty: refused
+        std::string error;  // a part of the refusal
+    } cases[] = {
+        {"GP2MON.HLA", "GP2MON.HLA", ""},
+        {"", "", ""},
+        {"LAPS/\xc3\xa9t\xc3\xa9.HLA", "LAPS/\x82t\x82.HLA", ""},  // é is 130
+        {"\xe2\x96\x91\xe2\x94\x80", "\xb0\xc4", ""},                // box drawing has its bytes
+        {"LAP\r\n.HLA", "LAP\r\n.HLA", ""},                          // control characters are characters
+        {std::string(79, 'x'), std::string(79, 'x'), ""},
+        // 79 characters of two bytes each fit: characters count, not bytes.
+        {[] { std::string s; for (int i = 0; i < 79; ++i) s += "\xc3\xa9"; return s; }(), std::string(79, '\x82'), ""},
+        {std::string(80, 'x'), "", "the hotlap name has 80 characters; at most 79 fit: give a shorter or relative path"},
+        {std::string(82, 'x'), "", "has 82 characters; at most 79 fit"},
+        {"\xe2\x82\xac", "", "holds U+20AC \"\xe2\x82\xac\", which code page 437 has no character for"},
+        {"\xe6\x97\xa5.HLA", "", "U+65E5"},
+        {"A\xc2\x85.HLA", "", "holds U+0085, which"},  // a control: named by its number only
+        {"\xe2\x80\xae.HLA", "", "holds U+202E, which"},  // a direction override too
+        {"\xff", "", "is not valid UTF-8"},
+        {"\xc3", "", "is not valid UTF-8"},          // cut short
+        {"\xc0\xaf", "", "is not valid UTF-8"},      // overlong '/'
+        {"\xed\xa0\x80", "", "is not valid UTF-8"},  // a surrogate
+        {std::string("A\0B", 3), "", "U+0000"},      // no name holds a NUL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        std::string error;
+        const auto got = name_to_cp437(c.word, "hotlap", name_max_chars, error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(got) << error;
+            EXPECT_EQ(*got, c.cp437);
+        } else {
+            EXPECT_FALSE(got);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_EQ(error.rfind("the hotlap name ", 0), 0u) << error;
+        }
+    }
+}
+
+TEST(Usage, FitsTheTerminalAndNamesEveryOption) {
+    std::string text = usage_text;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    for (const char* option : {"--sheet", "--zip", "--help", "--version", "--"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
+    const std::string root = std::string(PITCARD_TEST_DATA) + "/../..";
+    const std::string man = test_files::read_file(root + "/man/pitcard.1");
+    const std::string readme = test_files::read_file(root + "/README.md");
+    ASSERT_FALSE(man.empty());
+    ASSERT_FALSE(readme.empty());
+    // The man page writes every '-' as "\-".
+    auto in_man = [&](std::string text) {
+        for (size_t at = 0; (at = text.find('-', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+        return man.find(text) != std::string::npos;
+    };
+    for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
+                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG"}) {
+        EXPECT_NE((std::string(usage_text) + version_text).find(part), std::string::npos) << part;
+        EXPECT_TRUE(in_man(part)) << part;
+        EXPECT_NE(readme.find(part), std::string::npos) << part;
+    }
+}

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "driver/locale_text.h"
+#include "driver/outcomes.h"
+#include "support/test_files.h"
+
+TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
+    const struct {
+        run_outcome outcome;
+        std::string line;
+        bool failed;
+    } cases[] = {
+        {{step_kind::sheet, step_result::done("LAPS/GP2MON.HTA")}, "Pitcard written: LAPS/GP2MON.HTA", false},
+        {{step_kind::sheet, step_result::from_errno("LAPS/GP2MON.HTA", ENOENT)},
+         "Pitcard not written: LAPS/GP2MON.HTA: No such file or directory", true},
+        {{step_kind::archive, step_result::done("GP2MON.ZIP", "GP2MON.HLA, GP2MON.HTA")},
+         "ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)", false},
+        {{step_kind::archive, step_result::failed("GP2MON.ZIP", "the Pitcard was not written")},
+         "ZIP not written: GP2MON.ZIP: the Pitcard was not written", true},
+        {{step_kind::settings_save, step_result::done("/home/me/pitcard.CFG")},
+         "Settings saved: /home/me/pitcard.CFG", false},
+        {{step_kind::settings_save, step_result::from_errno("/opt/pitcard.CFG", EACCES)},
+         "Settings not saved: /opt/pitcard.CFG: Permission denied", true},
+        {{step_kind::settings_save, step_result::done("/opt/pitcard.CFG", read_only_detail)},
+         "Settings left as they were: /opt/pitcard.CFG (read-only)", false},
+        // Reading the settings is told only when a file there could not be read.
+        {{step_kind::settings_read, step_result::done("/opt/pitcard.CFG")}, "", false},
+        {{step_kind::settings_read, step_result::failed("/opt/pitcard.CFG", no_settings_reason)}, "", false},
+        {{step_kind::settings_read, step_result::from_errno("/opt/pitcard.CFG", EACCES)},
+         "Settings not read: /opt/pitcard.CFG: Permission denied", true},
+        // The record's code page 437 in UTF-8 (130 is é); the settings path
+        // is the disk's own UTF-8 and stays as it is.
+        {{step_kind::sheet, step_result::done("\x82t\x82.HTA")}, "Pitcard written: \xc3\xa9t\xc3\xa9.HTA", false},
+        {{step_kind::archive, step_result::failed("\x82.ZIP", "hotlap \x82.HLA left out: No such file or directory")},
+         "ZIP not written: \xc3\xa9.ZIP: hotlap \xc3\xa9.HLA left out: No such file or directory", true},
+        {{step_kind::settings_save, step_result::done("/home/\xc3\xa9/p.CFG")},
+         "Settings saved: /home/\xc3\xa9/p.CFG", false},
+        // No name acts on the terminal.
+        {{step_kind::sheet, step_result::done("LAP\r\n\x1b[2J.HTA")}, "Pitcard written: LAP???[2J.HTA", false},
+        {{step_kind::archive, step_result::done("A.ZIP", "A\x07.HLA, A\x7f.HTA")}, "ZIP written: A.ZIP (A?.HLA, A?.HTA)",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(outcome_line(c.outcome), c.line);
+        EXPECT_EQ(outcome_failed(c.outcome), c.failed);
+        EXPECT_EQ(exit_status({c.outcome}), c.failed ? 1 : 0);
+    }
+}
+
+TEST(PrintOutcomes, DoneOnStandardOutputFailuresOnErrorsOneLineEach) {
+    test_files::scratch_folder dir{"pitcard-outcomes"};
+    const run_report report = {
+        {step_kind::settings_read, step_result::failed("p.CFG", no_settings_reason)},
+        {step_kind::sheet, step_result::done("A.HTA")},
+        {step_kind::archive, step_result::from_errno("A.ZIP", ENOSPC)},
+        {step_kind::sheet, step_result::done("B.HTA")},
+        {step_kind::settings_save, step_result::done("p.CFG")},
+    };
+    EXPECT_EQ(exit_status(report), 1);
+    EXPECT_EQ(exit_status({}), 0);  // nothing asked, nothing failed
+    // Binary: the lines themselves, without a system's own line ends.
+    std::FILE* out = std::fopen(dir.at("out").c_str(), "wb");
+    std::FILE* err = std::fopen(dir.at("err").c_str(), "wb");
+    ASSERT_TRUE(out && err);
+    print_outcomes(report, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(test_files::read_file(dir.at("out")), "Pitcard written: A.HTA\nPitcard written: B.HTA\nSettings saved: p.CFG\n");
+    EXPECT_EQ(test_files::read_file(dir.at("err")), "ZIP not written: A.ZIP: No space left on device\n");
+}
+
+TEST(LocaleEncoding, LinesLeaveInTheLocalesEncoding) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const std::string text = "Pitcard written: GP2\xc3\x84rger\xe2\x82\xac.HTA";
+    if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
+        EXPECT_EQ(to_locale_encoding(text), text);
+        EXPECT_EQ(to_locale_encoding("A\xff" "B\xc3"), "A?B?");  // not UTF-8: one '?' a byte
+    }
+#ifdef _WIN32
+    std::setlocale(LC_CTYPE, before.c_str());
+    GTEST_SKIP() << "the C runtime's C locale here writes the first 256 code points as bytes";
+#endif
+    // A locale that writes ASCII only.
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
+    EXPECT_EQ(to_locale_encoding(text), "Pitcard written: GP2?rger?.HTA");
+    std::setlocale(LC_CTYPE, before.c_str());
+}
