@@ -183,3 +183,25 @@ TEST(WindowsBuild, SmallWindowShowsTheNoticeUnderWine) {
     }, 60000)) << t.dump();
     EXPECT_FALSE(main_screen_painted(t));
 }
+
+TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
+    // The word crosses as UTF-16 (the wide command line), is UTF-8 inside
+    // and code page 437 on the screen.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    const std::string name = "GP2\xc3\x84rger1_23_456.HLA";  // Ä
+    ASSERT_TRUE(write_file(dir.file(name), std::string(300, 'h')));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args.push_back(name);
+    pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
+    ASSERT_TRUE(t.wait_for_text(25, 4, name)) << t.dump();
+    EXPECT_EQ(t.cp437(28, 4), 142);
+    // The lap time comes from the name's digits: the name arrived whole.
+    for (int row : {5, 7, 8}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    EXPECT_EQ(t.text(25, 8, 8), "1:23.456");
+}
