@@ -64,7 +64,13 @@ int run_form(const form_names& names, const std::string& settings) {
 int main(int argc, char** argv) {
     // Only the character type follows the user's locale; numbers are always
     // written with a full stop.
+#ifdef _WIN32
+    // The console shows bytes in the OEM code page, not the ANSI one the
+    // user's locale would name: the closing lines are written in that.
+    std::setlocale(LC_CTYPE, ".OCP");
+#else
     std::setlocale(LC_CTYPE, "");
+#endif
 
     // The words as the system gives them: on Windows from the wide command
     // line (not the C runtime's argv in the ANSI code page), unexpanded.

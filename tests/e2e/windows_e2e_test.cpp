@@ -204,4 +204,22 @@ TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
         ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
     }
     EXPECT_EQ(t.text(25, 8, 8), "1:23.456");
+    // The rest of the form, a Pitcard of that name, and the line that
+    // tells of it, in the console's own code page.
+    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_TRUE(file_exists(dir.file("GP2\xc3\x84rger1_23_456.HTA")));
+    const std::string line = "Pitcard written: GP2\xc3\x84rger1_23_456.HTA";
+    bool shown = false;
+    for (int row = 1; row <= 25 && !shown; ++row) shown = t.text(1, row, int(line.size()) - 1) == line;
+    EXPECT_TRUE(shown) << t.dump();
 }
