@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,18 +30,6 @@
 
 namespace {
 
-void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
-
 int escape_delay_ms() {
     // As for other terminal programs, ESCDELAY (milliseconds) may lengthen
     // the wait for the rest of an escape sequence over a slow link.
@@ -58,11 +47,11 @@ constexpr int answer_wait_ms = 100;
 
 class terminal final : public console_backend {
 public:
-    terminal(SCREEN* screen, const terminal_description& description, bool utf8);
+    terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes, bool utf8);
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
 
-    void close(const struct termios& shell_modes);
+    void close();
     std::string scroll_reset() const { return painter_.scroll_reset(); }
 
 private:
@@ -72,10 +61,11 @@ private:
     void read_input();
     void take_reports();
     void await_answer();
-    void send(const std::string& bytes) { write_all(STDOUT_FILENO, bytes.data(), bytes.size()); }
+    void send(const std::string& bytes) { write_all_bytes(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
     SCREEN* screen_;
     terminal_description description_;
+    struct termios shell_modes_;  // as found at open
     colour_mode colours_;
     screen_painter painter_;
     key_decoder keys_;
@@ -90,9 +80,11 @@ private:
     std::string out_;
 };
 
-terminal::terminal(SCREEN* screen, const terminal_description& description, bool utf8)
+terminal::terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes,
+                   bool utf8)
     : screen_(screen),
       description_(description),
+      shell_modes_(shell_modes),
       colours_(colours_of(description)),
       painter_(description.paint, colours_, utf8),
       keys_(utf8),
@@ -223,21 +215,47 @@ void terminal::await_answer() {
     }
 }
 
-void terminal::close(const struct termios& shell_modes) {
+void terminal::close() {
     // Still in the program's modes, so a late answer is neither echoed nor
     // left for the shell; keys typed in that moment are dropped with it.
     await_answer();
     stop_signal_handling();
     send(closing_sequence_before(description_));
     endwin();
-    tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
+    tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
     send(closing_sequence_after(description_));
     delscreen(screen_);
     screen_ = nullptr;
 }
 
+// Standard input and output on one terminal: the same device, or both
+// the controlling terminal (one of them opened as /dev/tty, say).
+bool same_terminal(int a, int b) {
+    struct stat sa {}, sb {};
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev) return true;
+    const pid_t session = getsid(0);
+    return session > 0 && tcgetsid(a) == session && tcgetsid(b) == session;
+}
+
+// The modes the program runs the terminal in, from those the screen
+// library set (cbreak, no echo): keys are keys. No output flow control
+// (Ctrl-S would freeze the screen until Ctrl-Q), no quit character
+// (Ctrl-\), none of the system's extensions (Ctrl-V quoting the next key;
+// elsewhere Ctrl-Y's delayed suspend, Ctrl-T's status line, Ctrl-O). Ctrl-C
+// and Ctrl-Z keep their signals.
+struct termios program_modes_from(struct termios modes) {
+    modes.c_iflag &= ~tcflag_t(IXON);
+    modes.c_lflag &= ~tcflag_t(IEXTEN);
+#if defined(_POSIX_VDISABLE)
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+#else
+    modes.c_cc[VQUIT] = 0;
+#endif
+    return modes;
+}
+
 terminal* current = nullptr;
-struct termios shell_modes {};  // as found at open
 
 }  // namespace
 
@@ -251,8 +269,13 @@ console_backend* terminal_open(std::string& error) {
         error = "standard output is not a terminal";
         return nullptr;
     }
+    if (!same_terminal(STDIN_FILENO, STDOUT_FILENO)) {
+        error = "standard input and standard output are not the same terminal";
+        return nullptr;
+    }
     const char* type = std::getenv("TERM");
     if (!terminal_type_usable(type, error)) return nullptr;
+    struct termios shell_modes {};
     if (tcgetattr(STDIN_FILENO, &shell_modes) != 0) {
         error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
         return nullptr;
@@ -275,12 +298,17 @@ console_backend* terminal_open(std::string& error) {
     meta(stdscr, TRUE);
     keypad(stdscr, TRUE);  // the key strings of the description hold in this mode
     typeahead(-1);         // we read the keys; the library must not wait for them
+    struct termios modes {};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes = program_modes_from(modes);
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
     def_prog_mode();
     refresh();  // the library's own start: alternate screen, modes; the painter draws from here on
 
     const terminal_description description = read_terminal_description();
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    current = new terminal(screen, description, utf8);
+    current = new terminal(screen, description, shell_modes, utf8);
 
     // Prepared now, written by the handlers as they stand. A signal may
     // cut a paint short while it has a scroll region or margins set.
@@ -288,14 +316,15 @@ console_backend* terminal_open(std::string& error) {
     plan.shell_modes = shell_modes;
     tcgetattr(STDIN_FILENO, &plan.program_modes);
     plan.hand_back = hand_back_sequence(description, current->scroll_reset());
-    plan.take_back = take_back_sequence(description);
+    plan.screen_enter = description.screen_enter;
+    plan.keypad_on = description.keypad_on;
     start_signal_handling(plan);
     return current;
 }
 
 void terminal_close() {
     if (!current) return;
-    current->close(shell_modes);
+    current->close();
     delete current;
     current = nullptr;
     end_signal_handling();

@@ -98,7 +98,10 @@ colour_mode colours_of(const terminal_description& d) {
 
 std::string cursor_style_reset(const terminal_description& d) {
     if (d.paint.cursor_style.empty()) return "";
-    return d.cursor_style_reset;
+    if (!d.cursor_style_reset.empty()) return d.cursor_style_reset;
+    std::string out;
+    append_param(out, d.paint.cursor_style, 0);
+    return out;
 }
 
 std::string hand_back_sequence(const terminal_description& d, const std::string& scroll_reset) {
@@ -111,8 +114,6 @@ std::string hand_back_sequence(const terminal_description& d, const std::string&
     out += d.screen_leave.empty() ? d.paint.clear : d.screen_leave;
     return out;
 }
-
-std::string take_back_sequence(const terminal_description& d) { return d.screen_enter + d.keypad_on; }
 
 std::string closing_sequence_before(const terminal_description& d) {
     return cursor_style_reset(d) + d.paint.sgr0 + d.paint.cursor_show + d.keypad_off;

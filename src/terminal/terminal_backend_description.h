@@ -41,10 +41,6 @@ std::string cursor_style_reset(const terminal_description& d);
 // shell's screen (or, without an alternate screen, a cleared one).
 std::string hand_back_sequence(const terminal_description& d, const std::string& scroll_reset);
 
-// The bytes that take the screen again after a suspension: the alternate
-// screen and the keypad; the painter repaints the rest.
-std::string take_back_sequence(const terminal_description& d);
-
 // The bytes of a normal end, around the screen library's own end (endwin):
 // before it, cursor shape, attributes, cursor and keypad as found; after
 // it, on the shell's screen, white on black cleared for the closing lines.

@@ -6,6 +6,7 @@
 #pragma once
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 
 // What the handlers write and set, prepared before they are installed.
@@ -13,12 +14,14 @@ struct signal_plan {
     struct termios shell_modes {};    // as found: set again on every way out
     struct termios program_modes {};  // as the program runs the terminal
     std::string hand_back;            // hand_back_sequence
-    std::string take_back;            // take_back_sequence
+    std::string screen_enter;         // the alternate screen, after a suspension
+    std::string keypad_on;            // and the keypad mode, after any stop
 };
 
 // Before the screen library takes the terminal (it installs handlers of
 // its own): remembers every disposition as found and makes the pipe that
 // wakes the key wait. False with the reason when that cannot be done.
+// From here until start_signal_handling the signals wait.
 bool prepare_signal_handling(std::string& error);
 
 // Installs the handlers with what they need. From here on, every signal
@@ -26,11 +29,13 @@ bool prepare_signal_handling(std::string& error);
 void start_signal_handling(const signal_plan& plan);
 
 // The dispositions as found again, and no more handing back from a
-// handler: the terminal is being handed back the ordinary way.
+// handler: the terminal is being handed back the ordinary way. From here
+// until end_signal_handling the signals wait.
 void stop_signal_handling();
 
-// Closes the wake-up pipe (after stop_signal_handling, or when the
-// terminal could not be taken after prepare_signal_handling).
+// Lets the signals come again as they would have, and closes the wake-up
+// pipe (after stop_signal_handling, also when the terminal could not be
+// taken after prepare_signal_handling).
 void end_signal_handling();
 
 // Readable once a resize or a return from a stop has happened.
@@ -39,3 +44,7 @@ int signal_wake_fd();
 // Takes the wake-ups that came; true when there was any, so the screen
 // must be painted again from scratch.
 bool take_signal_wakeups();
+
+// Writes every byte to fd, going on after a signal; gives up on an error.
+// Safe inside a signal handler, so the handlers and the backend share it.
+void write_all_bytes(int fd, const char* p, size_t n);

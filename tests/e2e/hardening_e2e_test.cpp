@@ -6,7 +6,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
+
+#include <cstring>
 
 #include <map>
 #include <string>
@@ -26,6 +29,33 @@ namespace {
     if (!t.cursor_visible()) return ::testing::AssertionFailure() << "cursor left hidden";
     if (t.altscreen()) return ::testing::AssertionFailure() << "left on the alternate screen";
     return ::testing::AssertionSuccess();
+}
+
+// Every mode as a fresh terminal has it (flow control and the quit
+// character included), the cursor shown in the terminal's own shape, the
+// normal screen back.
+::testing::AssertionResult terminal_as_found(const pty_terminal& t) {
+    termios now{}, fresh{};
+    if (!t.modes(now) || !fresh_pty_modes(fresh)) return ::testing::AssertionFailure() << "pty modes unreadable";
+    if (now.c_iflag != fresh.c_iflag) return ::testing::AssertionFailure() << "input modes left changed";
+    if (now.c_oflag != fresh.c_oflag) return ::testing::AssertionFailure() << "output modes left changed";
+    if (now.c_lflag != fresh.c_lflag) return ::testing::AssertionFailure() << "local modes left changed";
+    if (std::memcmp(now.c_cc, fresh.c_cc, sizeof now.c_cc) != 0)
+        return ::testing::AssertionFailure() << "control characters left changed";
+    if (!t.cursor_visible()) return ::testing::AssertionFailure() << "cursor left hidden";
+    if (t.cursor_shape() != 1) return ::testing::AssertionFailure() << "cursor left in shape " << t.cursor_shape();
+    if (t.altscreen()) return ::testing::AssertionFailure() << "left on the alternate screen";
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the bytes hold a cursor shape (DECSCUSR: Esc [ digits space q).
+bool has_cursor_shape(const std::string& out) {
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t i = at + 2;
+        while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
+        if (out.compare(i, 2, " q") == 0) return true;
+    }
+    return false;
 }
 
 // A settings image the program would never write itself.
@@ -352,4 +382,230 @@ TEST_F(hardening, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
         for (const auto& [name, bytes] : after)
             if (!before.count(name)) std::remove(s.dir().file(name).c_str());
     }
+}
+
+TEST_F(hardening, EverySignalThatEndsTheProgramHandsTheTerminalBackAndEndsItByThatSignal) {
+    // Sent from outside, the faults too. No core files in the folder.
+    const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,  SIGALRM,  SIGUSR1, SIGUSR2,
+                           SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,  SIGPWR,  SIGIO,
+                           SIGSTKFLT, SIGABRT, SIGSEGV, SIGBUS,   SIGFPE,   SIGILL,  SIGRTMIN,
+                           SIGRTMIN + 5, SIGRTMAX};
+    pty_options opt;
+    opt.limits = {{RLIMIT_CORE, 0}};
+    for (int sig : signals) {
+        SCOPED_TRACE("signal " + std::to_string(sig) + " " + strsignal(sig));
+        const auto files_before = folder_files(s.dir().path());
+        pty_terminal& t = s.start({}, opt);
+        ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+        ASSERT_TRUE(t.wait_idle());
+        t.signal(sig);
+        ASSERT_TRUE(t.wait_exit()) << t.dump();
+        EXPECT_EQ(t.exit_signal(), sig) << "wait status " << t.wait_status();
+        EXPECT_TRUE(terminal_as_found(t));
+        EXPECT_EQ(folder_files(s.dir().path()), files_before) << "a file was written or left behind";
+    }
+}
+
+TEST_F(hardening, SignalsIgnoredAtStartOrThatOnlyMakeAWriteFailLeaveTheRunGoingOn) {
+    struct signal_case {
+        int sig;
+        bool ignored_at_start;
+    };
+    const signal_case cases[] = {{SIGPIPE, false}, {SIGXFSZ, false}, {SIGHUP, true},
+                                 {SIGTERM, true},  {SIGUSR1, true},  {SIGABRT, true}};
+    for (const signal_case& c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.sig) + (c.ignored_at_start ? ", ignored at start" : ""));
+        pty_options opt;
+        if (c.ignored_at_start) opt.ignored_signals = {c.sig};
+        pty_terminal& t = s.start({}, opt);
+        ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+        ASSERT_TRUE(t.wait_idle());
+        const auto before = t.block(1, 1, 80, 25);
+        t.signal(c.sig);
+        ASSERT_TRUE(t.wait_idle()) << "the program ended";
+        EXPECT_EQ(t.block(1, 1, 80, 25), before);
+        ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+        ASSERT_TRUE(finish_run(t)) << t.dump();
+        EXPECT_TRUE(terminal_as_found(t));
+        ASSERT_TRUE(write_file(s.settings_file(), settings_before));
+    }
+}
+
+TEST_F(hardening, AWriteOverTheFileSizeLimitFailsAndTheRunGoesOnToItsEnd) {
+    // Room for the settings (556 bytes), not for a Pitcard with its setup
+    // table (some 1700).
+    constexpr rlim_t limit = 1000;
+    pty_options opt;
+    opt.limits = {{RLIMIT_FSIZE, limit}};
+    ASSERT_TRUE(write_file(s.dir().file("LAP1.CSA"), std::string(84, '\x10')));
+    pty_terminal& t = s.start({"LAP1.HLA", "LAP1.CSA"}, opt);
+    ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_signal(), 0);
+    EXPECT_GE(t.exit_code(), 0);  // an ordinary end; whether it reports the failed write is its own business
+    EXPECT_TRUE(terminal_as_found(t));
+    EXPECT_LE(read_file(s.dir().file("LAP1.HTA")).size(), limit);
+    EXPECT_EQ(read_file(s.settings_file()).size(), settings_before.size());
+}
+
+TEST_F(hardening, StoppedAndContinuedTheProgramTakesItsModesBackAndKeysAreKeysAgain) {
+    // Under a shell with job control: Ctrl-Z typed, or SIGSTOP from another
+    // shell, which no program sees coming; either way the shell takes the
+    // terminal back in its own line mode with echo, and `fg` continues the
+    // program. Without such a shell the system does not stop the program
+    // at all on Ctrl-Z: it must not be left without its terminal then.
+    enum how { ctrl_z, sigstop, ctrl_z_no_shell };
+    struct stop_case {
+        const char* what;
+        how h;
+    };
+    const stop_case cases[] = {
+        {"Ctrl-Z and fg", ctrl_z}, {"SIGSTOP from outside and fg", sigstop}, {"Ctrl-Z, no shell", ctrl_z_no_shell}};
+    for (const stop_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pty_options opt;
+        opt.job_control = c.h != ctrl_z_no_shell;
+        pty_terminal& t = s.start({"LAP1.HLA"}, opt);
+        ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+        ASSERT_TRUE(t.wait_idle());
+        const auto before = t.block(1, 1, 80, 25);
+        const int col = t.cursor_col(), row = t.cursor_row();
+        const size_t written = t.output_bytes();
+        if (c.h == sigstop)
+            t.signal(SIGSTOP);
+        else
+            t.send("\x1a");
+        if (c.h != ctrl_z_no_shell) {
+            ASSERT_TRUE(t.wait_stopped()) << t.dump();
+            termios now{};
+            ASSERT_TRUE(t.modes(now));
+            ASSERT_TRUE(now.c_lflag & ECHO) << "the shell has not taken the terminal";
+            if (c.h == ctrl_z) {
+                EXPECT_FALSE(t.altscreen()) << "suspended on the program's screen";
+            }
+            t.foreground();
+        }
+        // Modes taken again, the screen painted again.
+        ASSERT_TRUE(t.wait_for([&] {
+            termios now{};
+            return t.modes(now) && !(now.c_lflag & (ICANON | ECHO)) && t.output_bytes() > written + 2000;
+        })) << t.dump();
+        ASSERT_TRUE(wait_settled(t, [&] {
+            return t.block(1, 1, 80, 25) == before && t.altscreen() && t.cursor_col() == col && t.cursor_row() == row;
+        })) << t.dump() << first_difference(t.block(1, 1, 80, 25), before);
+        // An arrow is decoded again, and nothing is echoed.
+        t.send(key_bytes::left);
+        ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_col() == col - 1 && t.cursor_row() == row; })) << t.dump();
+        EXPECT_EQ(t.block(1, 1, 80, 25), before) << first_difference(t.block(1, 1, 80, 25), before);
+        ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+        ASSERT_TRUE(finish_run(t)) << t.dump();
+        EXPECT_TRUE(terminal_as_found(t));
+    }
+}
+
+TEST_F(hardening, FlowControlAndQuitKeysAreOrdinaryKeysThatDoNothing) {
+    pty_terminal& t = s.start({"LAP1.HLA"});
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    const auto before = t.block(1, 1, 80, 25);
+    const int col = t.cursor_col(), row = t.cursor_row();
+    // Ctrl-S would freeze the output: the Left after it would never show.
+    t.send("\x13");
+    ASSERT_TRUE(t.wait_idle());
+    t.send(key_bytes::left);
+    ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_col() == col - 1 && t.cursor_row() == row; })) << t.dump();
+    // Ctrl-\ would end the run, Ctrl-Q is the other half of Ctrl-S.
+    t.send("\x1c\x11");
+    ASSERT_TRUE(t.wait_idle()) << "the program ended";
+    EXPECT_EQ(t.block(1, 1, 80, 25), before) << first_difference(t.block(1, 1, 80, 25), before);
+    EXPECT_EQ(t.cursor_col(), col - 1);
+    ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+    ASSERT_TRUE(finish_run(t)) << t.dump();
+    EXPECT_TRUE(terminal_as_found(t));
+}
+
+TEST_F(hardening, InputAndOutputOnDifferentTerminalsAreRefused) {
+    pty_options opt;
+    opt.stdin_other_terminal = true;
+    pty_terminal& t = s.start({}, opt);
+    ASSERT_TRUE(t.started()) << t.error();
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_code(), 2);
+    EXPECT_EQ(t.output(), "pitcard: standard input and standard output are not the same terminal\r\n");
+    EXPECT_EQ(read_file(s.settings_file()), settings_before);
+
+    // The same terminal under its other name is the same terminal.
+    opt.stdin_other_terminal = false;
+    opt.stdin_dev_tty = true;
+    pty_terminal& same = s.start({}, opt);
+    ASSERT_TRUE(escape_to_prompt(same, sheet_prompt)) << same.dump();
+    ASSERT_TRUE(finish_run(same)) << same.dump();
+    EXPECT_TRUE(terminal_as_found(same));
+}
+
+TEST_F(hardening, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTerminalsOwnAfterwards) {
+    // libvterm's shapes: 1 block (its own), 2 underline.
+    struct term_case {
+        const char* term;
+        bool shapes;  // the description has Ss
+    };
+    const term_case terms[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"screen-256color", false}};
+    enum way_out { normal_end, by_signal };
+    for (const term_case& c : terms)
+        for (way_out way : {normal_end, by_signal}) {
+            SCOPED_TRACE(std::string(c.term) + (way == normal_end ? ", normal end" : ", SIGTERM"));
+            pty_options opt;
+            opt.env = {std::string("TERM=") + c.term};
+            opt.job_control = true;
+            pty_terminal& t = s.start({"LAP1.HLA"}, opt);
+            ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+            ASSERT_TRUE(t.wait_idle());
+            // The text field's underline cursor.
+            EXPECT_TRUE(t.cursor_visible());
+            EXPECT_EQ(t.cursor_shape(), c.shapes ? 2 : 1);
+            if (c.shapes) {
+                // Suspended: the terminal's own shape; back: the program's.
+                t.send("\x1a");
+                ASSERT_TRUE(t.wait_stopped()) << t.dump();
+                EXPECT_EQ(t.cursor_shape(), 1);
+                t.foreground();
+                ASSERT_TRUE(wait_settled(t, [&] { return t.altscreen() && t.cursor_shape() == 2; })) << t.dump();
+            }
+            if (way == normal_end) {
+                ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+                ASSERT_TRUE(finish_run(t)) << t.dump();
+            } else {
+                t.signal(SIGTERM);
+                ASSERT_TRUE(t.wait_exit()) << t.dump();
+                EXPECT_EQ(t.exit_signal(), SIGTERM);
+            }
+            EXPECT_TRUE(terminal_as_found(t));
+            // Never a shape the description does not name.
+            EXPECT_EQ(has_cursor_shape(t.output()), c.shapes);
+            ASSERT_TRUE(write_file(s.settings_file(), settings_before));
+        }
+}
+
+TEST_F(hardening, ASuspendedRunKilledFromTheShellLeavesTheShellsScreenAlone) {
+    // As `kill %1` does: SIGTERM, then SIGCONT so the job can take it.
+    pty_options opt;
+    opt.job_control = true;
+    pty_terminal& t = s.start({}, opt);
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    t.send("\x1a");
+    ASSERT_TRUE(t.wait_stopped()) << t.dump();
+    ASSERT_TRUE(terminal_as_found(t));
+    const size_t written = t.output_bytes();
+    t.signal(SIGTERM);
+    t.signal(SIGCONT);
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_signal(), SIGTERM);
+    // Handed back once, at the suspension; nothing after.
+    EXPECT_EQ(t.output_bytes(), written) << t.output().substr(written);
+    EXPECT_TRUE(terminal_as_found(t));
+    EXPECT_EQ(read_file(s.settings_file()), settings_before);
 }

@@ -118,6 +118,67 @@ void write_input(int fd, const std::string& data) {
     sigaction(SIGPIPE, &old, nullptr);
 }
 
+// A shell with job control, as small as it can be: runs the program in a
+// process group of its own in the foreground; when the program stops, it
+// takes the terminal back in the modes it found it in and waits for the
+// word to bring the program to the foreground again (a byte on control);
+// it ends the way the program ended. run_program does not return.
+template <class F>
+[[noreturn]] void run_job_control_shell(int report, int control, F run_program) {
+    struct termios shell_modes{};
+    tcgetattr(0, &shell_modes);
+    ::signal(SIGTTOU, SIG_IGN);  // a shell sets the terminal's group from the background
+    const struct rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    const pid_t program = fork();
+    if (program < 0) _exit(127);
+    if (program == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(0, getpgrp());
+        ::signal(SIGTTOU, SIG_DFL);
+        run_program();
+    }
+    setpgid(program, program);
+    tcsetpgrp(0, program);
+    ssize_t ignored = write(report, &program, sizeof program);
+    (void)ignored;
+    close(report);
+    bool stopped = false;
+    for (;;) {
+        int status = 0;
+        // While the job is stopped, the word to continue it or its end
+        // (killed from outside) may come first.
+        const pid_t r = waitpid(program, &status, stopped ? WNOHANG : WUNTRACED);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) _exit(127);
+        if (r == 0) {
+            pollfd p{control, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            char fg;
+            if (read(control, &fg, 1) <= 0) kill(-program, SIGKILL);
+            stopped = false;
+            tcsetpgrp(0, program);
+            kill(-program, SIGCONT);
+            continue;
+        }
+        if (WIFSTOPPED(status)) {
+            tcsetpgrp(0, getpgrp());
+            tcsetattr(0, TCSADRAIN, &shell_modes);
+            stopped = true;
+            continue;
+        }
+        if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+        const int sig = WTERMSIG(status);
+        ::signal(sig, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        raise(sig);
+        _exit(128 + sig);
+    }
+}
+
 void set_cloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 // libvterm's colours are palette indices in xterm order (red is 1, blue
@@ -187,6 +248,25 @@ pty_terminal::pty_terminal(const pty_options& options)
         error_ = std::string("pipe: ") + std::strerror(errno);
         return;
     }
+    int other_slave = -1;
+    if (options.stdin_other_terminal) {
+        if (openpty(&other_master_, &other_slave, nullptr, nullptr, nullptr) != 0) {
+            error_ = std::string("openpty: ") + std::strerror(errno);
+            if (in[0] >= 0) close(in[0]), close(in[1]);
+            return;
+        }
+        set_cloexec(other_master_);
+        set_cloexec(other_slave);
+    }
+    const auto limits = options.limits;
+    const auto ignored = options.ignored_signals;
+    const bool job_control = options.job_control;
+    const bool dev_tty = options.stdin_dev_tty;
+    int report[2] = {-1, -1}, control[2] = {-1, -1};
+    if (job_control && (pipe2(report, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0)) {
+        error_ = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
     struct winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
@@ -200,13 +280,47 @@ pty_terminal::pty_terminal(const pty_options& options)
     if (pid == 0) {
         // forkpty made the child a session leader with the pty as its
         // controlling terminal, so its process group is its pid.
-        if (in[0] >= 0) dup2(in[0], 0);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        ::signal(SIGPIPE, SIG_DFL);
-        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-        _exit(127);
+        auto run_program = [&]() {
+            if (in[0] >= 0) dup2(in[0], 0);
+            if (other_slave >= 0) dup2(other_slave, 0);
+            if (dev_tty) {
+                const int tty = open("/dev/tty", O_RDWR);
+                if (tty < 0 || dup2(tty, 0) < 0) _exit(124);
+                close(tty);
+            }
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+            for (const auto& [resource, value] : limits) {
+                const struct rlimit lim{value, value};
+                if (setrlimit(resource, &lim) != 0) _exit(125);
+            }
+            // As a shell starts a job in the foreground, whatever the test
+            // runner ignores (a background job ignores SIGINT and SIGQUIT).
+            for (int s = 1; s < NSIG; ++s)
+                if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int s : ignored) ::signal(s, SIG_IGN);
+            execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+            _exit(127);
+        };
+        if (!job_control) run_program();
+        run_job_control_shell(report[1], control[0], run_program);
     }
     pid_ = pid;
+    program_ = pid;
+    if (job_control) {
+        close(report[1]);
+        close(control[0]);
+        shell_control_ = control[1];
+        pid_t program = -1;
+        ssize_t n;
+        while ((n = read(report[0], &program, sizeof program)) < 0 && errno == EINTR) {
+        }
+        close(report[0]);
+        if (n == ssize_t(sizeof program) && program > 0) program_ = program;
+    }
+    if (other_slave >= 0) close(other_slave);
     if (in[0] >= 0) {
         close(in[0]);
         write_input(in[1], options.stdin_data);
@@ -220,12 +334,15 @@ pty_terminal::pty_terminal(const pty_options& options)
 
 pty_terminal::~pty_terminal() {
     if (pid_ > 0 && !reaped_) {
+        if (program_ != pid_) kill(-program_, SIGKILL);
         kill(-pid_, SIGKILL);
         kill(pid_, SIGKILL);
         reap(true);
     }
+    if (shell_control_ >= 0) close(shell_control_);
     if (master_ >= 0) close(master_);
     master_ = -1;
+    if (other_master_ >= 0) close(other_master_);
     if (vt_) vterm_free(vt_);
 }
 
@@ -250,7 +367,20 @@ void pty_terminal::send(std::string_view bytes) {
 }
 
 void pty_terminal::signal(int sig) {
-    if (pid_ > 0 && !reaped_) kill(-pid_, sig);
+    if (pid_ > 0 && !reaped_) kill(-program_, sig);
+}
+
+void pty_terminal::foreground() {
+    const char fg = 'f';
+    if (shell_control_ >= 0) {
+        ssize_t ignored = write(shell_control_, &fg, 1);
+        (void)ignored;
+    }
+}
+
+bool pty_terminal::set_modes(const struct termios& modes) {
+    // On the master, the modes are those of the program's side.
+    return master_ >= 0 && tcsetattr(master_, TCSANOW, &modes) == 0;
 }
 
 void pty_terminal::resize(int cols, int rows) {
@@ -320,7 +450,7 @@ bool pty_terminal::wait_for_text(int col, int row, std::string_view utf8, int ti
 
 char pty_terminal::child_state() const {
     if (pid_ <= 0 || reaped_) return 0;
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream in("/proc/" + std::to_string(program_) + "/stat");
     std::string line;
     std::getline(in, line);
     size_t close = line.rfind(')');
@@ -330,7 +460,7 @@ char pty_terminal::child_state() const {
 
 long pty_terminal::child_rchar() const {
     if (pid_ <= 0 || reaped_) return -1;
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+    std::ifstream in("/proc/" + std::to_string(program_) + "/io");
     std::string name;
     long value = -1;
     while (in >> name >> value)
@@ -388,6 +518,21 @@ bool pty_terminal::wait_exit(int timeout_ms) {
     }
     drain();
     return true;
+}
+
+bool pty_terminal::wait_stopped(int timeout_ms) {
+    const auto deadline = deadline_after(timeout_ms);
+    for (;;) {
+        const char state = child_state();
+        if (state == 'T') {
+            drain();  // what it wrote before it stopped
+            return true;
+        }
+        if (state == 0 || state == 'Z' || state == 'X') return false;
+        const int left = ms_left(deadline);
+        if (left == 0) return false;
+        if (!pump(std::min(left, 2)) && hung_up_) return false;
+    }
 }
 
 int pty_terminal::exit_code() const { return reaped_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
@@ -493,6 +638,15 @@ int pty_terminal::cursor_row() const {
 bool pty_terminal::modes(struct termios& out) const { return master_ >= 0 && tcgetattr(master_, &out) == 0; }
 
 // --- Helpers ---------------------------------------------------------------
+
+bool fresh_pty_modes(struct termios& out) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    const bool ok = tcgetattr(slave, &out) == 0;
+    close(slave);
+    close(master);
+    return ok;
+}
 
 temp_dir::temp_dir() {
     std::error_code ec;

@@ -24,6 +24,7 @@
 //
 // This header does not depend on GoogleTest, so benchmarks can use it too.
 #pragma once
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -65,6 +66,23 @@ struct pty_options {
     // attributes, modes) as a terminal would. Off: the answers are
     // dropped, as by a terminal that knows none of those queries.
     bool answer_queries = true;
+    // Resource limits set in the child before the program starts, as
+    // `ulimit` would (RLIMIT_FSIZE in bytes, RLIMIT_CORE ...).
+    std::vector<std::pair<int, rlim_t>> limits;
+    // Signals ignored when the program starts, as nohup leaves SIGHUP.
+    std::vector<int> ignored_signals;
+    // Standard input on a second pseudo-terminal of its own instead of the
+    // one the emulator shows (output and errors stay on that one).
+    bool stdin_other_terminal = false;
+    // Standard input opened anew as /dev/tty (the same terminal by another
+    // name), as `program </dev/tty` in a script gives it.
+    bool stdin_dev_tty = false;
+    // The program under a small shell with job control, as from an
+    // interactive shell: in a process group of its own in the foreground,
+    // so Ctrl-Z stops it (a process group no shell waits for is never
+    // stopped by the terminal's signals). When it stops, the shell takes
+    // the terminal back in the modes it found; foreground() continues it.
+    bool job_control = false;
 };
 
 // Screen colour values besides the DOS colours 0 to 15.
@@ -81,7 +99,7 @@ public:
     // False when the program could not be started; error() tells why.
     bool started() const { return pid_ > 0; }
     const std::string& error() const { return error_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return program_; }
 
     // --- Input -----------------------------------------------------------
     // Bytes as the terminal sends them for keys: "y", "\r", "\x1b", "\x1bOP"
@@ -89,6 +107,11 @@ public:
     void send(std::string_view bytes);
     // Sends a signal to the program's process group.
     void signal(int sig);
+    // With job_control: as the shell's `fg` once the program has stopped.
+    void foreground();
+    // Sets the pty's line discipline modes, as a shell does when it takes
+    // the terminal back from a stopped job.
+    bool set_modes(const struct termios& modes);
     // New window size: the emulator follows and the program gets SIGWINCH.
     void resize(int cols, int rows);
 
@@ -110,6 +133,8 @@ public:
     // Keeps reading until the program has ended, then reaps it. True once
     // it has been reaped (at once if it already was).
     bool wait_exit(int timeout_ms = pty_default_timeout_ms);
+    // Keeps reading until the program is stopped (SIGSTOP, SIGTSTP ...).
+    bool wait_stopped(int timeout_ms = pty_default_timeout_ms);
 
     // --- How it ended (valid after wait_exit returned true) ---------------
     bool exited() const { return reaped_; }
@@ -166,7 +191,10 @@ private:
     friend struct pty_callbacks;
 
     int master_ = -1;
-    pid_t pid_ = -1;
+    int other_master_ = -1;  // the second pty's, with stdin_other_terminal
+    int shell_control_ = -1;  // with job_control: the shell's `fg`
+    pid_t pid_ = -1;          // the child reaped: the program, or the shell it runs under
+    pid_t program_ = -1;      // the program: its group gets the signals, its /proc is read
     bool reaped_ = false;
     bool hung_up_ = false;  // the pty reported EIO: no more output will come
     int status_ = 0;
@@ -216,6 +244,10 @@ struct plain_run {
 };
 plain_run run_without_terminal(const pty_options& options, const std::string& stdin_data = "",
                                int timeout_ms = pty_default_timeout_ms);
+
+// The modes a fresh pseudo-terminal starts with (line mode, echo, flow
+// control, the usual control characters), as a shell leaves a terminal.
+bool fresh_pty_modes(struct termios& out);
 
 // Small file helpers for tests.
 std::string read_file(const std::string& path);  // empty when missing

@@ -115,30 +115,31 @@ int info_of(const file& f, file_info& out) {
     return 0;
 }
 
-int open_for_reading(const std::string& path, file& out, bool follow_link) {
+namespace {
+
+// Opens without waiting (a pipe of that name has no peer to wait for) and
+// keeps the file only when it is a regular one; the no-wait flag then goes,
+// since reads and writes of a regular file never wait and nothing else
+// should have to think about it.
+int open_regular(const std::string& path, int flags, mode_t mode, file& out) {
     out = file();
-    // Not blocking on the open: a pipe of that name has no writer to wait for.
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-    const int fd = ::open(path.c_str(), flags);
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return open_error(path, errno);
     file f{intptr_t(fd)};
     if (const int e = check_regular(fd)) return e;
-    // Reads of a regular file never wait; the flag goes so nothing else
-    // has to think about it.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     out = std::move(f);
     return 0;
 }
 
+}  // namespace
+
+int open_for_reading(const std::string& path, file& out, bool follow_link) {
+    return open_regular(path, O_RDONLY | (follow_link ? 0 : O_NOFOLLOW), 0, out);
+}
+
 int open_for_writing(const std::string& path, file& out, unsigned mode) {
-    out = file();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode_t(mode));
-    if (fd < 0) return open_error(path, errno);
-    file f{intptr_t(fd)};
-    if (const int e = check_regular(fd)) return e;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    out = std::move(f);
-    return 0;
+    return open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, mode_t(mode), out);
 }
 
 int read_all(const file& f, void* data, size_t size, size_t& got) {
