@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test: once in a plain build, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for
-# a few seconds.
+# a few seconds; at the end the Windows build (scripts/windows.sh).
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=$(nproc)
@@ -40,6 +40,21 @@ if [ -f "$ROOT/fuzz/CMakeLists.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DPITCARD_FUZZ=ON -DPITCARD_TESTS=OFF -DPITCARD_BENCH=OFF >/dev/null
     cmake --build "$ROOT/build-fuzz" -j "$JOBS"
     "$ROOT/fuzz/run.sh" "$ROOT/build-fuzz" "${FUZZ_SECONDS:-10}"
+fi
+
+# The Windows build: cross-compiled, its tests under wine.
+mkdir -p "$ROOT/build-windows"
+log="$ROOT/build-windows/windows-output.log"
+status=0
+"$ROOT/scripts/windows.sh" >"$log" 2>&1 || status=$?
+cat "$log"
+for summary in $(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1:\2/'); do
+    PASSED=$((PASSED + ${summary#*:} - ${summary%:*}))
+    FAILED=$((FAILED + ${summary%:*}))
+done
+if [ "$status" -ne 0 ]; then
+    echo "tests: $PASSED passed, $FAILED failed"
+    exit "$status"
 fi
 
 echo "tests: $PASSED passed, $FAILED failed"

@@ -13,6 +13,8 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // Letter case as the DOS search ignored it: the ASCII letters, and the
 // code page 437 letters that exist in both cases there.
 constexpr std::array<uint8_t, 256> make_fold() {
@@ -97,7 +99,9 @@ int findfirst(const char* pattern, search_block* block, int /*attrib*/) {
     if (!pattern) return -1;
 
     const char* last = pattern;
-    for (const char* p = pattern; *p; ++p)
+    // Where drives are real, "C:*" searches the current folder of drive C.
+    if (platform::paths_have_drives && is_drive_letter(pattern[0]) && pattern[1] == ':') last = pattern + 2;
+    for (const char* p = last; *p; ++p)
         if (is_separator(*p)) last = p + 1;
 
     size_t n = 0;

@@ -3,7 +3,8 @@
 // POSIX implementation lives in platform/posix (Linux-only calls used where
 // present, plain POSIX otherwise); a Windows one goes beside it.
 //
-// Paths are the system's own strings (UTF-8 on POSIX). Every call returns
+// Paths are the system's own strings (UTF-8 on POSIX; UTF-8 on Windows too,
+// turned into UTF-16 at every call). Every call returns
 // its error as an int: 0 for success, an errno value from the system, or
 // one of the program's own codes below; error_text gives its words. No call
 // throws.
@@ -158,6 +159,19 @@ inline void ignore_write_signals() {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
+
+// The command-line words after the program's name, as the system's
+// strings: argv as it stands on POSIX; on Windows the wide command line
+// (names in any script arrive whole), with no wildcard expanded.
+std::vector<std::string> command_words(int argc, char** argv);
+
+// Whether a letter and a colon at the start of a path name a drive (so
+// "C:*" is a search of drive C), or are part of a name.
+#ifdef _WIN32
+constexpr bool paths_have_drives = true;
+#else
+constexpr bool paths_have_drives = false;
+#endif
 
 // Holds back the signals that end the program from outside (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,

@@ -253,25 +253,11 @@ void screen_painter::paint_notice(int rows, int cols, std::string& out) {
     set_look(attr_look(7, mode_), out);
     out += caps_.clear;
     row_ = col_ = 0;
-    char text[128];
-    std::snprintf(text, sizeof text, "Pitcard needs a terminal of at least %dx%d; this one is %dx%d.", screen_cols,
-                  screen_rows, cols, rows);
-    // Wrapped at spaces, so each word stays whole on a narrow terminal.
-    std::vector<std::string> lines(1);
-    for (const char* p = text; *p;) {
-        const char* end = p;
-        while (*end && *end != ' ') ++end;
-        std::string word(p, end);
-        if (!lines.back().empty() && int(lines.back().size() + 1 + word.size()) > cols) lines.emplace_back();
-        if (!lines.back().empty()) lines.back() += ' ';
-        lines.back() += word;
-        p = *end ? end + 1 : end;
-    }
-    for (int i = 0; i < int(lines.size()) && i < rows; ++i) {
-        std::string line = lines[i].substr(0, size_t(cols > 1 ? cols - 1 : 1));
+    const std::vector<std::string> lines = size_notice_lines(rows, cols);
+    for (int i = 0; i < int(lines.size()); ++i) {
         move_to(i, 0, out);
-        out += line;
-        col_ += int(line.size());
+        out += lines[i];
+        col_ += int(lines[i].size());
     }
     notice_up_ = true;
     shown_valid_ = false;

@@ -1,5 +1,9 @@
 #include "terminal/terminal_render.h"
 
+#include <cstdio>
+
+#include "console/screen_model.h"
+
 namespace {
 
 // Byte by byte from 0; 32-126 are themselves.
@@ -44,4 +48,24 @@ char ascii_glyph(uint8_t ch) {
     if (ch < 127) return char(ch);
     if (ch == 127) return '^';
     return high_glyphs[ch - 128];
+}
+
+std::vector<std::string> size_notice_lines(int rows, int cols) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Pitcard needs a terminal of at least %dx%d; this one is %dx%d.", screen_cols,
+                  screen_rows, cols, rows);
+    // Wrapped at spaces, so each word stays whole on a narrow terminal.
+    std::vector<std::string> lines(1);
+    for (const char* p = text; *p;) {
+        const char* end = p;
+        while (*end && *end != ' ') ++end;
+        std::string word(p, end);
+        if (!lines.back().empty() && int(lines.back().size() + 1 + word.size()) > cols) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+        p = *end ? end + 1 : end;
+    }
+    if (int(lines.size()) > rows) lines.resize(size_t(rows > 0 ? rows : 0));
+    for (std::string& line : lines) line = line.substr(0, size_t(cols > 1 ? cols - 1 : 1));
+    return lines;
 }

@@ -3,6 +3,8 @@
 // show them. No terminal library here, so it can be checked on its own.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A DOS colour (0-15) as a terminal colour number: red and blue trade
 // places (DOS 1 is blue, terminal colour 1 is red); the bright bit stays.
@@ -28,3 +30,8 @@ cell_look attr_look(uint8_t attr, colour_mode mode);
 // shades and blocks as # and the like, arrows as ^ v < >, accented letters
 // as their base letter.
 char ascii_glyph(uint8_t ch);
+
+// The notice shown instead of the screen on a terminal or console of rows x
+// cols, smaller than 80x25: its words wrapped at spaces, each line cut to
+// less than cols.
+std::vector<std::string> size_notice_lines(int rows, int cols);

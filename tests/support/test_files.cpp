@@ -1,8 +1,12 @@
 #include "support/test_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
+// Paths are UTF-8 inside the program; std::filesystem speaks UTF-16 here.
+fs::path native(const std::string& utf8) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string utf8_of(const fs::path& p) {
+    const std::u8string s = p.generic_u8string();
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
+std::string make_scratch(std::string_view tag) {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) throw std::system_error(ec, "temporary folder");
+    for (unsigned n = 0; n < 1000; ++n) {
+        const fs::path p = base / (std::string(tag) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n));
+        if (fs::create_directory(p, ec)) return utf8_of(p);
+    }
+    throw std::system_error(ec, "no scratch folder");
+}
+#else
 std::string make_scratch(std::string_view tag) {
     std::error_code ec;
     std::string base = fs::temp_directory_path(ec).string();
@@ -31,8 +57,14 @@ std::string make_scratch(std::string_view tag) {
     return tmpl;
 }
 
+#endif
+
 void make_parents(const std::string& path) {
+#ifdef _WIN32
+    fs::path parent = native(path).parent_path();
+#else
     fs::path parent = fs::path(path).parent_path();
+#endif
     std::error_code ec;
     if (!parent.empty()) fs::create_directories(parent, ec);
 }
@@ -51,6 +83,31 @@ std::string scratch_folder::file(std::string_view name, std::string_view content
     return p;
 }
 
+#ifdef _WIN32
+current_folder::current_folder(const std::string& path) {
+    std::error_code ec;
+    previous_ = utf8_of(fs::current_path(ec));
+    fs::current_path(native(path), ec);
+    if (ec) throw std::system_error(ec, "chdir " + path);
+}
+
+current_folder::~current_folder() {
+    std::error_code ec;
+    fs::current_path(native(previous_), ec);
+    if (ec) ADD_FAILURE() << "could not go back to " << previous_;
+}
+
+void remove_tree(const std::string& path) {
+    if (path.empty()) return;
+    // Read-only files first made writable, so that they can go.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(native(path), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(native(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(native(path), ec);
+}
+#else
 current_folder::current_folder(const std::string& path) {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) throw std::system_error(errno, std::generic_category(), "getcwd");
@@ -74,19 +131,26 @@ void remove_tree(const std::string& path) {
     std::remove(path.c_str());
 }
 
+#endif
+
+#ifndef _WIN32
+// Paths are the system's own strings here.
+const std::string& native(const std::string& path) { return path; }
+#endif
+
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native(path), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 void write_file(const std::string& path, std::string_view bytes) {
     make_parents(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(native(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
     if (!out) ADD_FAILURE() << "could not write " << path;
@@ -96,6 +160,21 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+#ifdef _WIN32
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(native(path), ec).type() != fs::file_type::not_found && !ec;
+}
+
+std::vector<std::string> folder_names(const std::string& path) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(native(path), ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        out.push_back(utf8_of(it->path().filename()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+#else
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -111,5 +190,7 @@ std::vector<std::string> folder_names(const std::string& path) {
     std::sort(out.begin(), out.end());
     return out;
 }
+
+#endif
 
 }  // namespace test_files

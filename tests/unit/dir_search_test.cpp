@@ -1,8 +1,10 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,9 @@ TEST(WildcardMatch, ManyStarsBacktrackCorrectly) {
 }
 
 TEST(DirSearch, YieldsOnlyNormalFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX links, FIFOs and sockets (hidden and system files: windows_platform_test)";
+#else
     scratch_folder d;
     d.file("PLAIN.HLA");
     d.file("target.txt");
@@ -107,6 +112,7 @@ TEST(DirSearch, YieldsOnlyNormalFiles) {
 
     EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA"}));
     EXPECT_EQ(found(d.path + "/*"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA", "target.txt"}));
+#endif
 }
 
 TEST(DirSearch, FolderPartAsGivenWithEitherSeparator) {
@@ -168,12 +174,16 @@ TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
     for (const char* n : {"caf\xc3\xa9.HLA",           // é: code page 437 byte 130
                           "\xc3\x9c" "BER.HLA",        // Ü: 154
                           "\xe6\x97\xa5\xe6\x9c\xac.HLA",  // no code page 437 form
-                          "\xe2\x98\xba.HLA",          // ☺ is byte 1 on screen, but byte 1 names another file
-                          "bad\xff.HLA",               // not UTF-8
+                          "\xe2\x98\xba.HLA"})         // ☺ is byte 1 on screen, but byte 1 names another file
+        d.file(n);
+#ifndef _WIN32
+    // Names no Windows disk holds.
+    for (const char* n : {"bad\xff.HLA",  // not UTF-8
                           "new\nline.HLA", "tab\t.HLA",
                           "ask?.HLA", "star*.HLA",  // a field would take these for patterns
                           "LAPS\\GP2MON.HLA"})  // read later as LAPS/GP2MON.HLA, another file
         d.file(n);
+#endif
     d.file(long_name);
     fs::create_directory(d.at("LAPS"));
     d.file("LAPS/GP2MON.HLA", "another file");

@@ -443,14 +443,17 @@ const std::vector<lookup_case> lookup_cases = {
      "Hotlap Files", 1},
     {"a name in the text is used", 5, "sub/O*", {key_enter, key_enter}, key_enter, "sub/Other.CSB", "Setup Files",
      1},
+#ifndef _WIN32
     // No drives here: "C:" is the start of a folder's name or of the file
-    // name, and the result is the file the selector listed.
+    // name, and the result is the file the selector listed. Where drives
+    // are real, C: is one (the Windows platform tests).
     {"drive-like start of a folder", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
     {"drive-like start of the name", 5, "T:*", {key_enter, key_enter}, key_enter, "T:x.CSA", "Setup Files", 1},
     {"drive-like start of the name, other case", 5, "t:*.csa", {key_f2, key_down, key_enter}, key_f2, "T:x.CSA",
      "Setup Files", 2},
     {"drive-like start that names no file", 4, "C:*", {key_enter, 'k', key_esc}, key_esc, "C:*", "Hotlap Files",
      1},
+#endif
     {"no match: editing goes on until esc", 5, "nomatch/*", {key_enter, 'k', key_f10, key_left, key_esc}, key_esc,
      "nomatch/*", "Setup Files", 2},
     {"no match: removing the wildcard leaves", 4, "sub/X*", {key_enter, 'k', key_backspace, key_enter}, key_enter,
@@ -473,8 +476,10 @@ const std::vector<lookup_case> lookup_cases = {
 TEST(EditFieldLookup, PatternPrefixAndPick) {
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
-    for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB", "C:sub/Drv.CSC", "T:x.CSA"})
-        dir.file(f);
+    for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB"}) dir.file(f);
+#ifndef _WIN32
+    for (const char* f : {"C:sub/Drv.CSC", "T:x.CSA"}) dir.file(f);
+#endif
     dir.file(long_dir + "/ABCDEFGH.HLA");
     dir.file(long_dir + "/ABCDEFGHI.HLB");
 

@@ -63,8 +63,9 @@ TEST(PrintOutcomes, DoneOnStandardOutputFailuresOnErrorsOneLineEach) {
     };
     EXPECT_EQ(exit_status(report), 1);
     EXPECT_EQ(exit_status({}), 0);  // nothing asked, nothing failed
-    std::FILE* out = std::fopen(dir.at("out").c_str(), "w");
-    std::FILE* err = std::fopen(dir.at("err").c_str(), "w");
+    // Binary: the lines themselves, without a system's own line ends.
+    std::FILE* out = std::fopen(dir.at("out").c_str(), "wb");
+    std::FILE* err = std::fopen(dir.at("err").c_str(), "wb");
     ASSERT_TRUE(out && err);
     print_outcomes(report, out, err);
     std::fclose(out);
@@ -80,6 +81,10 @@ TEST(LocaleEncoding, LinesLeaveInTheLocalesEncoding) {
         EXPECT_EQ(to_locale_encoding(text), text);
         EXPECT_EQ(to_locale_encoding("A\xff" "B\xc3"), "A?B?");  // not UTF-8: one '?' a byte
     }
+#ifdef _WIN32
+    std::setlocale(LC_CTYPE, before.c_str());
+    GTEST_SKIP() << "the C runtime's C locale here writes the first 256 code points as bytes";
+#endif
     // A locale that writes ASCII only.
     ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
     EXPECT_EQ(to_locale_encoding(text), "Pitcard written: GP2?rger?.HTA");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,8 +205,10 @@ TEST_F(setup_block_fixture, ValueEdges) {
 TEST_F(setup_block_fixture, NoticeLineWhenTheSetupCannotBeRead) {
     write_file(file("SHORT.CSA"), std::vector<uint8_t>(83, 7));
     write_file(file("EMPTY.CSA"), "");
-    mkdir(file("FOLDER.CSA").c_str(), 0755);
+    std::filesystem::create_directory(file("FOLDER.CSA"));
+#ifndef _WIN32
     mkfifo(file("PIPE.CSA").c_str(), 0644);  // would wait for a writer forever
+#endif
     const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"),
                                  file("PIPE.CSA"), file("NOFOLDER/CAR.CSA")};
     for (const std::string& path : cases) {
@@ -217,19 +222,21 @@ TEST_F(setup_block_fixture, NoticeLineWhenTheSetupCannotBeRead) {
 TEST_F(setup_block_fixture, SetupFileIsOnlyRead) {
     const std::vector<uint8_t> bytes = example_setup();
     write_file(file("CAR.CSA"), bytes);
-    struct stat before;
-    stat(file("CAR.CSA").c_str(), &before);
+    const auto before = std::filesystem::last_write_time(file("CAR.CSA"));
     block_for_path(file("CAR.CSA"));
-    struct stat after;
-    stat(file("CAR.CSA").c_str(), &after);
+    const auto after = std::filesystem::last_write_time(file("CAR.CSA"));
     EXPECT_EQ(read_file(file("CAR.CSA")), std::string(bytes.begin(), bytes.end()));
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(after == before);
 }
 
 TEST_F(setup_block_fixture, ReadOnlySetupFileGivesTheBlock) {
-    // Root may write to any file, so the case runs as an ordinary user.
     write_file(file("CAR.CSA"), example_setup());
+#ifdef _WIN32
+    // The read-only attribute holds for everyone here.
+    std::filesystem::permissions(file("CAR.CSA"), std::filesystem::perms::owner_read);
+    EXPECT_EQ(block_for_path(file("CAR.CSA")), example_block);
+#else
+    // Root may write to any file, so the case runs as an ordinary user.
     chmod(file("CAR.CSA").c_str(), 0444);
     chmod(dir.path.c_str(), 0755);
     const bool root = geteuid() == 0;
@@ -260,6 +267,7 @@ TEST_F(setup_block_fixture, ReadOnlySetupFileGivesTheBlock) {
     if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the read-only file stays writable for this user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(out, example_block);
+#endif
 }
 
 TEST_F(setup_block_fixture, NumbersKeepTheFullStopUnderADecimalCommaLocale) {

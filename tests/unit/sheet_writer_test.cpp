@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "record/form_record.h"
 #include "platform/platform.h"
 #include "sheet/sheet_writer.h"
+#ifndef _WIN32
 #include "support/child_process.h"
+#endif
 #include "support/test_files.h"
 
 namespace {
@@ -23,6 +30,7 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 
 // What stands at a name, without following a link or opening a pipe: its
 // kind, and a regular file's bytes.
+#ifndef _WIN32
 std::string snapshot(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return "nothing";
@@ -31,6 +39,7 @@ std::string snapshot(const std::string& path) {
     if (!S_ISREG(st.st_mode)) return "other";
     return "file: " + read_file(path);
 }
+#endif
 
 // The example setup of the setup block's fixture, as file bytes.
 std::string example_setup_bytes() {
@@ -56,14 +65,7 @@ struct sheet_fixture : ::testing::Test {
         form = default_form();
     }
 
-    static void make_dirs(const char* path) {
-        std::string p;
-        for (const char* c = path; *c; ++c) {
-            if (*c == '/' && !p.empty()) mkdir(p.c_str(), 0755);
-            p += *c;
-        }
-        mkdir(p.c_str(), 0755);
-    }
+    static void make_dirs(const char* path) { std::filesystem::create_directories(path); }
 
     // The Monaco example's record: its setup file cannot be opened.
     void monaco() {
@@ -85,6 +87,9 @@ const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_bloc
 }  // namespace
 
 TEST_F(sheet_fixture, MonacoExampleByteForByte) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     ASSERT_FALSE(monaco_sheet.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
@@ -95,6 +100,9 @@ TEST_F(sheet_fixture, MonacoExampleByteForByte) {
 }
 
 TEST_F(sheet_fixture, SetupBlockStandsInTheSetupSection) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     ASSERT_FALSE(example_block.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
@@ -111,6 +119,9 @@ TEST_F(sheet_fixture, SetupBlockStandsInTheSetupSection) {
 }
 
 TEST_F(sheet_fixture, SheetPathAndFirstLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     struct row {
         const char* hotlap;
         const char* folder;
@@ -164,11 +175,15 @@ TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        std::system("rm -f ./*");
+        for (const std::string& name : test_files::folder_names(".")) test_files::remove_tree(name);
         write_file(r.hotlap, "hotlap bytes");
         if (*r.setup) write_file(r.setup, example_setup_bytes());
         if (r.link_from) {
+#ifdef _WIN32
+            ASSERT_TRUE(CreateHardLinkA("LAP.HTA", r.link_from, nullptr));
+#else
             ASSERT_EQ(link(r.link_from, "LAP.HTA"), 0);
+#endif
         }
         const std::string hotlap_before = read_file(r.hotlap);
         const std::string sheet_before = read_file("LAP.HTA");
@@ -188,25 +203,34 @@ TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
     EXPECT_EQ(write_sheet(form), -1);
     EXPECT_FALSE(exists("NOFOLDER"));
 
-    mkdir("LAP.HTA", 0755);  // a folder in the sheet's place
+    std::filesystem::create_directory("LAP.HTA");  // a folder in the sheet's place
     copy_text(form.hotlap_file, "LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "LAP.HTA");
     EXPECT_EQ(write_sheet(form), -1);
 
+#ifndef _WIN32
     mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
     copy_text(form.hotlap_file, "PIPE.HLA");
     EXPECT_EQ(write_sheet(form), -1);
+#endif
 }
 
 TEST_F(sheet_fixture, PlantedLinkAtTheSheetNameIsNotFollowed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX symbolic links (reparse points: windows_platform_test)";
+#else
     write_file("victim", "precious");
     ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
     copy_text(form.hotlap_file, "LAP.HLA");
     EXPECT_EQ(write_sheet(form), -1);
     EXPECT_EQ(read_file("victim"), "precious");
+#endif
 }
 
 TEST_F(sheet_fixture, ExistingSheetIsReplacedWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example's C: is a real drive here";
+#endif
     make_dirs("C:/GP2/HOTLAPS");
     write_file("C:/GP2/HOTLAPS/MONACO.HTD", std::string(20000, 'x'));
     monaco();
@@ -246,6 +270,9 @@ TEST_F(sheet_fixture, FieldsAsStoredAndUnknownOptions) {
 // never a file written through a link, never a temporary file, never an
 // old Pitcard cut or lost.
 TEST_F(sheet_fixture, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX links, FIFOs, modes and users";
+#else
     struct row {
         const char* what;
         const char* setup;       // the form's setup file
@@ -317,9 +344,13 @@ TEST_F(sheet_fixture, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         EXPECT_EQ(read_file("LAP.HLA"), "hotlap bytes");
         EXPECT_FALSE(exists("nowhere")) << "written through the link";
     }
+#endif
 }
 
 TEST_F(sheet_fixture, ReplacedWholeKeepingItsPermissionsAndReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits";
+#else
     write_file("LAP.HTA", std::string(20000, 'x'));
     chmod("LAP.HTA", 0640);
     copy_text(form.hotlap_file, "LAP.HLA");
@@ -347,9 +378,13 @@ TEST_F(sheet_fixture, ReplacedWholeKeepingItsPermissionsAndReported) {
     EXPECT_FALSE(none.result.ok);
     EXPECT_EQ(none.result.path, "NOFOLDER/LAP.HTA");
     EXPECT_EQ(none.result.reason, "No such file or directory");
+#endif
 }
 
 TEST_F(sheet_fixture, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file size limits";
+#else
     // The sheet is some 700 bytes; the limit lets its first 100 through.
     const std::string old_sheet(20000, 'o');
     write_file("LAP.HTA", old_sheet);
@@ -365,4 +400,5 @@ TEST_F(sheet_fixture, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(read_file("LAP.HTA"), old_sheet);
     EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{"LAP.HTA"});
+#endif
 }

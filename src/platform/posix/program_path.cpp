@@ -67,4 +67,10 @@ std::string own_program_path(const char* argv0) {
     return found.empty() ? std::string(argv0) : found;
 }
 
+std::vector<std::string> command_words(int argc, char** argv) {
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+    return words;
+}
+
 }  // namespace platform

@@ -1,0 +1,302 @@
+// Files on Windows: open, read, write, identity, temporary names. Every
+// file is a handle of the system's own (CreateFileW), so nothing goes
+// through the C runtime's text mode, which turns LF into CR LF and stops
+// reading at 0x1A.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "platform/platform.h"
+#include "platform/win/wide.h"
+
+namespace platform {
+
+namespace {
+
+using win::last_error;
+using win::wide;
+
+HANDLE handle_of(const file& f) { return reinterpret_cast<HANDLE>(f.handle()); }
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The volume's serial number and the file's index on it: what names one
+// file whatever the spelling of its path (letter case, short names, hard
+// links). The C runtime's stat gives inode 0 for every file here.
+file_id id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    file_id id;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.known = true;
+    return id;
+}
+
+// Seconds since 1970 of a file time (100 ns steps since 1601).
+int64_t unix_seconds(const FILETIME& t) {
+    const uint64_t ticks = (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return int64_t(ticks / 10000000ULL) - 11644473600LL;
+}
+
+unsigned mode_of(DWORD attributes) { return attributes & FILE_ATTRIBUTE_READONLY ? 0444u : 0666u; }
+
+// A file on a disk, not a folder, device, pipe or link.
+bool is_regular(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileType(h) == FILE_TYPE_DISK &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+}
+
+// Opens path as a handle: access 0 only asks about the file; folders open
+// too (backup semantics), so that they can be told apart and refused.
+HANDLE open_handle(const std::string& path, DWORD access, DWORD disposition, bool follow_link) {
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
+    if (!follow_link) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    return CreateFileW(wide(path).c_str(), access, share_all, nullptr, disposition, flags, nullptr);
+}
+
+// The checks of a file just opened: a link where none is followed, then
+// anything but a regular file.
+int check_opened(HANDLE h, bool link_refused) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return GetFileType(h) == FILE_TYPE_DISK ? last_error() : error_not_regular;
+    if (link_refused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return error_link;
+    return is_regular(h, info) ? 0 : error_not_regular;
+}
+
+bool folder_takes_files(const std::string& path) {
+    std::wstring probe = wide(path);
+    if (!probe.empty() && probe.back() != L'/' && probe.back() != L'\\') probe += L'\\';
+    probe += L"pitcard-" + std::to_wstring(GetCurrentProcessId()) + L".probe";
+    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    CloseHandle(h);
+    return true;
+}
+
+}  // namespace
+
+std::string error_text(int error) {
+    switch (error) {
+        case 0: return "";
+        case error_not_regular: return "not a regular file";
+        case error_link: return "a symbolic link, not followed";
+        case error_short: return "the file is too short";
+        default: return std::strerror(error);
+    }
+}
+
+int identity_of(const std::string& path, file_id& out) {
+    out = file_id{};
+    HANDLE h = open_handle(path, 0, OPEN_EXISTING, true);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info);
+    const int e = ok ? 0 : last_error();
+    CloseHandle(h);
+    if (ok) out = id_of(info);
+    return e;
+}
+
+int look_at(const std::string& path, path_info& out) {
+    out = path_info{};
+    HANDLE h = open_handle(path, 0, OPEN_EXISTING, false);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : win::errno_of(e);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info);
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    if (!ok) {
+        out.kind = file_kind::other;  // a device answers no such question
+        return 0;
+    }
+    out.id = id_of(info);
+    out.mode = mode_of(info.dwFileAttributes);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        out.kind = file_kind::link;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        out.kind = file_kind::folder;
+    else if (type == FILE_TYPE_DISK && !(info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE))
+        out.kind = file_kind::regular;
+    else
+        out.kind = file_kind::other;
+    // A folder's read-only attribute means nothing to the system (it marks
+    // special folders for the shell): whether a file can be made in it is
+    // asked by making one, gone again when closed.
+    out.writable = out.kind == file_kind::folder ? folder_takes_files(path)
+                                                 : !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    return 0;
+}
+
+file::~file() { close(); }
+
+file::file(file&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+file& file::operator=(file&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+int file::close() {
+    if (handle_ == -1) return 0;
+    const bool ok = CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+    return ok ? 0 : last_error();
+}
+
+int info_of(const file& f, file_info& out) {
+    out = file_info{};
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle_of(f), &info)) return last_error();
+    out.id = id_of(info);
+    out.regular = is_regular(handle_of(f), info);
+    out.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    out.modified = unix_seconds(info.ftLastWriteTime);
+    out.mode = mode_of(info.dwFileAttributes);
+    return 0;
+}
+
+int open_for_reading(const std::string& path, file& out, bool follow_link) {
+    out = file();
+    // Opening never waits here: a pipe that is busy or a device answers at
+    // once, and is refused by the check.
+    HANDLE h = open_handle(path, GENERIC_READ, OPEN_EXISTING, follow_link);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    file f{reinterpret_cast<intptr_t>(h)};
+    if (const int e = check_opened(h, !follow_link)) return e;
+    out = std::move(f);
+    return 0;
+}
+
+int open_for_writing(const std::string& path, file& out, unsigned /*mode*/) {
+    out = file();
+    // A folder of that name would open (backup semantics) only to be
+    // refused; asked first, it is refused without being opened for writing.
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return error_link;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error_not_regular;
+    // The link itself is opened, never what it leads to; created when
+    // missing, never emptied.
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    file f{reinterpret_cast<intptr_t>(h)};
+    if (const int e = check_opened(h, true)) return e;
+    out = std::move(f);
+    return 0;
+}
+
+int read_all(const file& f, void* data, size_t size, size_t& got) {
+    got = 0;
+    auto* p = static_cast<unsigned char*>(data);
+    while (got < size) {
+        const DWORD want = size - got > 0x40000000 ? 0x40000000 : DWORD(size - got);
+        DWORD n = 0;
+        if (!ReadFile(handle_of(f), p + got, want, &n, nullptr)) {
+            if (GetLastError() == ERROR_HANDLE_EOF || GetLastError() == ERROR_BROKEN_PIPE) break;
+            return last_error();
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return 0;
+}
+
+int read_whole(const file& f, std::string& out) {
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        size_t got = 0;
+        if (const int e = read_all(f, buf, sizeof buf, got)) return e;
+        try {
+            out.append(buf, got);
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return ENOMEM;
+        }
+        if (got < sizeof buf) return 0;
+    }
+}
+
+int write_all(const file& f, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+        DWORD n = 0;
+        if (!WriteFile(handle_of(f), p, want, &n, nullptr)) return last_error();
+        if (n == 0) return EIO;
+        p += n;
+        size -= n;
+    }
+    return 0;
+}
+
+int truncate_file(const file& f, uint64_t size) {
+    // Sets the end without moving the file's position, as ftruncate does.
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = LONGLONG(size);
+    return SetFileInformationByHandle(handle_of(f), FileEndOfFileInfo, &end, sizeof end) ? 0 : last_error();
+}
+
+int sync_file(const file& f) { return FlushFileBuffers(handle_of(f)) ? 0 : last_error(); }
+
+int set_mode(const file& f, unsigned mode) {
+    // Windows keeps one permission of this kind: read-only, when nobody may write.
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(handle_of(f), FileBasicInfo, &basic, sizeof basic)) return last_error();
+    DWORD attributes = basic.FileAttributes;
+    if (mode & 0222)
+        attributes &= ~DWORD(FILE_ATTRIBUTE_READONLY);
+    else
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    if (attributes == basic.FileAttributes) return 0;
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(handle_of(f), FileBasicInfo, &basic, sizeof basic) ? 0 : last_error();
+}
+
+int create_temp_beside(const std::string& path, file& out, std::string& temp_path) {
+    out = file();
+    temp_path.clear();
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // one case: the disk may ignore it
+    std::random_device seed;
+    std::minstd_rand pick(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = path + ".";
+        for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
+        // A fresh name only; it may be renamed while open.
+        HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            out = file{reinterpret_cast<intptr_t>(h)};
+            temp_path = std::move(name);
+            return 0;
+        }
+        const DWORD e = GetLastError();
+        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return win::errno_of(e);
+    }
+    return EEXIST;
+}
+
+int rename_file(const std::string& from, const std::string& to) {
+    // Replaces what had the name (plain rename refuses to here), and
+    // returns only once the move is on disk.
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : last_error();
+}
+
+int remove_file(const std::string& path) { return DeleteFileW(wide(path).c_str()) ? 0 : last_error(); }
+
+// The move above was written through: the folder's entry is on disk.
+void sync_folder_of(const std::string&) {}
+
+}  // namespace platform

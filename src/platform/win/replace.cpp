@@ -1,0 +1,222 @@
+// Replacing a file whole on Windows: a temporary file in the target's
+// folder, flushed to disk and moved over the target in one step
+// (MoveFileExW replaces an existing file, which plain rename refuses to);
+// in place where the folder takes no new file.
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+#include "platform/win/wide.h"
+
+namespace platform {
+
+namespace {
+
+using win::wide;
+
+// The temporary names: the target's name, ".new-", the process id, "-" and
+// an attempt number. The process id tells a later run whether the file's
+// writer still runs.
+const char temp_infix[] = ".new-";
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+size_t last_separator(const std::string& path) {
+    for (size_t i = path.size(); i > 0; --i)
+        if (is_separator(path[i - 1])) return i - 1;
+    return std::string::npos;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = last_separator(path);
+    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+    if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const size_t slash = last_separator(path);
+    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+    return path.substr(slash + 1);
+}
+
+replace_result failed(const std::string& path, int error, const char* reason = nullptr) {
+    replace_result r;
+    r.written_path = path;
+    r.error = error;
+    r.reason = reason ? reason : error_text(error);
+    return r;
+}
+
+replace_result succeeded(const std::string& path, bool in_place) {
+    replace_result r;
+    r.ok = true;
+    r.in_place = in_place;
+    r.written_path = path;
+    return r;
+}
+
+const char not_regular[] = "not a regular file, left as it is";
+
+// The name a link (reparse point) finally leads to; a name that is no
+// link stays as it is. 0 or the error number.
+int follow_links(const std::string& path, std::string& target) {
+    target = path;
+    const DWORD a = GetFileAttributesW(wide(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
+    HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return win::last_error();  // a dangling link: nothing to replace through it
+    wchar_t buf[32768];
+    const DWORD n = GetFinalPathNameByHandleW(h, buf, DWORD(sizeof buf / sizeof buf[0]), FILE_NAME_NORMALIZED);
+    const int e = n == 0 || n >= sizeof buf / sizeof buf[0] ? win::last_error() : 0;
+    CloseHandle(h);
+    if (e) return e;
+    target = win::narrow(std::wstring(buf, n));
+    return 0;
+}
+
+int fill(HANDLE h, const void* data, size_t n) {
+    file f{reinterpret_cast<intptr_t>(h)};
+    int e = write_all(f, data, n);
+    if (!e) e = sync_file(f);  // FlushFileBuffers: on disk before the move
+    f.close();
+    return e;
+}
+
+replace_result rewrite_in_place(const std::string& target, const void* data, size_t n) {
+    file f;
+    if (int e = open_for_writing(target, f)) return failed(target, e);
+    int e = truncate_file(f, 0);
+    if (!e) e = write_all(f, data, n);
+    if (!e) e = sync_file(f);
+    const int closed = f.close();
+    if (!e) e = closed;
+    return e ? failed(target, e) : succeeded(target, true);
+}
+
+replace_result replace_resolved(const std::string& target, const void* data, size_t n,
+                                const replace_options& options) {
+    const DWORD a = GetFileAttributesW(wide(target).c_str());
+    const bool exists = a != INVALID_FILE_ATTRIBUTES;
+    if (!exists) {
+        const DWORD e = GetLastError();
+        if (e != ERROR_FILE_NOT_FOUND) return failed(target, win::errno_of(e));
+    } else {
+        if (a & FILE_ATTRIBUTE_REPARSE_POINT) return failed(target, error_link, "a symbolic link, left as it is");
+        if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return failed(target, error_not_regular, not_regular);
+        // The read-only attribute was set on purpose.
+        if (a & FILE_ATTRIBUTE_READONLY) return failed(target, error_read_only, "read-only, left as it is");
+        path_info info;
+        if (look_at(target, info) == 0 && info.kind != file_kind::regular)
+            return failed(target, error_not_regular, not_regular);
+    }
+
+    const std::string prefix = target + temp_infix + std::to_string(GetCurrentProcessId()) + "-";
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = prefix + std::to_string(attempt);
+        // Shared for deleting: the move may take the name while it is open.
+        HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD e = GetLastError();
+            if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+            // The folder takes no new file; the old one may still be writable.
+            if (e == ERROR_ACCESS_DENIED && exists && options.in_place_when_folder_is_closed)
+                return rewrite_in_place(target, data, n);
+            return failed(target, win::errno_of(e));
+        }
+        if (int e = fill(h, data, n)) {
+            DeleteFileW(wide(name).c_str());
+            return failed(target, e);  // the disk said no: the old file stays
+        }
+        if (int e = rename_file(name, target)) {
+            DeleteFileW(wide(name).c_str());
+            return failed(target, e);
+        }
+        return succeeded(target, false);
+    }
+    return failed(target, EEXIST);
+}
+
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Whether a process of that id still runs (and may be writing its file).
+bool running(unsigned long pid) {
+    if (pid == 0 || pid == GetCurrentProcessId()) return false;  // ours: no replace is under way
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!p) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, still there
+    const bool alive = WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
+    CloseHandle(p);
+    return alive;
+}
+
+}  // namespace
+
+replace_result replace_file(const std::string& path, const void* data, size_t n,
+                            const replace_options& options) {
+    std::string target = path;
+    if (options.link == at_link::replace_target) {
+        if (int e = follow_links(path, target)) return failed(path, e);
+    }
+    // From the temporary file to the move, Ctrl-C and the closing of the
+    // window wait (see run_end.h).
+    deferred_signals hold;
+    return replace_resolved(target, data, n, options);
+}
+
+int remove_stale_replacements(const std::string& path) {
+    std::string target;
+    if (follow_links(path, target) != 0) target = path;
+    const std::string stem = name_of(target) + temp_infix;
+    std::vector<folder_entry> entries;
+    if (list_folder(folder_of(target), entries) != 0) return 0;
+    int removed = 0;
+    for (const folder_entry& entry : entries) {
+        const std::string& name = entry.name;
+        // The disk ignores case, and so does the match.
+        if (name.size() <= stem.size() || CompareStringOrdinal(wide(name.substr(0, stem.size())).c_str(), -1,
+                                                               wide(stem).c_str(), -1, TRUE) != CSTR_EQUAL)
+            continue;
+        const std::string rest = name.substr(stem.size());
+        const size_t dash = rest.find('-');
+        if (dash == std::string::npos) continue;
+        const std::string pid = rest.substr(0, dash), tail = rest.substr(dash + 1);
+        if (!all_digits(pid) || pid.size() > 9 || !all_digits(tail) || tail.size() > 3) continue;
+        if (running(std::stoul(pid))) continue;
+        if (!entry.regular) continue;
+        std::string full = folder_of(target);
+        if (!is_separator(full.back()) && full.back() != ':') full += '/';
+        full += name;
+        path_info info;
+        if (look_at(full, info) != 0 || info.kind != file_kind::regular) continue;
+        if (remove_file(full) == 0) ++removed;
+    }
+    return removed;
+}
+
+int make_folders(const std::string& path, unsigned /*mode*/) {
+    if (path.empty()) return ENOENT;
+    // Each level from the top; a drive ("C:") and the ones already there
+    // are passed by.
+    for (size_t at = 0;; ++at) {
+        at = path.find_first_of("/\\", at);
+        const std::string level = path.substr(0, at);
+        const bool drive = level.size() == 2 && level[1] == ':';
+        if (!level.empty() && !drive && !is_separator(level.back()) && !CreateDirectoryW(wide(level).c_str(), nullptr)) {
+            const DWORD e = GetLastError();
+            const DWORD a = GetFileAttributesW(wide(level).c_str());
+            if (e != ERROR_ALREADY_EXISTS || a == INVALID_FILE_ATTRIBUTES) return win::errno_of(e);
+            if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
+        }
+        if (at == std::string::npos) return 0;
+    }
+}
+
+}  // namespace platform

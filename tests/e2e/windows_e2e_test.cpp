@@ -1,0 +1,225 @@
+// The Windows build under wine, in a real terminal: wine's console shows
+// the program's screen buffer on the pseudo-terminal and turns the
+// terminal's key bytes into console key events, so one whole cycle runs
+// through the Windows console backend and the Windows file services. The
+// same keys go to the Linux build; the two Pitcards must be the same bytes.
+// Colours are not compared: wine's console passes them on in its own way.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pitcard_e2e.h"
+
+namespace {
+
+const char windows_program[] = PITCARD_WINDOWS_PROGRAM;
+const char wine_prefix[] = PITCARD_WINE_PREFIX;
+
+// The setup bytes of the example block (wings 14/12, bars 3 and 4).
+std::string example_setup() {
+    std::string b(84, '\0');
+    b[32] = 14;
+    b[33] = 12;
+    const char gears[] = {22, 28, 33, 38, 42, 46};
+    for (int i = 0; i < 6; ++i) b[size_t(34 + i)] = gears[i];
+    b[41] = 52;
+    for (int i = 48; i < 76; ++i) b[size_t(i)] = char(4 + i % 9);
+    b[76] = 3;
+    b[78] = 4;
+    return b;
+}
+
+// The form's rows in the order Enter visits them.
+constexpr int field_rows[] = {4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19};
+
+// Runs one cycle in folder: every field, a choice changed, a driver typed,
+// Pitcard and ZIP made, no other hotlap. wine: the program is the Windows
+// one, whose console moves the cursor to each field (the hidden cursor
+// too), which is what the walk waits for; the Linux one is waited for
+// until it sits reading.
+::testing::AssertionResult run_cycle(const std::string& program, const std::string& folder, bool wine) {
+    pty_options opt;
+    opt.cwd = folder;
+    opt.args = {"LAP0_59_512.HLB", "LAP.CSB"};
+    if (wine) {
+        opt.program = "wine";
+        opt.args.insert(opt.args.begin(), program);
+        opt.env = {std::string("WINEPREFIX=") + wine_prefix, "WINEDEBUG=-all"};
+    } else {
+        opt.program = program;
+    }
+    pty_terminal t(opt);
+    if (!t.started()) return ::testing::AssertionFailure() << t.error();
+    if (!t.wait_for([&] { return main_screen_painted(t); }, 60000))
+        return ::testing::AssertionFailure() << "no main screen\n" << t.dump();
+    // wine's console takes the terminal into raw mode only once it is
+    // reading, after the first screen: a key sent before then is echoed.
+    if (wine && !t.wait_for([&] {
+            struct termios m;
+            return t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
+        }))
+        return ::testing::AssertionFailure() << "the terminal stays in line mode\n" << t.dump();
+    const auto at_field = [&](int row) {
+        return wine ? t.wait_for([&] { return t.cursor_row() == row; }) : t.wait_idle() && t.cursor_row() == row;
+    };
+    for (int row : field_rows) {
+        if (row != 4 && !at_field(row)) return ::testing::AssertionFailure() << "field " << row << "\n" << t.dump();
+        if (row == 4 && !t.wait_for([&] { return t.cursor_row() == 4 && t.cursor_col() == 40; }))
+            return ::testing::AssertionFailure() << "hotlap field\n" << t.dump();
+        if (row == 9) {
+            t.send(key_bytes::right);  // performance data: Yes
+            if (!t.wait_for_text(25, 9, "Yes    ")) return ::testing::AssertionFailure() << "no choice\n" << t.dump();
+        }
+        if (row == 16) {
+            t.send("Player One");
+            if (!t.wait_for([&] { return t.cursor_col() == 35; }))
+                return ::testing::AssertionFailure() << "typing\n" << t.dump();
+        }
+        t.send(key_bytes::enter);
+    }
+    if (!t.wait_for([&] { return prompt_waiting(t, sheet_prompt); }))
+        return ::testing::AssertionFailure() << "no sheet prompt\n" << t.dump();
+    if (!answer_prompt(t, "y", zip_prompt)) return ::testing::AssertionFailure() << "no zip prompt\n" << t.dump();
+    if (!answer_prompt(t, "y", another_prompt)) return ::testing::AssertionFailure() << "no last prompt\n" << t.dump();
+    t.send("n");
+    if (!t.wait_exit(60000)) return ::testing::AssertionFailure() << "the run did not end\n" << t.dump();
+    if (t.exit_code() != 0) return ::testing::AssertionFailure() << "exit status " << t.exit_code();
+    return ::testing::AssertionSuccess();
+}
+
+bool prepare(const temp_dir& dir) {
+    return write_file(dir.file("LAP0_59_512.HLB"), std::string(300, 'h')) &&
+           write_file(dir.file("LAP.CSB"), example_setup());
+}
+
+}  // namespace
+
+TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
+    ASSERT_TRUE(file_exists(windows_program)) << windows_program;
+
+    temp_dir windows_dir, linux_dir;
+    ASSERT_TRUE(prepare(windows_dir) && prepare(linux_dir));
+    const std::string exe = copy_program(windows_program, windows_dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    const std::string elf = copy_program(PITCARD_BINARY, linux_dir.path());
+    ASSERT_FALSE(elf.empty());
+
+    ASSERT_TRUE(run_cycle(exe, windows_dir.path(), true));
+    ASSERT_TRUE(run_cycle(elf, linux_dir.path(), false));
+
+    const std::string sheet = read_file(windows_dir.file("LAP0_59_512.HTB"));
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_EQ(sheet, read_file(linux_dir.file("LAP0_59_512.HTB")));
+    EXPECT_NE(sheet.find("Performance Data: Yes\r\n"), std::string::npos);
+    EXPECT_NE(sheet.find("Driver: Player One\r\n"), std::string::npos);
+    EXPECT_NE(sheet.find("Wings:  14F/12R "), std::string::npos);
+
+    // Debian's unzip takes the archive, and finds the Pitcard in it whole.
+    const std::string zip = windows_dir.file("LAP0_59_512.ZIP");
+    ASSERT_TRUE(file_exists(zip));
+    EXPECT_EQ(std::system(("unzip -tq '" + zip + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("unzip -p '" + zip + "' LAP0_59_512.HTB | cmp -s - '" +
+                           windows_dir.file("LAP0_59_512.HTB") + "'").c_str()), 0);
+
+    // The settings file lies beside the program: the same form as the Linux
+    // build saved, behind the record's copy of its own path.
+    const std::string settings = read_file(windows_dir.file("pitcard.CFG"));
+    ASSERT_EQ(settings.size(), 556u);
+    const std::string linux_settings = read_file(linux_dir.file("pitcard.CFG"));
+    ASSERT_EQ(linux_settings.size(), 556u);
+    EXPECT_EQ(settings.substr(128), linux_settings.substr(128));
+    EXPECT_EQ(std::string(settings.c_str() + 316), "Player One");
+}
+
+namespace {
+
+// The Windows program under wine in a terminal of cols x rows.
+pty_options under_wine(const std::string& exe, const std::string& folder, int cols = 80, int rows = 25) {
+    pty_options opt;
+    opt.cwd = folder;
+    opt.program = "wine";
+    opt.args = {exe};
+    opt.env = {std::string("WINEPREFIX=") + wine_prefix, "WINEDEBUG=-all"};
+    opt.cols = cols;
+    opt.rows = rows;
+    return opt;
+}
+
+bool raw_mode(const pty_terminal& t) {
+    struct termios m;
+    return t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
+}
+
+}  // namespace
+
+TEST(WindowsBuild, CtrlCEndsTheRunWithoutSavingUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    pty_terminal t(under_wine(exe, dir.path()));
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
+    t.send("abc");
+    ASSERT_TRUE(t.wait_for_text(25, 4, "abc")) << t.dump();
+    t.send(key_bytes::ctrl_c);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_NE(t.exit_code(), 0);
+    EXPECT_FALSE(file_exists(dir.file("pitcard.CFG")));
+}
+
+TEST(WindowsBuild, SmallWindowShowsTheNoticeUnderWine) {
+    // wine's console keeps the terminal's size of its start, so the
+    // enlargement that brings the screen back is not seen here.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    pty_terminal t(under_wine(exe, dir.path(), 60, 20));
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x25; this one is " &&
+               t.text(1, 2, 7) == "60x20. ";
+    }, 60000)) << t.dump();
+    EXPECT_FALSE(main_screen_painted(t));
+}
+
+TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
+    // The word crosses as UTF-16 (the wide command line), is UTF-8 inside
+    // and code page 437 on the screen.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    const std::string name = "GP2\xc3\x84rger1_23_456.HLA";  // Ä
+    ASSERT_TRUE(write_file(dir.file(name), std::string(300, 'h')));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args.push_back(name);
+    pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
+    ASSERT_TRUE(t.wait_for_text(25, 4, name)) << t.dump();
+    EXPECT_EQ(t.cp437(28, 4), 142);
+    // The lap time comes from the name's digits: the name arrived whole.
+    for (int row : {5, 7, 8}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    EXPECT_EQ(t.text(25, 8, 8), "1:23.456");
+    // The rest of the form, a Pitcard of that name, and the line that
+    // tells of it, in the console's own code page.
+    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_TRUE(file_exists(dir.file("GP2\xc3\x84rger1_23_456.HTA")));
+    const std::string line = "Pitcard written: GP2\xc3\x84rger1_23_456.HTA";
+    bool shown = false;
+    for (int row = 1; row <= 25 && !shown; ++row) shown = t.text(1, row, int(line.size()) - 1) == line;
+    EXPECT_TRUE(shown) << t.dump();
+}

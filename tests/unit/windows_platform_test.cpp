@@ -1,0 +1,201 @@
+// The file services on Windows (run under wine by scripts/windows.sh): file
+// identity by volume and index, binary files, the replace, links, drive
+// prefixes in the search, the program's own path.
+#ifdef _WIN32
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dos/dir_search.h"
+#include "platform/platform.h"
+#include "platform/win/wide.h"
+#include "record/form_record.h"
+#include "sheet/sheet_writer.h"
+#include "support/test_files.h"
+
+namespace {
+
+using test_files::read_file;
+using test_files::write_file;
+
+struct windows_files : ::testing::Test {
+    test_files::scratch_folder dir{"pitcard-win"};
+    test_files::current_folder inside{dir.path};
+};
+
+// A symbolic link to a file; false where the system lets no one make one
+// (on Windows only administrators and developer mode may).
+bool make_link(const std::string& link, const std::string& target) {
+    return CreateSymbolicLinkW(platform::win::wide(link).c_str(), platform::win::wide(target).c_str(), 0x2 /* unprivileged */) ||
+           CreateSymbolicLinkW(platform::win::wide(link).c_str(), platform::win::wide(target).c_str(), 0);
+}
+
+}  // namespace
+
+TEST_F(windows_files, SpellingsOfOneNameAreOneFile) {
+    write_file(dir.at("lap.hta"), "setup");
+    platform::file_id lower, upper;
+    ASSERT_EQ(platform::identity_of("lap.hta", lower), 0);
+    ASSERT_EQ(platform::identity_of("LAP.HTA", upper), 0);
+    EXPECT_TRUE(lower == upper) << "the disk ignores case: one file";
+    write_file(dir.at("other.hta"), "setup");
+    platform::file_id other;
+    ASSERT_EQ(platform::identity_of("other.hta", other), 0);
+    EXPECT_TRUE(other != lower);
+}
+
+TEST_F(windows_files, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
+    // Hotlap LAP.HLA gives the sheet LAP.HTA, which on this disk is the
+    // setup file lap.hta.
+    write_file(dir.at("LAP.HLA"), "hotlap");
+    write_file(dir.at("lap.hta"), std::string(84, '\x07'));
+    form_record form = default_form();
+    copy_text(form.hotlap_file, "LAP.HLA");
+    copy_text(form.setup_file, "lap.hta");
+    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_EQ(read_file(dir.at("lap.hta")), std::string(84, '\x07'));
+    EXPECT_EQ(read_file(dir.at("LAP.HLA")), "hotlap");
+}
+
+TEST_F(windows_files, BytesGoAndComeAsTheyAre) {
+    // The C runtime's text mode would write CR LF for LF and stop reading at 0x1A.
+    const std::string bytes("line\nnext\r\n\x1a" "after\0end", 24);
+    platform::file f;
+    ASSERT_EQ(platform::open_for_writing("bytes.bin", f), 0);
+    ASSERT_EQ(platform::write_all(f, bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_EQ(read_file(dir.at("bytes.bin")), bytes);
+    ASSERT_EQ(platform::open_for_reading("bytes.bin", f), 0);
+    std::string back;
+    ASSERT_EQ(platform::read_whole(f, back), 0);
+    EXPECT_EQ(back, bytes);
+    platform::file_info info;
+    ASSERT_EQ(platform::info_of(f, info), 0);
+    EXPECT_TRUE(info.regular);
+    EXPECT_EQ(info.size, bytes.size());
+
+    // Cutting keeps the position, as on POSIX; the file is never emptied by opening it.
+    ASSERT_EQ(platform::open_for_writing("bytes.bin", f), 0);
+    ASSERT_EQ(platform::truncate_file(f, 4), 0);
+    f.close();
+    EXPECT_EQ(read_file(dir.at("bytes.bin")), "line");
+}
+
+TEST_F(windows_files, FoldersAndDevicesAreNotRegularFiles) {
+    CreateDirectoryW(L"folder", nullptr);
+    platform::file f;
+    EXPECT_EQ(platform::open_for_reading("folder", f), platform::error_not_regular);
+    EXPECT_EQ(platform::open_for_writing("folder", f), platform::error_not_regular);
+    EXPECT_EQ(platform::open_for_reading("NUL", f), platform::error_not_regular);
+    EXPECT_NE(platform::open_for_reading("missing.hla", f), 0);
+    platform::path_info info;
+    ASSERT_EQ(platform::look_at("folder", info), 0);
+    EXPECT_EQ(info.kind, platform::file_kind::folder);
+    EXPECT_TRUE(info.writable);
+    ASSERT_EQ(platform::look_at("missing.hla", info), 0);
+    EXPECT_EQ(info.kind, platform::file_kind::none);
+}
+
+TEST_F(windows_files, ReplaceMovesOverTheOldFileAndLeavesAReadOnlyOneAlone) {
+    write_file(dir.at("pitcard.CFG"), "old settings");
+    const std::string image(556, '\x1a');
+    platform::replace_result r = platform::replace_file("pitcard.CFG", image.data(), image.size());
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_FALSE(r.in_place);
+    EXPECT_EQ(read_file(dir.at("pitcard.CFG")), image);
+    EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
+
+    ASSERT_TRUE(SetFileAttributesW(L"pitcard.CFG", FILE_ATTRIBUTE_READONLY));
+    r = platform::replace_file("pitcard.CFG", "new", 3);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, platform::error_read_only);
+    EXPECT_EQ(read_file(dir.at("pitcard.CFG")), image);
+    EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
+}
+
+TEST_F(windows_files, StaleReplacementsOfEndedRunsGo) {
+    write_file(dir.at("pitcard.CFG"), "settings");
+    // One of a process that has ended, one of this process (which is
+    // replacing nothing while it looks), and a name of another pattern.
+    write_file(dir.at("pitcard.CFG.new-999999991-0"), "stale");
+    write_file(dir.at("pitcard.CFG.new-" + std::to_string(GetCurrentProcessId()) + "-0"), "ours");
+    write_file(dir.at("pitcard.CFG.new-x-0"), "not a temporary file of the replace");
+    write_file(dir.at("PITCARD.cfg.new-999999992-1"), "the disk ignores case");
+    EXPECT_EQ(platform::remove_stale_replacements(dir.at("pitcard.CFG")), 3);
+    EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.new-x-0"}));
+}
+
+TEST_F(windows_files, LinksAreRefusedWhereTheyAreNotFollowed) {
+    write_file(dir.at("target.HTA"), "kept");
+    if (!make_link("LAP.HTA", "target.HTA")) GTEST_SKIP() << "symbolic links cannot be made here";
+    platform::path_info info;
+    ASSERT_EQ(platform::look_at("LAP.HTA", info), 0);
+    // wine makes a link of the host's, which its files show as the file it
+    // leads to, not as a reparse point.
+    if (info.kind != platform::file_kind::link) GTEST_SKIP() << "links here are not reparse points";
+    platform::file f;
+    EXPECT_EQ(platform::open_for_writing("LAP.HTA", f), platform::error_link);
+    EXPECT_EQ(platform::open_for_reading("LAP.HTA", f, false), platform::error_link);
+    EXPECT_EQ(platform::open_for_reading("LAP.HTA", f, true), 0);
+
+    // The sheet's name is a link: no sheet, the link's target untouched.
+    write_file(dir.at("LAP.HLA"), "hotlap");
+    form_record form = default_form();
+    copy_text(form.hotlap_file, "LAP.HLA");
+    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_EQ(read_file(dir.at("target.HTA")), "kept");
+}
+
+TEST_F(windows_files, SearchTakesADrivePrefixAndListsNormalFilesOnly) {
+    write_file(dir.at("LAP1.HLA"), "1");
+    write_file(dir.at("LAP2.HLA"), "2");
+    write_file(dir.at("HIDDEN.HLA"), "h");
+    SetFileAttributesW(L"HIDDEN.HLA", FILE_ATTRIBUTE_HIDDEN);
+    write_file(dir.at("SYSTEM.HLA"), "s");
+    SetFileAttributesW(L"SYSTEM.HLA", FILE_ATTRIBUTE_SYSTEM);
+    CreateDirectoryW(L"FOLDER.HLA", nullptr);
+
+    wchar_t cwd[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, cwd), 2u);
+    ASSERT_EQ(cwd[1], L':');
+    for (const std::string& pattern : {std::string("*.HLA"), std::string(1, char(cwd[0])) + ":*.hla"}) {
+        SCOPED_TRACE(pattern);
+        search_block b;
+        std::vector<std::string> names;
+        for (int r = findfirst(pattern.c_str(), &b, fa_normal); r == 0; r = findnext(&b)) names.push_back(b.ff_name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"LAP1.HLA", "LAP2.HLA"}));
+    }
+}
+
+TEST(WindowsProgram, OwnPathIsTheRunningExecutable) {
+    const std::string self = platform::own_program_path(nullptr);
+    ASSERT_GT(self.size(), 4u);
+    EXPECT_EQ(self[1], ':');
+    EXPECT_EQ(self.substr(self.size() - 4), ".exe");
+    platform::path_info info;
+    ASSERT_EQ(platform::look_at(self, info), 0);
+    EXPECT_EQ(info.kind, platform::file_kind::regular);
+}
+
+TEST(WindowsProgram, ConfigurationFolderIsAppData) {
+    wchar_t saved[32768];
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", saved, 32768);
+    SetEnvironmentVariableW(L"APPDATA", L"C:\\Users\\Player\\AppData\\Roaming");
+    EXPECT_EQ(platform::user_config_folder(), "C:/Users/Player/AppData/Roaming");
+    SetEnvironmentVariableW(L"APPDATA", L"relative");
+    EXPECT_EQ(platform::user_config_folder(), "");
+    SetEnvironmentVariableW(L"APPDATA", n ? saved : nullptr);
+}
+
+TEST(WindowsProgram, WideTextCrossesToUtf8AndBack) {
+    const std::string utf8 = "GP2\xc3\x84rger\xe2\x94\x80.HLA";  // an umlaut and a box line
+    EXPECT_EQ(platform::win::wide(utf8), std::wstring(L"GP2\u00C4rger\u2500.HLA"));
+    EXPECT_EQ(platform::win::narrow(platform::win::wide(utf8)), utf8);
+}
+
+#endif  // _WIN32
