@@ -6,6 +6,7 @@ set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=$(nproc)
 "$ROOT/scripts/deps.sh"
+"$ROOT/scripts/check-layers.sh"
 
 PASSED=0
 FAILED=0

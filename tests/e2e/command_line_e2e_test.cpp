@@ -15,7 +15,7 @@
 
 namespace {
 
-struct command_line_e2e : ::testing::Test {
+struct CommandLineE2E : ::testing::Test {
     pitcard_session s;
     void SetUp() override { ASSERT_TRUE(s.ready()); }
 
@@ -83,7 +83,7 @@ std::vector<std::string> lines_from(const pty_terminal& t, int from) {
 
 }  // namespace
 
-TEST_F(command_line_e2e, HelpAndVersionNeedNoTerminal) {
+TEST_F(CommandLineE2E, HelpAndVersionNeedNoTerminal) {
     const plain_run help = run({"--help"});
     EXPECT_EQ(help.exit_code(), 0);
     EXPECT_EQ(help.err, "");
@@ -106,7 +106,7 @@ TEST_F(command_line_e2e, HelpAndVersionNeedNoTerminal) {
     EXPECT_FALSE(file_exists(s.settings_file()));
 }
 
-TEST_F(command_line_e2e, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
+TEST_F(CommandLineE2E, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
     ASSERT_TRUE(write_file(s.settings_file(), stored_settings()));
     ASSERT_TRUE(put("GP2MON.HLA", "lap"));
     const struct {
@@ -152,7 +152,7 @@ TEST_F(command_line_e2e, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
     }
 }
 
-TEST_F(command_line_e2e, DoubleDashEndsTheOptionsAndADashedFileIsAName) {
+TEST_F(CommandLineE2E, DoubleDashEndsTheOptionsAndADashedFileIsAName) {
     ASSERT_TRUE(put("-LAP1_23_456.HLA", "lap"));
     const struct {
         std::vector<std::string> args;
@@ -167,7 +167,7 @@ TEST_F(command_line_e2e, DoubleDashEndsTheOptionsAndADashedFileIsAName) {
     }
 }
 
-TEST_F(command_line_e2e, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
+TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
     ASSERT_TRUE(put("LAPS/GP2MON1_23_456.HLA", "lap"));
     const std::string saved = "Settings saved: " + s.settings_file();
     const struct {
@@ -218,7 +218,7 @@ TEST_F(command_line_e2e, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
     }
 }
 
-TEST_F(command_line_e2e, AReadOnlySettingsFileKeptIsNoFailure) {
+TEST_F(CommandLineE2E, AReadOnlySettingsFileKeptIsNoFailure) {
     ASSERT_TRUE(write_file(s.settings_file(), stored_settings()));
     ASSERT_EQ(chmod(s.settings_file().c_str(), 0444), 0);
     pty_terminal& t = s.start({"LAP.HLA"});
@@ -229,7 +229,7 @@ TEST_F(command_line_e2e, AReadOnlySettingsFileKeptIsNoFailure) {
     EXPECT_EQ(read_file(s.settings_file()), stored_settings());
 }
 
-TEST_F(command_line_e2e, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas) {
+TEST_F(CommandLineE2E, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas) {
     const std::string stored = stored_settings();
     ASSERT_TRUE(write_file(s.settings_file(), stored));
     ASSERT_TRUE(put("LAPS/GP2MON1_23_456.HLD", "lap"));
@@ -274,7 +274,7 @@ TEST_F(command_line_e2e, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas)
     EXPECT_TRUE(file_exists(s.dir().file("LAPS/GP2\xc3\x84RGER.HTA")));  // the name on disk is still UTF-8
 }
 
-TEST_F(command_line_e2e, SheetWithoutTheFormIsTheFormsPitcardByteForByte) {
+TEST_F(CommandLineE2E, SheetWithoutTheFormIsTheFormsPitcardByteForByte) {
     const std::string stored = stored_settings();
     const std::string hotlap = "LAPS/GP2MON0_59_512.HLD";
     const std::string sheet_path = s.dir().file("LAPS/GP2MON0_59_512.HTD");
@@ -304,7 +304,7 @@ TEST_F(command_line_e2e, SheetWithoutTheFormIsTheFormsPitcardByteForByte) {
 // Under a file-size limit the write that meets it fails and the run says
 // so: the program is not killed, the old Pitcard or archive stays, and no
 // temporary file is left beside it.
-TEST_F(command_line_e2e, SheetUnderAFileSizeLimitReportsTheWriteThatFailed) {
+TEST_F(CommandLineE2E, SheetUnderAFileSizeLimitReportsTheWriteThatFailed) {
     ASSERT_TRUE(write_file(s.settings_file(), stored_settings()));
     // Bytes that do not compress, so the archive is larger than the hotlap.
     std::string lap(12000, '\0');
@@ -353,7 +353,7 @@ TEST_F(command_line_e2e, SheetUnderAFileSizeLimitReportsTheWriteThatFailed) {
 
 // The outcome lines are what a script reads from --sheet: when standard
 // output cannot take them, the run says so by its status.
-TEST_F(command_line_e2e, SheetWhoseLinesCannotBeWrittenFails) {
+TEST_F(CommandLineE2E, SheetWhoseLinesCannotBeWrittenFails) {
     ASSERT_TRUE(put("LAPS/GP2MON1_23_456.HLD", "lap"));
     pty_options o;
     o.program = "/bin/sh";

@@ -37,7 +37,7 @@ std::set<std::string> names_in(const std::string& folder) {
 
 }  // namespace
 
-TEST(SettingsE2e, PlantedSettingsNamesAtStartAndEnd) {
+TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
     enum class after { fifo, folder, link_to_new, regular_new };
     struct plant {
         const char* what;

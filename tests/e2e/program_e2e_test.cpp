@@ -162,7 +162,7 @@ std::string text_at(const std::string& rec, size_t offset, size_t size) {
     return ::testing::AssertionSuccess();
 }
 
-struct spine : ::testing::Test {
+struct ProgramE2E : ::testing::Test {
     pitcard_session session;
 
     void SetUp() override { ASSERT_TRUE(session.ready()) << "could not copy the program"; }
@@ -176,7 +176,7 @@ struct spine : ::testing::Test {
 
 }  // namespace
 
-TEST_F(spine, MainScreenCellsAndColours) {
+TEST_F(ProgramE2E, MainScreenCellsAndColours) {
     pty_terminal& t = at_sheet_prompt();
     const picture want = main_screen_at_prompt(sheet_prompt);
     EXPECT_TRUE(want.shown(t)) << want.differences(t) << t.dump();
@@ -187,7 +187,7 @@ TEST_F(spine, MainScreenCellsAndColours) {
     EXPECT_TRUE(finish_run(t)) << t.dump();
 }
 
-TEST_F(spine, HelpBoxOverThePromptAndTheScreenPutBack) {
+TEST_F(ProgramE2E, HelpBoxOverThePromptAndTheScreenPutBack) {
     const struct {
         std::string_view open, close;
         const char* name;
@@ -222,7 +222,7 @@ TEST_F(spine, HelpBoxOverThePromptAndTheScreenPutBack) {
     }
 }
 
-TEST_F(spine, PromptAnswers) {
+TEST_F(ProgramE2E, PromptAnswers) {
     // Only Y and y are yes; a yes to the sheet asks about the ZIP file.
     const struct {
         std::string_view key;
@@ -261,7 +261,7 @@ TEST_F(spine, PromptAnswers) {
     }
 }
 
-TEST_F(spine, YesToAnotherHotlapRunsTheCycleAgain) {
+TEST_F(ProgramE2E, YesToAnotherHotlapRunsTheCycleAgain) {
     pty_terminal& t = at_sheet_prompt();
     ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
     t.send("y");
@@ -276,7 +276,7 @@ TEST_F(spine, YesToAnotherHotlapRunsTheCycleAgain) {
     EXPECT_EQ(t.exit_code(), 1);  // the Pitcard asked for has no hotlap name
 }
 
-TEST_F(spine, ClosingScreen) {
+TEST_F(ProgramE2E, ClosingScreen) {
     // What a shell had on the screen, with its cursor halfway down.
     pty_options o;
     o.preamble = "$ ls\r\nLAPS  SETUPS\r\n$ make all\r\n\x1b[12;30Hleft over\x1b[31;44m colour\x1b[m";
@@ -300,7 +300,7 @@ TEST_F(spine, ClosingScreen) {
     EXPECT_FALSE(t.altscreen());
 }
 
-TEST_F(spine, SettingsFileBesideTheProgram) {
+TEST_F(ProgramE2E, SettingsFileBesideTheProgram) {
     const std::string hotlap = "LAPS/GP2MON.HLA";
     pty_terminal& t = at_sheet_prompt({hotlap, "SETUPS/MON.CSA", "ignored"});
     EXPECT_FALSE(file_exists(session.settings_file()));  // written only at the end
@@ -320,7 +320,7 @@ TEST_F(spine, SettingsFileBesideTheProgram) {
     EXPECT_EQ(entries, 2u);
 }
 
-TEST_F(spine, ReadOnlySettingsFileIsReadAndLeftAsItIs) {
+TEST_F(ProgramE2E, ReadOnlySettingsFileIsReadAndLeftAsItIs) {
     const std::string stored = record_with_driver("Old Driver");
     ASSERT_TRUE(write_file(session.settings_file(), stored));
     ASSERT_EQ(chmod(session.settings_file().c_str(), 0444), 0);
@@ -336,7 +336,7 @@ TEST_F(spine, ReadOnlySettingsFileIsReadAndLeftAsItIs) {
     EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
-TEST_F(spine, WithoutATerminalOneErrorLineAndStatus2) {
+TEST_F(ProgramE2E, WithoutATerminalOneErrorLineAndStatus2) {
     pty_options o;
     o.program = session.program();
     o.cwd = session.dir().path();
@@ -368,7 +368,7 @@ TEST_F(spine, WithoutATerminalOneErrorLineAndStatus2) {
     }
 }
 
-TEST_F(spine, SignalEndsTheRunAtOnceWithTheTerminalSane) {
+TEST_F(ProgramE2E, SignalEndsTheRunAtOnceWithTheTerminalSane) {
     const struct {
         int sig;  // 0: the ^C byte typed at the terminal
         const char* name;

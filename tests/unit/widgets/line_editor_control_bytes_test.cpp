@@ -17,7 +17,7 @@ std::vector<cell> whole_screen() { return screen_block(1, 1, 80, 25); }
 
 }  // namespace
 
-TEST(ConsoleHardening, ControlBytesInAFieldStayInItsCells) {
+TEST(EditField, ControlBytesInAFieldStayInItsCells) {
     const std::string texts[] = {"A\rB", "A\nB", "\r\n\r\n", "A\bB\a\t\x1b[2J", std::string(12, '\n')};
     for (const std::string& text : texts) {
         SCOPED_TRACE(testing::PrintToString(text));

@@ -33,7 +33,7 @@ std::string example_setup() {
     return b;
 }
 
-struct session : ::testing::Test {
+struct CycleE2E : ::testing::Test {
     temp_dir dir;
     std::string program;
 
@@ -68,7 +68,7 @@ bool option_field_active(const pty_terminal& t, int label_col, int row) {
 
 }  // namespace
 
-TEST_F(session, WholeSessionWritesSheetArchiveAndSettings) {
+TEST_F(CycleE2E, WholeSessionWritesSheetArchiveAndSettings) {
     pty_terminal t(options({"LAP0_59_512.HLB", "LAP.CSB"}));
     ASSERT_TRUE(t.started()) << t.error();
 

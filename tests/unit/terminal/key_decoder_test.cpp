@@ -119,9 +119,9 @@ const key_case cases[] = {
     {"rxvt_shift_key_then_y", "\x1b[2$y", {key_ins, 'y'}},
 };
 
-class key_decoding : public ::testing::TestWithParam<key_case> {};
+class KeyDecoding : public ::testing::TestWithParam<key_case> {};
 
-TEST_P(key_decoding, WholeAndByteByByte) {
+TEST_P(KeyDecoding, WholeAndByteByByte) {
     const key_case& c = GetParam();
     for (const bool byte_by_byte : {false, true}) {
         const decoded got = decode_all(c.bytes, true, byte_by_byte);
@@ -131,10 +131,10 @@ TEST_P(key_decoding, WholeAndByteByByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(terminal_bytes, key_decoding, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(terminal_bytes, KeyDecoding, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(key_decoder, HoldsAPrefixUntilTheRestOrTheTimeout) {
+TEST(KeyDecoder, HoldsAPrefixUntilTheRestOrTheTimeout) {
     key_decoder d;
     d.feed("\x1b");
     EXPECT_EQ(d.next(), -1);  // Esc might start a sequence
@@ -157,7 +157,7 @@ TEST(key_decoder, HoldsAPrefixUntilTheRestOrTheTimeout) {
     EXPECT_EQ(d.next(), -1);
 }
 
-TEST(key_decoder, ReportSplitAcrossReadsWhileALoneEscIsTimed) {
+TEST(KeyDecoder, ReportSplitAcrossReadsWhileALoneEscIsTimed) {
     key_decoder d;
     mode_report r;
     d.feed("\x1b");  // the user's Esc, its wait running
@@ -177,7 +177,7 @@ TEST(key_decoder, ReportSplitAcrossReadsWhileALoneEscIsTimed) {
     EXPECT_FALSE(d.waiting());
 }
 
-TEST(key_decoder, UnreadReportsKeepTheNewest) {
+TEST(KeyDecoder, UnreadReportsKeepTheNewest) {
     key_decoder d;
     std::string many;
     for (int i = 1; i <= 40; ++i) many += "\x1b[?" + std::to_string(i) + ";1$y";
@@ -190,7 +190,7 @@ TEST(key_decoder, UnreadReportsKeepTheNewest) {
     EXPECT_EQ(d.next(), -1);
 }
 
-TEST(key_decoder, TerminalStringsComeFirst) {
+TEST(KeyDecoder, TerminalStringsComeFirst) {
     key_decoder d;
     d.add_sequence("\x1b[1~", key_home);
     d.add_sequence("\x1b[25~", key_f12);  // a string of its own for a key
@@ -207,7 +207,7 @@ TEST(key_decoder, TerminalStringsComeFirst) {
     EXPECT_EQ(d.next(), key_del);
 }
 
-TEST(key_decoder, NestedTerminalStringsDoNotDependOnHowTheBytesArrive) {
+TEST(KeyDecoder, NestedTerminalStringsDoNotDependOnHowTheBytesArrive) {
     auto keys_of = [](std::vector<std::string> reads) {
         key_decoder d;
         d.add_sequence("\x1b[5", key_pgup);  // one string of the terminal's is the start of another
@@ -226,12 +226,12 @@ TEST(key_decoder, NestedTerminalStringsDoNotDependOnHowTheBytesArrive) {
     EXPECT_EQ(keys_of({"\x1b[5"}), std::vector<int>{key_pgup});  // the shorter one once time is up
 }
 
-TEST(key_decoder, HighBytesPassWithoutUtf8) {
+TEST(KeyDecoder, HighBytesPassWithoutUtf8) {
     EXPECT_EQ(decode("\xE9\x82\xFF", false), (std::vector<int>{0xE9, 0x82, 0xFF}));
     EXPECT_EQ(decode("\x1b[A\x1bq", false), (std::vector<int>{key_up, 256 + 16}));
 }
 
-TEST(modified_key, TableOfTheEnhancedKeyboard) {
+TEST(ModifiedKey, TableOfTheEnhancedKeyboard) {
     struct row {
         int key, mod, expected;
     } rows[] = {

@@ -81,7 +81,7 @@ std::string extracted(const std::string& archive, const std::string& entry) {
 }
 
 // Every case runs in a fresh folder of its own, which is the current one.
-struct archive_fixture : ::testing::Test {
+struct ZipHotlap : ::testing::Test {
     test_files::scratch_folder dir{"pitcard-archive"};
     test_files::current_folder inside{dir.path};
     form_record form;
@@ -136,7 +136,7 @@ TEST(ArchiveName, Table) {
     EXPECT_FALSE(archive_name("GP2MON.HLA", small, sizeof small));
 }
 
-TEST_F(archive_fixture, ArchiveInTheCurrentFolderForEachDocumentedPath) {
+TEST_F(ZipHotlap, ArchiveInTheCurrentFolderForEachDocumentedPath) {
     struct row {
         const char* hotlap;
         const char* folder;
@@ -167,7 +167,7 @@ TEST_F(archive_fixture, ArchiveInTheCurrentFolderForEachDocumentedPath) {
     }
 }
 
-TEST_F(archive_fixture, UnzipListsBothAndExtractsThemUnchanged) {
+TEST_F(ZipHotlap, UnzipListsBothAndExtractsThemUnchanged) {
     mkdir("laps", 0755);
     const std::string lap = binary_bytes(50000);
     hotlap("laps/GP2MON.HLA", "laps/GP2MON.HLA", lap);
@@ -214,7 +214,7 @@ TEST_F(archive_fixture, UnzipListsBothAndExtractsThemUnchanged) {
     EXPECT_NE(line_of("GP2MON.HTA").find(" def"), std::string::npos) << line_of("GP2MON.HTA");
 }
 
-TEST_F(archive_fixture, AddingKeepsOtherEntriesAndReplacesTheSameName) {
+TEST_F(ZipHotlap, AddingKeepsOtherEntriesAndReplacesTheSameName) {
     {
         int err = 0;
         zip_t* za = zip_open("LAP.ZIP", ZIP_CREATE, &err);
@@ -239,7 +239,7 @@ TEST_F(archive_fixture, AddingKeepsOtherEntriesAndReplacesTheSameName) {
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "newer hotlap");
 }
 
-TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
+TEST_F(ZipHotlap, NamesWithShellCharactersAreOnlyNames) {
     const char* const names[] = {
         "a b;'q\" $(touch pwned1) `touch pwned2`.HLA",
         "$(touch pwned3).HLA",
@@ -265,7 +265,7 @@ TEST_F(archive_fixture, NamesWithShellCharactersAreOnlyNames) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(archive_fixture, CodePage437NamesAreStoredInUtf8) {
+TEST_F(ZipHotlap, CodePage437NamesAreStoredInUtf8) {
     // 0x8E is A with diaeresis in code page 437.
     hotlap("\x8ERGER.HLA", "\xC3\x84RGER.HLA", "lap");
     sheet = make_sheet(form);
@@ -282,7 +282,7 @@ TEST_F(archive_fixture, CodePage437NamesAreStoredInUtf8) {
     EXPECT_TRUE(first == "\xC3\x84RGER.HLA" || first == "\xC3\x84RGER.HTA") << first;
 }
 
-TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
+TEST_F(ZipHotlap, MissingFileIsLeftOutAndTheOtherGoesIn) {
     hotlap("LAP.HLA", "LAP.HLA", "lap");
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
     sheet = make_sheet(form);  // the sheet could not be created
@@ -323,7 +323,7 @@ TEST_F(archive_fixture, MissingFileIsLeftOutAndTheOtherGoesIn) {
     EXPECT_FALSE(exists("LAP.ZIP"));
 }
 
-TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {
+TEST_F(ZipHotlap, DamagedArchiveIsLeftAsItIs) {
     hotlap("LAP.HLA", "LAP.HLA", "lap");
     sheet = make_sheet(form);
     ASSERT_TRUE(sheet.written);
@@ -340,7 +340,7 @@ TEST_F(archive_fixture, DamagedArchiveIsLeftAsItIs) {
     }
 }
 
-TEST_F(archive_fixture, FailurePartWayKeepsTheOldArchive) {
+TEST_F(ZipHotlap, FailurePartWayKeepsTheOldArchive) {
     // The new archive cannot be written in a folder the user may not write
     // to; root may write anywhere, so the case runs as an ordinary user.
     hotlap("LAP.HLA", "LAP.HLA", "first");
@@ -399,7 +399,7 @@ std::string small_archive(const char* entry, const char* text) {
 
 // What the archive step meets at the archive's name: it writes a regular
 // archive it may write, or nothing at all.
-TEST_F(archive_fixture, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
+TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
     struct row {
         const char* what;
         bool unprivileged;
@@ -459,7 +459,7 @@ TEST_F(archive_fixture, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
 // Only the file the sheet writer wrote in this cycle goes in as the sheet:
 // never an old one, a file planted at its name afterwards, or the setup
 // file the writer refused to replace.
-TEST_F(archive_fixture, OnlyTheSheetWrittenInThisCycleGoesIn) {
+TEST_F(ZipHotlap, OnlyTheSheetWrittenInThisCycleGoesIn) {
     struct row {
         const char* what;
         std::vector<std::string> entries;  // what the archive holds
@@ -520,7 +520,7 @@ TEST_F(archive_fixture, OnlyTheSheetWrittenInThisCycleGoesIn) {
     }
 }
 
-TEST_F(archive_fixture, NothingToPackWritesNoArchiveAndSaysWhy) {
+TEST_F(ZipHotlap, NothingToPackWritesNoArchiveAndSaysWhy) {
     copy_text(form.hotlap_file, "LAP.HLA");  // neither hotlap nor sheet on disk
     sheet = sheet_outcome{};
     sheet.sheet_path = "LAP.HTA";
@@ -532,7 +532,7 @@ TEST_F(archive_fixture, NothingToPackWritesNoArchiveAndSaysWhy) {
     EXPECT_FALSE(exists("LAP.ZIP"));
 }
 
-TEST_F(archive_fixture, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
+TEST_F(ZipHotlap, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
     hotlap("LAP.HLA", "LAP.HLA", "first");
     sheet = make_sheet(form);
     ASSERT_TRUE(zip_hotlap(form, sheet).ok);
@@ -555,7 +555,7 @@ TEST_F(archive_fixture, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile)
     EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
 }
 
-TEST_F(archive_fixture, AnEndingSignalWhileTheArchiveIsWrittenLeavesNoTemporaryFile) {
+TEST_F(ZipHotlap, AnEndingSignalWhileTheArchiveIsWrittenLeavesNoTemporaryFile) {
     // A hotlap that takes libzip a while to deflate, and a timer that ends
     // the process (SIGALRM's default action) a few milliseconds in: while
     // the archive is written, that is inside zip_close, where libzip's

@@ -67,7 +67,7 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     return lines;
 }
 
-struct setup_block_fixture : ::testing::Test {
+struct SetupBlock : ::testing::Test {
     test_files::scratch_folder dir{"pitcard-setup"};
     void SetUp() override { ASSERT_FALSE(example_block.empty()) << "fixture missing"; }
 
@@ -94,13 +94,13 @@ struct setup_block_fixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(setup_block_fixture, DocumentedExampleByteForByte) {
+TEST_F(SetupBlock, DocumentedExampleByteForByte) {
     int result = 1;
     EXPECT_EQ(block_for(example_setup(), &result), example_block);
     EXPECT_EQ(result, 0);
 }
 
-TEST_F(setup_block_fixture, UninterpretedBytesAndBytesPast84HaveNoInfluence) {
+TEST_F(SetupBlock, UninterpretedBytesAndBytesPast84HaveNoInfluence) {
     std::vector<uint8_t> b = example_setup();
     for (size_t i = 0; i < 32; ++i) b[i] = uint8_t(0xA5 + i);
     b[40] = 0xFF;
@@ -110,7 +110,7 @@ TEST_F(setup_block_fixture, UninterpretedBytesAndBytesPast84HaveNoInfluence) {
     EXPECT_EQ(block_for(b), example_block);
 }
 
-TEST_F(setup_block_fixture, EveryWheelValueFromItsOwnByte) {
+TEST_F(SetupBlock, EveryWheelValueFromItsOwnByte) {
     // Distinct bytes show each value's offset and side; the example's equal
     // left and right values would hide a swap.
     std::vector<uint8_t> b(84, 0);
@@ -138,7 +138,7 @@ TEST_F(setup_block_fixture, EveryWheelValueFromItsOwnByte) {
     EXPECT_EQ(lines[21], "");
 }
 
-TEST_F(setup_block_fixture, ValueEdges) {
+TEST_F(SetupBlock, ValueEdges) {
     struct edge {
         const char* what;
         void (*change)(std::vector<uint8_t>&);
@@ -202,7 +202,7 @@ TEST_F(setup_block_fixture, ValueEdges) {
     }
 }
 
-TEST_F(setup_block_fixture, NoticeLineWhenTheSetupCannotBeRead) {
+TEST_F(SetupBlock, NoticeLineWhenTheSetupCannotBeRead) {
     write_file(file("SHORT.CSA"), std::vector<uint8_t>(83, 7));
     write_file(file("EMPTY.CSA"), "");
     std::filesystem::create_directory(file("FOLDER.CSA"));
@@ -219,7 +219,7 @@ TEST_F(setup_block_fixture, NoticeLineWhenTheSetupCannotBeRead) {
     }
 }
 
-TEST_F(setup_block_fixture, SetupFileIsOnlyRead) {
+TEST_F(SetupBlock, SetupFileIsOnlyRead) {
     const std::vector<uint8_t> bytes = example_setup();
     write_file(file("CAR.CSA"), bytes);
     const auto before = std::filesystem::last_write_time(file("CAR.CSA"));
@@ -229,7 +229,7 @@ TEST_F(setup_block_fixture, SetupFileIsOnlyRead) {
     EXPECT_TRUE(after == before);
 }
 
-TEST_F(setup_block_fixture, ReadOnlySetupFileGivesTheBlock) {
+TEST_F(SetupBlock, ReadOnlySetupFileGivesTheBlock) {
     write_file(file("CAR.CSA"), example_setup());
 #ifdef _WIN32
     // The read-only attribute holds for everyone here.
@@ -270,7 +270,7 @@ TEST_F(setup_block_fixture, ReadOnlySetupFileGivesTheBlock) {
 #endif
 }
 
-TEST_F(setup_block_fixture, NumbersKeepTheFullStopUnderADecimalCommaLocale) {
+TEST_F(SetupBlock, NumbersKeepTheFullStopUnderADecimalCommaLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     char probe[16];

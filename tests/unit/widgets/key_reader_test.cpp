@@ -29,7 +29,7 @@ bool help_box_on_screen(const screen_model& m) {
 
 // The key readers with F1 opening the program's help box, for a screen
 // whose text cursor is hidden.
-struct help_fixture : ::testing::Test {
+struct ReadKeyHelp : ::testing::Test {
     headless_console con;
     help_box_scope help{false};
     std::vector<bool> box_seen;  // per key wait: was the help box up?
@@ -41,7 +41,7 @@ struct help_fixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(help_fixture, ReadKeyShowsHelpOnF1AndReturnsItAfterTheBoxCloses) {
+TEST_F(ReadKeyHelp, ReadKeyShowsHelpOnF1AndReturnsItAfterTheBoxCloses) {
     const auto before = screen_block(1, 1, 80, 25);
     gotoxy(40, 22);
     con.keys().push({key_f1, key_up, 'x'});
@@ -53,7 +53,7 @@ TEST_F(help_fixture, ReadKeyShowsHelpOnF1AndReturnsItAfterTheBoxCloses) {
     EXPECT_EQ(box_seen, (std::vector<bool>{false, true, false}));
 }
 
-TEST_F(help_fixture, ReadKeyEchoEchoesCharactersAndSkipsF1) {
+TEST_F(ReadKeyHelp, ReadKeyEchoEchoesCharactersAndSkipsF1) {
     gotoxy(28, 21);
     con.keys().push({key_f1, ' ', key_f1, key_f1, 'y', key_up});
     EXPECT_EQ(read_key_echo(), 'y');  // F1, any key, F1, F1 (closes), y

@@ -22,7 +22,7 @@ namespace {
 using test_files::read_file;
 using test_files::write_file;
 
-struct windows_files : ::testing::Test {
+struct WindowsFiles : ::testing::Test {
     test_files::scratch_folder dir{"pitcard-win"};
     test_files::current_folder inside{dir.path};
 };
@@ -36,7 +36,7 @@ bool make_link(const std::string& link, const std::string& target) {
 
 }  // namespace
 
-TEST_F(windows_files, SpellingsOfOneNameAreOneFile) {
+TEST_F(WindowsFiles, SpellingsOfOneNameAreOneFile) {
     write_file(dir.at("lap.hta"), "setup");
     platform::file_id lower, upper;
     ASSERT_EQ(platform::identity_of("lap.hta", lower), 0);
@@ -48,7 +48,7 @@ TEST_F(windows_files, SpellingsOfOneNameAreOneFile) {
     EXPECT_TRUE(other != lower);
 }
 
-TEST_F(windows_files, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
+TEST_F(WindowsFiles, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
     // Hotlap LAP.HLA gives the sheet LAP.HTA, which on this disk is the
     // setup file lap.hta.
     write_file(dir.at("LAP.HLA"), "hotlap");
@@ -61,7 +61,7 @@ TEST_F(windows_files, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
     EXPECT_EQ(read_file(dir.at("LAP.HLA")), "hotlap");
 }
 
-TEST_F(windows_files, BytesGoAndComeAsTheyAre) {
+TEST_F(WindowsFiles, BytesGoAndComeAsTheyAre) {
     // The C runtime's text mode would write CR LF for LF and stop reading at 0x1A.
     const std::string bytes("line\nnext\r\n\x1a" "after\0end", 24);
     platform::file f;
@@ -85,7 +85,7 @@ TEST_F(windows_files, BytesGoAndComeAsTheyAre) {
     EXPECT_EQ(read_file(dir.at("bytes.bin")), "line");
 }
 
-TEST_F(windows_files, FoldersAndDevicesAreNotRegularFiles) {
+TEST_F(WindowsFiles, FoldersAndDevicesAreNotRegularFiles) {
     CreateDirectoryW(L"folder", nullptr);
     platform::file f;
     EXPECT_EQ(platform::open_for_reading("folder", f), platform::error_not_regular);
@@ -100,7 +100,7 @@ TEST_F(windows_files, FoldersAndDevicesAreNotRegularFiles) {
     EXPECT_EQ(info.kind, platform::file_kind::none);
 }
 
-TEST_F(windows_files, ReplaceMovesOverTheOldFileAndLeavesAReadOnlyOneAlone) {
+TEST_F(WindowsFiles, ReplaceMovesOverTheOldFileAndLeavesAReadOnlyOneAlone) {
     write_file(dir.at("pitcard.CFG"), "old settings");
     const std::string image(556, '\x1a');
     platform::replace_result r = platform::replace_file("pitcard.CFG", image.data(), image.size());
@@ -117,7 +117,7 @@ TEST_F(windows_files, ReplaceMovesOverTheOldFileAndLeavesAReadOnlyOneAlone) {
     EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
 }
 
-TEST_F(windows_files, StaleReplacementsOfEndedRunsGo) {
+TEST_F(WindowsFiles, StaleReplacementsOfEndedRunsGo) {
     write_file(dir.at("pitcard.CFG"), "settings");
     // One of a process that has ended, one of this process (which is
     // replacing nothing while it looks), and a name of another pattern.
@@ -129,7 +129,7 @@ TEST_F(windows_files, StaleReplacementsOfEndedRunsGo) {
     EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.new-x-0"}));
 }
 
-TEST_F(windows_files, LinksAreRefusedWhereTheyAreNotFollowed) {
+TEST_F(WindowsFiles, LinksAreRefusedWhereTheyAreNotFollowed) {
     write_file(dir.at("target.HTA"), "kept");
     if (!make_link("LAP.HTA", "target.HTA")) GTEST_SKIP() << "symbolic links cannot be made here";
     platform::path_info info;
@@ -150,7 +150,7 @@ TEST_F(windows_files, LinksAreRefusedWhereTheyAreNotFollowed) {
     EXPECT_EQ(read_file(dir.at("target.HTA")), "kept");
 }
 
-TEST_F(windows_files, SearchTakesADrivePrefixAndListsNormalFilesOnly) {
+TEST_F(WindowsFiles, SearchTakesADrivePrefixAndListsNormalFilesOnly) {
     write_file(dir.at("LAP1.HLA"), "1");
     write_file(dir.at("LAP2.HLA"), "2");
     write_file(dir.at("HIDDEN.HLA"), "h");

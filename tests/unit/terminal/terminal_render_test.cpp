@@ -4,13 +4,13 @@
 
 #include <set>
 
-TEST(terminal_colour, RedAndBlueTradePlaces) {
+TEST(TerminalColour, RedAndBlueTradePlaces) {
     // DOS order: black blue green cyan red magenta brown grey, then bright.
     const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
     for (int dos = 0; dos < 16; ++dos) EXPECT_EQ(terminal_colour(dos), expected[dos]) << dos;
 }
 
-TEST(attr_look, AttributeToColours) {
+TEST(AttrLook, AttributeToColours) {
     struct row {
         int attr;
         colour_mode mode;
@@ -40,7 +40,7 @@ TEST(attr_look, AttributeToColours) {
     }
 }
 
-TEST(attr_look, EachAttributeItsOwnColoursBlinkAside) {
+TEST(AttrLook, EachAttributeItsOwnColoursBlinkAside) {
     std::set<std::pair<int, int>> sixteen, eight;
     for (int a = 0; a < 128; ++a) {
         const cell_look l = attr_look(uint8_t(a), colour_mode::sixteen);
@@ -55,7 +55,7 @@ TEST(attr_look, EachAttributeItsOwnColoursBlinkAside) {
     EXPECT_EQ(eight.size(), 128u);  // bold tells the bright half apart
 }
 
-TEST(ascii_glyph, PlainStandIns) {
+TEST(AsciiGlyph, PlainStandIns) {
     struct row {
         int ch;
         char ascii;

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct program_fixture : ::testing::Test {
+struct ProgramCycle : ::testing::Test {
     headless_console con;
     test_files::scratch_folder dir{"pitcard-program"};
     void SetUp() override { form_rec = default_form(); }
@@ -26,7 +26,7 @@ struct program_fixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(program_fixture, MainScreenPicture) {
+TEST_F(ProgramCycle, MainScreenPicture) {
     program_start({}, cfg());
     EXPECT_EQ(screen_text(1, 1, 80),
               " v1.00                   Grand Prix 2 - Pitcard Creator                         ");
@@ -64,7 +64,7 @@ TEST_F(program_fixture, MainScreenPicture) {
     EXPECT_EQ(screen_text(4, 6, 72), std::string(72, ' '));
 }
 
-TEST_F(program_fixture, StartTakesSettingsThenTheCommandLine) {
+TEST_F(ProgramCycle, StartTakesSettingsThenTheCommandLine) {
     form_record stored = default_form();
     copy_text(stored.hotlap_file, "OLD.HLA");
     copy_text(stored.setup_file, "OLD.CSA");
@@ -92,7 +92,7 @@ TEST_F(program_fixture, StartTakesSettingsThenTheCommandLine) {
     EXPECT_EQ(std::string(form_rec.settings_path), cfg());  // no file: this run's path
 }
 
-TEST_F(program_fixture, OnlyYAndLowerYAreYes) {
+TEST_F(ProgramCycle, OnlyYAndLowerYAreYes) {
     const struct {
         int key;
         bool yes;
@@ -110,7 +110,7 @@ TEST_F(program_fixture, OnlyYAndLowerYAreYes) {
     }
 }
 
-TEST_F(program_fixture, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
+TEST_F(ProgramCycle, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
     help_box_scope help;
     textattr(31);
     std::vector<std::string> rows;
@@ -123,7 +123,7 @@ TEST_F(program_fixture, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
     EXPECT_EQ(rows[2], "Process another Hotlap (Y/N) ?  ");  // back after the box closed
 }
 
-TEST_F(program_fixture, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
+TEST_F(ProgramCycle, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
     program_start({}, cfg());
     textattr(7);
     gotoxy(30, 10);
@@ -197,7 +197,7 @@ std::vector<uint8_t> image_of(const form_record& f) {
 
 }  // namespace
 
-TEST_F(program_fixture, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAccepted) {
+TEST_F(ProgramCycle, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAccepted) {
     test_files::current_folder here(dir.path);
     std::string setup(84, '\0');
     for (size_t i = 0; i < setup.size(); ++i) setup[i] = char(i * 7);
@@ -238,7 +238,7 @@ TEST_F(program_fixture, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAc
     }
 }
 
-TEST_F(program_fixture, SheetOnlyWithTheZipAndWithAFailure) {
+TEST_F(ProgramCycle, SheetOnlyWithTheZipAndWithAFailure) {
     test_files::current_folder here(dir.path);
     dir.file("GP2MON1_23_456.HLA", "lap");
     const run_report zipped = run_sheet_only({"GP2MON1_23_456.HLA", std::nullopt}, true, cfg());

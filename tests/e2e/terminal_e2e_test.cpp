@@ -145,7 +145,7 @@ bool escape_to_prompt(pty_terminal& t, std::string_view prompt, int max_keys = 4
     return false;
 }
 
-struct hardening : ::testing::Test {
+struct TerminalE2E : ::testing::Test {
     pitcard_session s;
     std::string settings_before;
 
@@ -159,7 +159,7 @@ struct hardening : ::testing::Test {
 
 }  // namespace
 
-TEST_F(hardening, SignalsAtEveryWaitLeaveTheTerminalSaneAndTheSettingsAsTheyWere) {
+TEST_F(TerminalE2E, SignalsAtEveryWaitLeaveTheTerminalSaneAndTheSettingsAsTheyWere) {
     enum place { at_form, at_prompt, in_help, in_selector };
     struct where {
         const char* name;
@@ -200,7 +200,7 @@ TEST_F(hardening, SignalsAtEveryWaitLeaveTheTerminalSaneAndTheSettingsAsTheyWere
         }
 }
 
-TEST_F(hardening, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) {
+TEST_F(TerminalE2E, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) {
     enum place { at_form, in_help, in_selector };
     for (place p : {at_form, in_help, in_selector}) {
         SCOPED_TRACE(int(p));
@@ -235,7 +235,7 @@ TEST_F(hardening, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) {
     }
 }
 
-TEST_F(hardening, CtrlCAndSuspendAtAPrompt) {
+TEST_F(TerminalE2E, CtrlCAndSuspendAtAPrompt) {
     // Ctrl-C typed at the keyboard ends the run like SIGINT.
     {
         pty_terminal& t = s.start();
@@ -259,7 +259,7 @@ TEST_F(hardening, CtrlCAndSuspendAtAPrompt) {
     EXPECT_EQ(read_file(s.settings_file()).size(), settings_before.size());
 }
 
-TEST_F(hardening, TooSmallTerminalThenResizesUnderTheHelpBoxAndTheSelector) {
+TEST_F(TerminalE2E, TooSmallTerminalThenResizesUnderTheHelpBoxAndTheSelector) {
     pty_options small;
     small.cols = 60;
     small.rows = 20;
@@ -286,7 +286,7 @@ TEST_F(hardening, TooSmallTerminalThenResizesUnderTheHelpBoxAndTheSelector) {
     EXPECT_TRUE(terminal_sane(t));
 }
 
-TEST_F(hardening, MissingDumbOrUnknownTermGivesAMessageOrAWorkingScreen) {
+TEST_F(TerminalE2E, MissingDumbOrUnknownTermGivesAMessageOrAWorkingScreen) {
     const char* const terms[] = {"TERM", "TERM=dumb", "TERM=no-such-terminal-type", "TERM="};
     for (const char* term : terms) {
         SCOPED_TRACE(term);
@@ -313,7 +313,7 @@ TEST_F(hardening, MissingDumbOrUnknownTermGivesAMessageOrAWorkingScreen) {
     }
 }
 
-TEST_F(hardening, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
+TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
     const std::string shell = "a b;touch PWNED1;`touch PWNED2`$(touch PWNED3)|touch PWNED4&>x<y'\"\\";
     struct name_case {
         const char* what;
@@ -384,7 +384,7 @@ TEST_F(hardening, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
     }
 }
 
-TEST_F(hardening, EverySignalThatEndsTheProgramHandsTheTerminalBackAndEndsItByThatSignal) {
+TEST_F(TerminalE2E, EverySignalThatEndsTheProgramHandsTheTerminalBackAndEndsItByThatSignal) {
     // Sent from outside, the faults too. No core files in the folder.
     const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,  SIGALRM,  SIGUSR1, SIGUSR2,
                            SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,  SIGPWR,  SIGIO,
@@ -406,7 +406,7 @@ TEST_F(hardening, EverySignalThatEndsTheProgramHandsTheTerminalBackAndEndsItByTh
     }
 }
 
-TEST_F(hardening, SignalsIgnoredAtStartOrThatOnlyMakeAWriteFailLeaveTheRunGoingOn) {
+TEST_F(TerminalE2E, SignalsIgnoredAtStartOrThatOnlyMakeAWriteFailLeaveTheRunGoingOn) {
     struct signal_case {
         int sig;
         bool ignored_at_start;
@@ -431,7 +431,7 @@ TEST_F(hardening, SignalsIgnoredAtStartOrThatOnlyMakeAWriteFailLeaveTheRunGoingO
     }
 }
 
-TEST_F(hardening, AWriteOverTheFileSizeLimitFailsAndTheRunGoesOnToItsEnd) {
+TEST_F(TerminalE2E, AWriteOverTheFileSizeLimitFailsAndTheRunGoesOnToItsEnd) {
     // Room for the settings (556 bytes), not for a Pitcard with its setup
     // table (some 1700).
     constexpr rlim_t limit = 1000;
@@ -451,7 +451,7 @@ TEST_F(hardening, AWriteOverTheFileSizeLimitFailsAndTheRunGoesOnToItsEnd) {
     EXPECT_EQ(read_file(s.settings_file()).size(), settings_before.size());
 }
 
-TEST_F(hardening, StoppedAndContinuedTheProgramTakesItsModesBackAndKeysAreKeysAgain) {
+TEST_F(TerminalE2E, StoppedAndContinuedTheProgramTakesItsModesBackAndKeysAreKeysAgain) {
     // Under a shell with job control: Ctrl-Z typed, or SIGSTOP from another
     // shell, which no program sees coming; either way the shell takes the
     // terminal back in its own line mode with echo, and `fg` continues the
@@ -506,7 +506,7 @@ TEST_F(hardening, StoppedAndContinuedTheProgramTakesItsModesBackAndKeysAreKeysAg
     }
 }
 
-TEST_F(hardening, FlowControlAndQuitKeysAreOrdinaryKeysThatDoNothing) {
+TEST_F(TerminalE2E, FlowControlAndQuitKeysAreOrdinaryKeysThatDoNothing) {
     pty_terminal& t = s.start({"LAP1.HLA"});
     ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
     ASSERT_TRUE(t.wait_idle());
@@ -527,7 +527,7 @@ TEST_F(hardening, FlowControlAndQuitKeysAreOrdinaryKeysThatDoNothing) {
     EXPECT_TRUE(terminal_as_found(t));
 }
 
-TEST_F(hardening, InputAndOutputOnDifferentTerminalsAreRefused) {
+TEST_F(TerminalE2E, InputAndOutputOnDifferentTerminalsAreRefused) {
     pty_options opt;
     opt.stdin_other_terminal = true;
     pty_terminal& t = s.start({}, opt);
@@ -546,7 +546,7 @@ TEST_F(hardening, InputAndOutputOnDifferentTerminalsAreRefused) {
     EXPECT_TRUE(terminal_as_found(same));
 }
 
-TEST_F(hardening, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTerminalsOwnAfterwards) {
+TEST_F(TerminalE2E, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTerminalsOwnAfterwards) {
     // libvterm's shapes: 1 block (its own), 2 underline.
     struct term_case {
         const char* term;
@@ -589,7 +589,7 @@ TEST_F(hardening, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndTheTe
         }
 }
 
-TEST_F(hardening, ASuspendedRunKilledFromTheShellLeavesTheShellsScreenAlone) {
+TEST_F(TerminalE2E, ASuspendedRunKilledFromTheShellLeavesTheShellsScreenAlone) {
     // As `kill %1` does: SIGTERM, then SIGCONT so the job can take it.
     pty_options opt;
     opt.job_control = true;

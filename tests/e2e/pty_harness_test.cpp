@@ -17,7 +17,7 @@ pty_options shell(const std::string& script) {
 
 }  // namespace
 
-TEST(harness, ColoursAreDosNumbersAndTextIsCodePage437) {
+TEST(PtyHarness, ColoursAreDosNumbersAndTextIsCodePage437) {
     // xterm order is black red green yellow blue magenta cyan white; DOS
     // has blue 1 and red 4.
     struct {
@@ -55,7 +55,7 @@ TEST(harness, ColoursAreDosNumbersAndTextIsCodePage437) {
     EXPECT_EQ(t.exit_code(), 0);
 }
 
-TEST(harness, BoldIsBrightOnlyWhenAsked) {
+TEST(PtyHarness, BoldIsBrightOnlyWhenAsked) {
     for (bool bright : {false, true}) {
         pty_options o = shell("printf '\\033[1;34;40mB'; read x");
         o.bold_is_bright = bright;
@@ -66,7 +66,7 @@ TEST(harness, BoldIsBrightOnlyWhenAsked) {
     }
 }
 
-TEST(harness, CursorPositionVisibilityAndModes) {
+TEST(PtyHarness, CursorPositionVisibilityAndModes) {
     pty_terminal t(shell("stty -icanon -echo; printf '\\033[?25l\\033[5;12Hhere'; read x; stty icanon echo; "
                          "printf '\\033[?25h'"));
     ASSERT_TRUE(t.wait_for([&] { return t.text(12, 5, 4) == "here" && !t.cursor_visible(); })) << t.dump();
@@ -85,7 +85,7 @@ TEST(harness, CursorPositionVisibilityAndModes) {
     EXPECT_TRUE(t.cursor_visible());
 }
 
-TEST(harness, ExitAfterMoreOutputThanThePtyHolds) {
+TEST(PtyHarness, ExitAfterMoreOutputThanThePtyHolds) {
     // The program can only finish once its output has been read.
     pty_terminal t(shell("i=0; while [ $i -lt 3000 ]; do echo 'line of output that fills the pty'; i=$((i+1)); done; "
                          "printf 'END'; exit 3"));
@@ -95,7 +95,7 @@ TEST(harness, ExitAfterMoreOutputThanThePtyHolds) {
     EXPECT_NE(t.output().find("END"), std::string::npos);
 }
 
-TEST(harness, SignalReachesTheProcessGroupAndIdleWaitsForInput) {
+TEST(PtyHarness, SignalReachesTheProcessGroupAndIdleWaitsForInput) {
     // The shell's own signal handling is left alone: a group signal ends it.
     pty_terminal t(shell("printf ready; read x; printf got-$x; read y"));
     ASSERT_TRUE(t.wait_idle());
@@ -109,7 +109,7 @@ TEST(harness, SignalReachesTheProcessGroupAndIdleWaitsForInput) {
     EXPECT_EQ(t.exit_signal(), SIGTERM);
 }
 
-TEST(harness, RunWithoutTerminal) {
+TEST(PtyHarness, RunWithoutTerminal) {
     pty_options o;
     o.program = "sh";
     o.args = {"-c", "test -t 0 || echo not-a-tty >&2; cat; echo \"$TERM $LC_ALL\"; exit 2"};

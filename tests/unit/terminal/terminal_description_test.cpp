@@ -23,7 +23,7 @@ terminal_description xterm_description() {
 
 }  // namespace
 
-TEST(terminal_description, TheCursorShapeGoesBackOnlyWhereTheProgramCanShapeIt) {
+TEST(TerminalDescription, TheCursorShapeGoesBackOnlyWhereTheProgramCanShapeIt) {
     struct row {
         const char* what;
         bool has_style, has_reset;
@@ -53,7 +53,7 @@ TEST(terminal_description, TheCursorShapeGoesBackOnlyWhereTheProgramCanShapeIt) 
     }
 }
 
-TEST(terminal_description, HandingBackEndsOnTheShellsScreenWithTheCursorShown) {
+TEST(TerminalDescription, HandingBackEndsOnTheShellsScreenWithTheCursorShown) {
     terminal_description d = xterm_description();
     const std::string scroll_reset = "\x1b[?69l\x1b[r";
     std::string back = hand_back_sequence(d, scroll_reset);
@@ -70,7 +70,7 @@ TEST(terminal_description, HandingBackEndsOnTheShellsScreenWithTheCursorShown) {
     EXPECT_EQ(back.substr(back.size() - d.paint.clear.size()), d.paint.clear);
 }
 
-TEST(terminal_description, TheEndClearsTheShellsScreenWhiteOnBlackWhereThereAreColours) {
+TEST(TerminalDescription, TheEndClearsTheShellsScreenWhiteOnBlackWhereThereAreColours) {
     terminal_description d = xterm_description();
     EXPECT_EQ(closing_sequence_after(d), "\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[m");
     d.colours = 0;

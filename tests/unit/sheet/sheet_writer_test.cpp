@@ -56,7 +56,7 @@ std::string example_setup_bytes() {
 
 // Every case runs in a fresh folder of its own, which is the current one, so
 // that the paths of the documented examples can be used as they stand.
-struct sheet_fixture : ::testing::Test {
+struct WriteSheet : ::testing::Test {
     test_files::scratch_folder dir{"pitcard-sheet"};
     test_files::current_folder inside{dir.path};
     form_record form;
@@ -86,7 +86,7 @@ const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_bloc
 
 }  // namespace
 
-TEST_F(sheet_fixture, MonacoExampleByteForByte) {
+TEST_F(WriteSheet, MonacoExampleByteForByte) {
 #ifdef _WIN32
     GTEST_SKIP() << "the example's C: is a real drive here";
 #endif
@@ -99,7 +99,7 @@ TEST_F(sheet_fixture, MonacoExampleByteForByte) {
     EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
 }
 
-TEST_F(sheet_fixture, SetupBlockStandsInTheSetupSection) {
+TEST_F(WriteSheet, SetupBlockStandsInTheSetupSection) {
 #ifdef _WIN32
     GTEST_SKIP() << "the example's C: is a real drive here";
 #endif
@@ -118,7 +118,7 @@ TEST_F(sheet_fixture, SetupBlockStandsInTheSetupSection) {
     EXPECT_NE(expected.find("   150               \r\n\r\n\r\n-=-=-=-\r\n NOTES \r\n"), std::string::npos);
 }
 
-TEST_F(sheet_fixture, SheetPathAndFirstLine) {
+TEST_F(WriteSheet, SheetPathAndFirstLine) {
 #ifdef _WIN32
     GTEST_SKIP() << "the example's C: is a real drive here";
 #endif
@@ -149,7 +149,7 @@ TEST_F(sheet_fixture, SheetPathAndFirstLine) {
     }
 }
 
-TEST_F(sheet_fixture, HotlapTooShortGivesNoSheet) {
+TEST_F(WriteSheet, HotlapTooShortGivesNoSheet) {
     for (const char* hotlap : {"", "A"}) {
         SCOPED_TRACE(hotlap);
         copy_text(form.hotlap_file, hotlap);
@@ -160,7 +160,7 @@ TEST_F(sheet_fixture, HotlapTooShortGivesNoSheet) {
     EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{}) << "a file was created";
 }
 
-TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
+TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
     struct row {
         const char* what;
         const char* hotlap;
@@ -197,7 +197,7 @@ TEST_F(sheet_fixture, SheetThatWouldReplaceTheHotlapOrTheSetup) {
     }
 }
 
-TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
+TEST_F(WriteSheet, SheetThatCannotBeCreated) {
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "NOFOLDER/LAP.HTA");
     EXPECT_EQ(write_sheet(form), -1);
@@ -215,7 +215,7 @@ TEST_F(sheet_fixture, SheetThatCannotBeCreated) {
 #endif
 }
 
-TEST_F(sheet_fixture, PlantedLinkAtTheSheetNameIsNotFollowed) {
+TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX symbolic links (reparse points: windows_platform_test)";
 #else
@@ -227,7 +227,7 @@ TEST_F(sheet_fixture, PlantedLinkAtTheSheetNameIsNotFollowed) {
 #endif
 }
 
-TEST_F(sheet_fixture, ExistingSheetIsReplacedWhole) {
+TEST_F(WriteSheet, ExistingSheetIsReplacedWhole) {
 #ifdef _WIN32
     GTEST_SKIP() << "the example's C: is a real drive here";
 #endif
@@ -238,7 +238,7 @@ TEST_F(sheet_fixture, ExistingSheetIsReplacedWhole) {
     EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
 }
 
-TEST_F(sheet_fixture, FieldsAsStoredAndUnknownOptions) {
+TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
     copy_text(form.hotlap_file, "LAP.HLA");
     form.circuit = 17;
     form.performance = -1;
@@ -269,7 +269,7 @@ TEST_F(sheet_fixture, FieldsAsStoredAndUnknownOptions) {
 // What the writer meets at the sheet's name, and what it leaves on disk:
 // never a file written through a link, never a temporary file, never an
 // old Pitcard cut or lost.
-TEST_F(sheet_fixture, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
+TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX links, FIFOs, modes and users";
 #else
@@ -347,7 +347,7 @@ TEST_F(sheet_fixture, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
 #endif
 }
 
-TEST_F(sheet_fixture, ReplacedWholeKeepingItsPermissionsAndReported) {
+TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX permission bits";
 #else
@@ -381,7 +381,7 @@ TEST_F(sheet_fixture, ReplacedWholeKeepingItsPermissionsAndReported) {
 #endif
 }
 
-TEST_F(sheet_fixture, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
+TEST_F(WriteSheet, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX file size limits";
 #else

@@ -75,7 +75,7 @@ struct utf8_locale {
 
 }  // namespace
 
-TEST(screen_painter, TypedCharacterAndBackspaceCostOneToThreeBytes) {
+TEST(ScreenPainter, TypedCharacterAndBackspaceCostOneToThreeBytes) {
     screen_painter p(xterm_caps(), colour_mode::sixteen, true);
     screen_model m = filled(' ', 0x1F);
     for (int c = 20; c < 50; ++c) m.cells[3][c] = {' ', 0x70};  // a field
@@ -111,7 +111,7 @@ TEST(screen_painter, TypedCharacterAndBackspaceCostOneToThreeBytes) {
     EXPECT_EQ(out, "");
 }
 
-TEST(screen_painter, ColoursAreSentOnlyWhenTheyChange) {
+TEST(ScreenPainter, ColoursAreSentOnlyWhenTheyChange) {
     screen_painter p(xterm_caps(), colour_mode::sixteen, true);
     screen_model m = filled('A', 0x1F);
     m.cells[10][5] = {'B', 0x4E};  // yellow on red
@@ -129,7 +129,7 @@ TEST(screen_painter, ColoursAreSentOnlyWhenTheyChange) {
     EXPECT_LE(out.size(), 2000u + 30u * 25u + 60u);
 }
 
-TEST(screen_painter, EightColoursShowBrightAsBold) {
+TEST(ScreenPainter, EightColoursShowBrightAsBold) {
     screen_painter p(xterm_caps(), colour_mode::eight, true);
     screen_model m = filled(' ', 0x07);
     m.cells[0][0] = {'W', 0x1F};  // white on blue: bold grey on blue
@@ -139,7 +139,7 @@ TEST(screen_painter, EightColoursShowBrightAsBold) {
     EXPECT_NE(out.find("\x1b[1m\x1b[44mW\x1b[m\x1b[37m\x1b[44mg"), std::string::npos) << out;
 }
 
-TEST(screen_painter, WithoutColoursLightBackgroundsAreReversed) {
+TEST(ScreenPainter, WithoutColoursLightBackgroundsAreReversed) {
     screen_painter p(xterm_caps(false), colour_mode::none, true);
     screen_model m = filled(' ', 0x07);
     m.cells[0][0] = {'a', 0x70};
@@ -149,7 +149,7 @@ TEST(screen_painter, WithoutColoursLightBackgroundsAreReversed) {
     EXPECT_EQ(out.find("\x1b[3"), std::string::npos);  // no colour strings at all
 }
 
-TEST(screen_painter, GlyphsOfTheWholeCodePage) {
+TEST(ScreenPainter, GlyphsOfTheWholeCodePage) {
     struct row {
         uint8_t ch;
         const char* utf8;
@@ -173,7 +173,7 @@ TEST(screen_painter, GlyphsOfTheWholeCodePage) {
     }
 }
 
-TEST(screen_painter, CursorHiddenShownAndShaped) {
+TEST(ScreenPainter, CursorHiddenShownAndShaped) {
     screen_painter p(xterm_caps(), colour_mode::sixteen, true);
     screen_model m = filled(' ', 0x07);
     std::string out;
@@ -204,7 +204,7 @@ TEST(screen_painter, CursorHiddenShownAndShaped) {
     EXPECT_EQ(out.find(" q"), std::string::npos);
 }
 
-TEST(screen_painter, BottomRightCellOnlyWhereItCannotScroll) {
+TEST(ScreenPainter, BottomRightCellOnlyWhereItCannotScroll) {
     paint_caps caps = xterm_caps();
     caps.last_cell_scrolls = true;
     screen_model m = filled(' ', 0x07);
@@ -223,7 +223,7 @@ TEST(screen_painter, BottomRightCellOnlyWhereItCannotScroll) {
     EXPECT_NE(out.find("YZ"), std::string::npos);
 }
 
-TEST(screen_painter, TerminalThatClearsInItsOwnColoursIsPaintedBlack) {
+TEST(ScreenPainter, TerminalThatClearsInItsOwnColoursIsPaintedBlack) {
     paint_caps caps = xterm_caps(false);
     caps.erase_in_colour = false;
     screen_painter p(caps, colour_mode::sixteen, true);
@@ -234,7 +234,7 @@ TEST(screen_painter, TerminalThatClearsInItsOwnColoursIsPaintedBlack) {
     EXPECT_NE(out.find("\x1b[40m"), std::string::npos);
 }
 
-TEST(screen_painter, ForgetAndNoticeRepaintFromAClearedScreen) {
+TEST(ScreenPainter, ForgetAndNoticeRepaintFromAClearedScreen) {
     screen_painter p(xterm_caps(false), colour_mode::sixteen, true);
     screen_model m = filled('q', 0x1F);
     std::string out;
@@ -280,7 +280,7 @@ bool same_hint(const scroll_hint& a, const scroll_hint& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.shift == b.shift;
 }
 
-TEST(scroll_hints, InsertAndDeleteLineAreHandedToTheBackendOnce) {
+TEST(ScrollHints, InsertAndDeleteLineAreHandedToTheBackendOnce) {
     recording_console con;
     window(32, 11, 48, 22);
     delline();  // cursor on the window's top line
@@ -309,7 +309,7 @@ TEST(scroll_hints, InsertAndDeleteLineAreHandedToTheBackendOnce) {
     EXPECT_EQ(console_screen().hint_count, 0);
 }
 
-TEST(scroll_hints, MoreThanFitLeaveNoneAndSaySo) {
+TEST(ScrollHints, MoreThanFitLeaveNoneAndSaySo) {
     recording_console con;
     window(1, 1, 80, 10);
     for (int i = 0; i < max_scroll_hints; ++i) delline();
@@ -325,7 +325,7 @@ TEST(scroll_hints, MoreThanFitLeaveNoneAndSaySo) {
     EXPECT_EQ(console_screen().hint_count, 1);
 }
 
-TEST(scroll_hints, CursorRowOffTheScreenMovesNothing) {
+TEST(ScrollHints, CursorRowOffTheScreenMovesNothing) {
     for (const int row : {-1, -200, screen_rows, screen_rows + 200}) {
         for (const bool insert : {true, false}) {
             recording_console con;
@@ -343,7 +343,7 @@ TEST(scroll_hints, CursorRowOffTheScreenMovesNothing) {
     }
 }
 
-TEST(screen_painter, MarginsOnlyWhileTheTerminalIsKnownToHaveThem) {
+TEST(ScreenPainter, MarginsOnlyWhileTheTerminalIsKnownToHaveThem) {
     const auto full_width_insert = [] {
         window(1, 3, 80, 9);
         insline();
@@ -370,7 +370,7 @@ TEST(screen_painter, MarginsOnlyWhileTheTerminalIsKnownToHaveThem) {
     EXPECT_FALSE(q.margins_in_use());
 }
 
-TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
+TEST(ScreenPainter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
     paint_caps with_indn = xterm_scrolling_caps();
     with_indn.insert_line.clear();
     with_indn.delete_line.clear();
@@ -421,7 +421,7 @@ TEST(screen_painter, ScrollsTheRectangleWithTheTerminalsOwnStrings) {
     }
 }
 
-TEST(screen_painter, AScrollCostsFarLessThanSendingTheMovedLines) {
+TEST(ScreenPainter, AScrollCostsFarLessThanSendingTheMovedLines) {
     screen_painter scrolling(xterm_scrolling_caps(), colour_mode::sixteen, true);
     scrolling.use_margins(true);
     screen_painter diffing(xterm_caps(false), colour_mode::sixteen, true);
@@ -431,7 +431,7 @@ TEST(screen_painter, AScrollCostsFarLessThanSendingTheMovedLines) {
     EXPECT_LT(scrolled * 2, diffed) << scrolled << " against " << diffed;
 }
 
-TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
+TEST(ScreenPainter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
     paint_caps no_margins = xterm_scrolling_caps();
     no_margins.lr_margins.clear();
     paint_caps no_region = xterm_scrolling_caps();
@@ -478,7 +478,7 @@ TEST(screen_painter, WithoutWhatAScrollNeedsOnlyChangedCellsAreSent) {
     EXPECT_EQ(bytes_of_change(p, full_width, 25, 100).rfind("\x1b[3;9r\x1b[?69h\x1b[1;80s", 0), 0u);
 }
 
-TEST(screen_painter, HintsAreIgnoredWhenWhatIsShownIsNotKnown) {
+TEST(ScreenPainter, HintsAreIgnoredWhenWhatIsShownIsNotKnown) {
     headless_console con;
     draw_busy_screen();
     for (int how = 0; how < 2; ++how) {
@@ -500,7 +500,7 @@ TEST(screen_painter, HintsAreIgnoredWhenWhatIsShownIsNotKnown) {
     }
 }
 
-TEST(screen_painter, ScrollResetNeedsNoScreenSize) {
+TEST(ScreenPainter, ScrollResetNeedsNoScreenSize) {
     EXPECT_EQ(screen_painter(xterm_scrolling_caps(), colour_mode::sixteen, true).scroll_reset(), "\x1b[?69l\x1b[r");
     EXPECT_EQ(screen_painter(xterm_caps(), colour_mode::sixteen, true).scroll_reset(), "");
 }

@@ -491,7 +491,7 @@ TEST(Settings, StartRemovesTheTemporariesOfAKilledSave) {
     EXPECT_EQ(read_bytes(cfg), image_of(old_record()));
 }
 
-TEST(SettingsFault, FailedSaveLeavesTheOldFileByteForByte) {
+TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
     struct fault {
         const char* what;
         rlim_t file_size_limit;  // RLIM_INFINITY: no limit
@@ -540,7 +540,7 @@ TEST(SettingsFault, FailedSaveLeavesTheOldFileByteForByte) {
 // A signal the program handles (it ends the run, as the terminal's handlers
 // do) waits until the save in progress is done: no temporary file is left
 // and the file holds one image whole, however the signals fall.
-TEST(SettingsFault, HandledSignalWhileSavingLeavesNoTemporaryFile) {
+TEST(Settings, HandledSignalWhileSavingLeavesNoTemporaryFile) {
     test_files::scratch_folder dir{"pitcard-fault"};
     const std::string cfg = dir.at("pitcard.CFG");
     const std::vector<uint8_t> images[2] = {image_of(old_record()), image_of(new_record())};
@@ -580,7 +580,7 @@ TEST(SettingsFault, HandledSignalWhileSavingLeavesNoTemporaryFile) {
     }
 }
 
-TEST(SettingsFault, KilledWhileSavingLeavesTheOldOrTheNewImage) {
+TEST(Settings, KilledWhileSavingLeavesTheOldOrTheNewImage) {
     test_files::scratch_folder dir{"pitcard-fault"};
     const std::string cfg = dir.at("pitcard.CFG");
     const std::vector<uint8_t> images[2] = {image_of(old_record()), image_of(new_record())};

@@ -50,7 +50,7 @@ int as_unprivileged_user(const std::function<int()>& body) {
 
 }  // namespace
 
-TEST(SelectorHardening, HundredThousandFilesAreListedInOrderAndReleased) {
+TEST(FileSelectorFolders, HundredThousandFilesAreListedInOrderAndReleased) {
     scratch_folder d;
     constexpr int count = 100000;
     for (int i = count - 1; i >= 0; --i) {
@@ -88,7 +88,7 @@ TEST(SelectorHardening, HundredThousandFilesAreListedInOrderAndReleased) {
     EXPECT_FALSE(list.holds_storage());
 }
 
-TEST(SelectorHardening, FoldersThatCannotBeSearchedGiveNoFiles) {
+TEST(FileSelectorFolders, FoldersThatCannotBeSearchedGiveNoFiles) {
     scratch_folder d;
     fs::create_directory(d.path + "/LOCKED");
     for (const char* name : {"LOCKED/LAP1.HLA", "LOCKED/LAP2.HLA"}) d.file(name);
