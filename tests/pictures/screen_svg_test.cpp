@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,14 @@ screen_model plain_screen(uint8_t attr) {
     return s;
 }
 
-std::vector<std::string> all(const std::string& doc, const std::string& pattern) {
+// Every piece of doc from an occurrence of start up to and with the next end.
+std::vector<std::string> all(const std::string& doc, const std::string& start, const std::string& end) {
     std::vector<std::string> out;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), re); it != std::sregex_iterator(); ++it)
-        out.push_back(it->str());
+    for (size_t at = doc.find(start); at != std::string::npos; at = doc.find(start, at + 1)) {
+        const size_t stop = doc.find(end, at);
+        if (stop == std::string::npos) break;
+        out.push_back(doc.substr(at, stop + end.size() - at));
+    }
     return out;
 }
 
@@ -46,7 +48,7 @@ TEST(ScreenSvg, OneRectanglePerRunOfBackground) {
     for (int c = 10; c < 80; ++c) s.cells[1][c].attr = c < 40 ? 0x4F : 0xF0;
     s.cells[1][45].attr = 0x70;
     const std::string doc = screen_svg(s);
-    const std::vector<std::string> rects = all(doc, "<rect [^>]*/>");
+    const std::vector<std::string> rects = all(doc, "<rect ", "/>");
     ASSERT_EQ(rects.size(), 24u + 3u);
     EXPECT_EQ(rects[0], "<rect x=\"0\" y=\"0\" width=\"720\" height=\"17\" fill=\"#0000AA\"/>");
     EXPECT_EQ(rects[1], "<rect x=\"0\" y=\"17\" width=\"90\" height=\"17\" fill=\"#0000AA\"/>");
@@ -66,7 +68,7 @@ TEST(ScreenSvg, GlyphsInCodePage437EscapedAndOnTheirCells) {
     s.cells[2][1] = {255, 0x1F};
     s.cells[2][2] = {'x', 0x1F};
     const std::string doc = screen_svg(s);
-    const std::vector<std::string> texts = all(doc, "<text [^>]*>[^<]*</text>");
+    const std::vector<std::string> texts = all(doc, "<text ", "</text>");
     ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0], "<text x=\"18 27 36 45 54\" y=\"12\" fill=\"#FFFFFF\">╔═╗▒↑</text>");
     EXPECT_EQ(texts[1], "<text x=\"0 9 18\" y=\"29\" fill=\"#FFFF55\">a&lt;b</text>");
