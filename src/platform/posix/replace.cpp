@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/replace_parts.h"
 
 namespace platform {
 
-namespace {
+namespace replace_parts {
 
-// The temporary names: the target's name, ".new-", the process id, "-" and
-// a short tail (an attempt number, or mkstemp's six characters). The
-// process id tells a later run whether the file's writer still runs.
-const char temp_infix[] = ".new-";
+namespace {
 
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -33,6 +31,8 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A temporary name but its tail: an attempt number, or mkstemp's six
+// characters.
 std::string temp_prefix(const std::string& target) {
     return target + temp_infix + std::to_string(getpid()) + "-";
 }
@@ -46,6 +46,8 @@ int fill(const file& f, const struct stat* old, mode_t mode, const void* data, s
     if (int e = write_all(f, data, n)) return e;
     return sync_file(f);
 }
+
+}  // namespace
 
 // Follows a chain of symbolic links from path to the name that is not a
 // link (which may not exist). 0 or the error number.
@@ -71,23 +73,7 @@ int follow_links(const std::string& path, std::string& target) {
     return ELOOP;
 }
 
-replace_result failed(const std::string& path, int error, const char* reason = nullptr) {
-    replace_result r;
-    r.written_path = path;
-    r.error = error;
-    r.reason = reason ? reason : error_text(error);
-    return r;
-}
-
-replace_result succeeded(const std::string& path, bool in_place) {
-    replace_result r;
-    r.ok = true;
-    r.in_place = in_place;
-    r.written_path = path;
-    return r;
-}
-
-const char not_regular[] = "not a regular file, left as it is";
+namespace {
 
 #ifdef O_TMPFILE
 // Gives the unnamed file f a fresh temporary name beside target (left in
@@ -118,13 +104,10 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
     struct stat st;
     if (fstat(fd, &st) != 0) return failed(target, errno);
     if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
-    int e = truncate_file(f, 0);
-    if (!e) e = write_all(f, data, n);
-    if (!e) e = sync_file(f);
-    const int closed = f.close();
-    if (!e) e = closed;
-    return e ? failed(target, e) : succeeded(target, true);
+    return rewrite_open_file(f, target, data, n);
 }
+
+}  // namespace
 
 replace_result replace_resolved(const std::string& target, const void* data, size_t n,
                                 const replace_options& options) {
@@ -192,12 +175,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     return succeeded(target, false);
 }
 
-bool all_digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+namespace {
 
 bool all_alnum(const std::string& s) {
     if (s.empty() || s.size() > 6) return false;
@@ -214,20 +192,10 @@ bool running(long pid) {
 
 }  // namespace
 
-replace_result replace_file(const std::string& path, const void* data, size_t n,
-                            const replace_options& options) {
-    std::string target = path;
-    if (options.link == at_link::replace_target) {
-        if (int e = follow_links(path, target)) return failed(path, e);
-    }
-    // From the first temporary file to the rename (or the rewrite in place)
-    // no ending signal comes in: one that arrives meanwhile is delivered on
-    // the way out, when no temporary file is left.
-    deferred_signals hold;
-    return replace_resolved(target, data, n, options);
-}
+}  // namespace replace_parts
 
 int remove_stale_replacements(const std::string& path) {
+    using namespace replace_parts;
     std::string target;
     if (follow_links(path, target) != 0) target = path;
     const std::string stem = name_of(target) + temp_infix;
@@ -237,11 +205,8 @@ int remove_stale_replacements(const std::string& path) {
     for (const folder_entry& entry : entries) {
         const std::string& name = entry.name;
         if (name.compare(0, stem.size(), stem) != 0) continue;
-        const std::string rest = name.substr(stem.size());
-        const size_t dash = rest.find('-');
-        if (dash == std::string::npos) continue;
-        const std::string pid = rest.substr(0, dash), tail = rest.substr(dash + 1);
-        if (!all_digits(pid) || pid.size() > 9 || !all_alnum(tail)) continue;
+        std::string pid, tail;
+        if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !all_alnum(tail)) continue;
         if (running(std::stol(pid))) continue;
         // Only a regular file of that name itself, never through a link.
         const std::string full = folder_of(target) + "/" + name;
