@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_pty.h"
 #include "console/conio.h"
 #include "driver/main_screen.h"
 #include "pty/pty_terminal.h"
@@ -30,6 +31,8 @@
 #include "widgets/file_selector.h"
 
 namespace {
+
+using bench::percentile;
 
 namespace fs = std::filesystem;
 using bench_clock = std::chrono::steady_clock;
@@ -66,13 +69,6 @@ struct samples {
     std::vector<double> ms;
 };
 
-template <class T>
-T percentile(std::vector<T> v, double q) {
-    if (v.empty()) return T{};
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,20 +98,9 @@ int main(int argc, char** argv) {
     size_t first_m = 0;
     while (first_m < names.size() && names[first_m][0] != 'M') ++first_m;
 
-    char self[4096];
-    ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (self_len <= 0) {
-        std::perror("readlink /proc/self/exe");
-        return 1;
-    }
-    pty_options opt;
-    opt.program.assign(self, size_t(self_len));
-    opt.args = {selector_mode, dir.path() + "/*.HL?"};
-    pty_terminal term(opt);
-    if (!term.started()) {
-        std::fprintf(stderr, "%s\n", term.error().c_str());
-        return 1;
-    }
+    const auto started = bench::start_self({selector_mode, dir.path() + "/*.HL?"});
+    if (!started) return 1;
+    pty_terminal& term = *started;
     constexpr int quiet_ms = 30000;
 
     // The list shows name index top on row 11 on, the highlight on row

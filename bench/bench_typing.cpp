@@ -21,13 +21,15 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/pty_terminal.h"
+#include "bench_pty.h"
 #include "console/conio.h"
 #include "console/keys.h"
 #include "widgets/line_editor.h"
 #include "terminal/terminal_backend.h"
 
 namespace {
+
+using bench::percentile;
 
 constexpr int field_col = 25, field_row = 8, field_width = 50;
 const char start_text[] = "Pitcard typing bench";  // 20 characters
@@ -80,13 +82,6 @@ struct samples {
     std::vector<double> micros;
 };
 
-template <class T>
-T percentile(std::vector<T> v, double q) {
-    if (v.empty()) return T{};
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,20 +90,9 @@ int main(int argc, char** argv) {
     if (trace) --argc, ++argv;
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
-    char self[4096];
-    ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (self_len <= 0) {
-        std::perror("readlink /proc/self/exe");
-        return 1;
-    }
-    pty_options opt;
-    opt.program.assign(self, size_t(self_len));
-    opt.args = {field_mode};
-    pty_terminal term(opt);
-    if (!term.started()) {
-        std::fprintf(stderr, "%s\n", term.error().c_str());
-        return 1;
-    }
+    const auto started = bench::start_self({field_mode});
+    if (!started) return 1;
+    pty_terminal& term = *started;
     // A key's wait is for its own effect; a program gone quiet this long
     // has failed.
     constexpr int quiet_ms = 5000;
