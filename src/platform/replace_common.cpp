@@ -1,8 +1,11 @@
 // The whole-file replace's parts that are the same on every system: the
-// results, the names of temporary files, the rewrite through an open file
-// and the guard around the whole replace. The system calls are in
-// posix/replace.cpp and win/replace.cpp.
+// results, the names of temporary files, the rewrite through an open file,
+// the guard around the whole replace, and which temporary files a run that
+// ended part way left behind. The system calls are in posix/replace.cpp and
+// win/replace.cpp.
 #include "platform/replace_parts.h"
+
+#include <vector>
 
 namespace platform {
 
@@ -65,6 +68,30 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
     // delivered on the way out, when no temporary file is left.
     deferred_signals hold;
     return replace_parts::replace_resolved(target, data, n, options);
+}
+
+int remove_stale_replacements(const std::string& path) {
+    using namespace replace_parts;
+    std::string target;
+    if (follow_links(path, target) != 0) target = path;
+    const std::string stem = name_of(target) + temp_infix;
+    const std::string folder = folder_of(target);
+    std::vector<folder_entry> entries;
+    if (list_folder(folder, entries) != 0) return 0;
+    int removed = 0;
+    for (const folder_entry& entry : entries) {
+        const std::string& name = entry.name;
+        if (name.size() <= stem.size() || !begins_with(name, stem)) continue;
+        std::string pid, tail;
+        if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !temp_tail(tail)) continue;
+        if (running(std::stol(pid))) continue;
+        // Only a regular file of that name itself, never through a link.
+        const std::string full = path_in(folder, name);
+        path_info info;
+        if (look_at(full, info) != 0 || info.kind != file_kind::regular) continue;
+        if (remove_file(full) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

@@ -30,6 +30,18 @@ bool split_temp_rest(const std::string& rest, std::string& pid, std::string& tai
 replace_result rewrite_open_file(file& f, const std::string& target, const void* data, size_t n);
 
 // Each system's own.
+// The folder that holds path ("." for a bare name), and the name in it.
+std::string folder_of(const std::string& path);
+std::string name_of(const std::string& path);
+// The path of name inside folder (as folder_of gives it).
+std::string path_in(const std::string& folder, const std::string& name);
+// Whether name begins with stem, as this system's disks compare names.
+bool begins_with(const std::string& name, const std::string& stem);
+// Whether tail can end a temporary name that this system's replace makes.
+bool temp_tail(const std::string& tail);
+// Whether the process of that id still runs (and may be writing its file);
+// false for this process, which has no replace under way.
+bool running(long pid);
 // The name that a chain of links from path leads to (path itself when it is
 // no link). 0 or the error number.
 int follow_links(const std::string& path, std::string& target);

@@ -17,8 +17,6 @@ namespace platform {
 
 namespace replace_parts {
 
-namespace {
-
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -30,6 +28,25 @@ std::string name_of(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+std::string path_in(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+bool begins_with(const std::string& name, const std::string& stem) { return name.compare(0, stem.size(), stem) == 0; }
+
+// An attempt number or mkstemp's six letters and digits.
+bool temp_tail(const std::string& tail) {
+    if (tail.empty() || tail.size() > 6) return false;
+    for (char c : tail)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+bool running(long pid) {
+    if (pid <= 0 || pid == long(getpid())) return false;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+namespace {
 
 // A temporary name but its tail: an attempt number, or mkstemp's six
 // characters.
@@ -175,47 +192,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     return succeeded(target, false);
 }
 
-namespace {
-
-bool all_alnum(const std::string& s) {
-    if (s.empty() || s.size() > 6) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-    return true;
-}
-
-// Whether a process of that id still runs (and may be writing its file).
-bool running(long pid) {
-    if (pid <= 0 || pid == long(getpid())) return false;  // ours: no replace is under way
-    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-}  // namespace
-
 }  // namespace replace_parts
-
-int remove_stale_replacements(const std::string& path) {
-    using namespace replace_parts;
-    std::string target;
-    if (follow_links(path, target) != 0) target = path;
-    const std::string stem = name_of(target) + temp_infix;
-    std::vector<folder_entry> entries;
-    if (list_folder(folder_of(target), entries) != 0) return 0;
-    int removed = 0;
-    for (const folder_entry& entry : entries) {
-        const std::string& name = entry.name;
-        if (name.compare(0, stem.size(), stem) != 0) continue;
-        std::string pid, tail;
-        if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !all_alnum(tail)) continue;
-        if (running(std::stol(pid))) continue;
-        // Only a regular file of that name itself, never through a link.
-        const std::string full = folder_of(target) + "/" + name;
-        struct stat st;
-        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (remove_file(full) == 0) ++removed;
-    }
-    return removed;
-}
 
 int make_folders(const std::string& path, unsigned mode) {
     if (path.empty()) return ENOENT;

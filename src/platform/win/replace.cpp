@@ -26,6 +26,8 @@ size_t last_separator(const std::string& path) {
     return std::string::npos;
 }
 
+}  // namespace
+
 std::string folder_of(const std::string& path) {
     const size_t slash = last_separator(path);
     if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
@@ -39,7 +41,28 @@ std::string name_of(const std::string& path) {
     return path.substr(slash + 1);
 }
 
-}  // namespace
+std::string path_in(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && !is_separator(folder.back()) && folder.back() != ':') return folder + '/' + name;
+    return folder + name;
+}
+
+// The disk ignores case, and so does the match.
+bool begins_with(const std::string& name, const std::string& stem) {
+    return name.size() >= stem.size() && CompareStringOrdinal(wide(name.substr(0, stem.size())).c_str(), -1,
+                                                              wide(stem).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// An attempt number.
+bool temp_tail(const std::string& tail) { return all_digits(tail) && tail.size() <= 3; }
+
+bool running(long pid) {
+    if (pid <= 0 || DWORD(pid) == GetCurrentProcessId()) return false;
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!p) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, still there
+    const bool alive = WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
+    CloseHandle(p);
+    return alive;
+}
 
 // The name a link (reparse point) finally leads to; a name that is no
 // link stays as it is. 0 or the error number.
@@ -123,50 +146,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     return failed(target, EEXIST);
 }
 
-namespace {
-
-// Whether a process of that id still runs (and may be writing its file).
-bool running(unsigned long pid) {
-    if (pid == 0 || pid == GetCurrentProcessId()) return false;  // ours: no replace is under way
-    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
-    if (!p) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, still there
-    const bool alive = WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
-    CloseHandle(p);
-    return alive;
-}
-
-}  // namespace
-
 }  // namespace replace_parts
-
-int remove_stale_replacements(const std::string& path) {
-    using namespace replace_parts;
-    using win::wide;
-    std::string target;
-    if (follow_links(path, target) != 0) target = path;
-    const std::string stem = name_of(target) + temp_infix;
-    std::vector<folder_entry> entries;
-    if (list_folder(folder_of(target), entries) != 0) return 0;
-    int removed = 0;
-    for (const folder_entry& entry : entries) {
-        const std::string& name = entry.name;
-        // The disk ignores case, and so does the match.
-        if (name.size() <= stem.size() || CompareStringOrdinal(wide(name.substr(0, stem.size())).c_str(), -1,
-                                                               wide(stem).c_str(), -1, TRUE) != CSTR_EQUAL)
-            continue;
-        std::string pid, tail;
-        if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !all_digits(tail) || tail.size() > 3) continue;
-        if (running(std::stoul(pid))) continue;
-        if (!entry.regular) continue;
-        std::string full = folder_of(target);
-        if (!is_separator(full.back()) && full.back() != ':') full += '/';
-        full += name;
-        path_info info;
-        if (look_at(full, info) != 0 || info.kind != file_kind::regular) continue;
-        if (remove_file(full) == 0) ++removed;
-    }
-    return removed;
-}
 
 int make_folders(const std::string& path, unsigned /*mode*/) {
     using replace_parts::is_separator;
