@@ -33,6 +33,7 @@
 namespace {
 
 using bench::percentile;
+using bench::samples;
 
 namespace fs = std::filesystem;
 using bench_clock = std::chrono::steady_clock;
@@ -42,13 +43,7 @@ const char selector_mode[] = "--selector";
 
 int selector_main(const char* pattern) {
     std::setlocale(LC_CTYPE, "");  // as the program does, for the line and block glyphs
-    std::string error;
-    console_backend* backend = terminal_open(error);
-    if (!backend) {
-        std::fprintf(stderr, "terminal_open: %s\n", error.c_str());
-        return 2;
-    }
-    console_attach(backend);
+    if (!bench::attach_terminal()) return 2;
     puttext(1, 1, screen_cols, screen_rows, main_screen);
     getch();  // the request
     char dest[256];
@@ -63,11 +58,6 @@ constexpr std::string_view home_key = "\x1bOH";
 constexpr std::string_view pgdn_key = "\x1b[6~";
 constexpr std::string_view pgup_key = "\x1b[5~";
 
-struct samples {
-    const char* name;
-    std::vector<size_t> bytes;
-    std::vector<double> ms;
-};
 
 }  // namespace
 
@@ -138,7 +128,7 @@ int main(int argc, char** argv) {
         if (!term.wait_idle(quiet_ms)) return false;
         if (s) {
             s->bytes.push_back(term.output_bytes() - before);
-            s->ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            s->times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
         return true;
     };
@@ -169,7 +159,7 @@ int main(int argc, char** argv) {
     std::printf("%-22s %10s %10s %14s %10s\n", "key", "bytes p50", "max", "to painted p50", "max");
     for (samples* s : {&open, &end, &home, &pgdn_top, &pgdn_bottom, &pgup_bottom, &pgup_top, &find})
         std::printf("%-22s %10zu %10zu %11.2f ms %7.2f ms\n", s->name, percentile(s->bytes, 0.5),
-                    percentile(s->bytes, 1.0), percentile(s->ms, 0.5), percentile(s->ms, 1.0));
+                    percentile(s->bytes, 1.0), percentile(s->times, 0.5), percentile(s->times, 1.0));
     return term.exit_code() == 0 ? 0 : 1;
 }
 #else

@@ -30,6 +30,7 @@
 namespace {
 
 using bench::percentile;
+using bench::samples;
 
 constexpr int field_col = 25, field_row = 8, field_width = 50;
 const char start_text[] = "Pitcard typing bench";  // 20 characters
@@ -40,13 +41,7 @@ const char field_mode[] = "--field";
 using bench_clock = std::chrono::steady_clock;
 
 int field_main() {
-    std::string error;
-    console_backend* backend = terminal_open(error);
-    if (!backend) {
-        std::fprintf(stderr, "terminal_open: %s\n", error.c_str());
-        return 2;
-    }
-    console_attach(backend);
+    if (!bench::attach_terminal()) return 2;
     textattr(31);
     clrscr();
     char text[80];
@@ -76,11 +71,6 @@ void trace_bytes(std::string_view bytes) {
     std::fputc('\n', stderr);
 }
 
-struct samples {
-    const char* name;
-    std::vector<size_t> bytes;
-    std::vector<double> micros;
-};
 
 }  // namespace
 
@@ -133,7 +123,7 @@ int main(int argc, char** argv) {
         }
         trace_new();
         s.bytes.push_back(term.output_bytes() - before);
-        s.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        s.times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         return true;
     };
 
@@ -167,9 +157,9 @@ int main(int argc, char** argv) {
     bool aims_met = true;
     for (samples* s : {&typed, &backspace, &left, &right}) {
         size_t b50 = percentile(s->bytes, 0.5);
-        double l50 = percentile(s->micros, 0.5);
+        double l50 = percentile(s->times, 0.5);
         std::printf("%-22s %8zu %8zu %8zu %9.1f us %9.1f us %9.1f us\n", s->name, b50, percentile(s->bytes, 0.9),
-                    percentile(s->bytes, 1.0), l50, percentile(s->micros, 0.9), percentile(s->micros, 1.0));
+                    percentile(s->bytes, 1.0), l50, percentile(s->times, 0.9), percentile(s->times, 1.0));
         if (l50 > 500.0) aims_met = false;
         if (s == &typed && b50 > 2) aims_met = false;
         if (s == &backspace && b50 > 4) aims_met = false;

@@ -292,15 +292,14 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     const std::string not_regular = "failed: not a regular file";
     const std::string denied = std::string("failed: ") + std::strerror(EACCES);
     const auto old_file = [](const test_files::scratch_folder& d) { write_file(d.at("bin/pitcard.CFG"), image_of(old_record())); };
+    const auto read_only_old_file = [&](const test_files::scratch_folder& d) {
+        old_file(d);
+        chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
+    };
     const plant plants[] = {
         {"missing", [](auto&) {}, false, no_file.c_str(), false, "ok", after::new_image, nullptr},
         {"regular file", old_file, false, "ok", true, "ok", after::new_image, nullptr},
-        {"read-only file",
-         [&](auto& d) {
-             old_file(d);
-             chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
-         },
-         false, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"read-only file", read_only_old_file, false, "ok", true, "ok (read-only)", after::old_image, nullptr},
         {"link to a file elsewhere",
          [](auto& d) {
              write_file(d.at("mine/pitcard.CFG"), image_of(old_record()));
@@ -324,12 +323,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              chmod(d.at("bin/pitcard.CFG").c_str(), 0666);
          },
          true, "ok", true, "ok", after::new_image, nullptr},
-        {"closed folder, read-only file",
-         [&](auto& d) {
-             old_file(d);
-             chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
-         },
-         true, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "ok (read-only)", after::old_image, nullptr},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
