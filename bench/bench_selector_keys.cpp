@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_pty.h"
 #include "console/conio.h"
 #include "driver/main_screen.h"
 #include "pty/pty_terminal.h"
@@ -30,6 +31,9 @@
 #include "widgets/file_selector.h"
 
 namespace {
+
+using bench::percentile;
+using bench::samples;
 
 namespace fs = std::filesystem;
 using bench_clock = std::chrono::steady_clock;
@@ -39,13 +43,7 @@ const char selector_mode[] = "--selector";
 
 int selector_main(const char* pattern) {
     std::setlocale(LC_CTYPE, "");  // as the program does, for the line and block glyphs
-    std::string error;
-    console_backend* backend = terminal_open(error);
-    if (!backend) {
-        std::fprintf(stderr, "terminal_open: %s\n", error.c_str());
-        return 2;
-    }
-    console_attach(backend);
+    if (!bench::attach_terminal()) return 2;
     puttext(1, 1, screen_cols, screen_rows, main_screen);
     getch();  // the request
     char dest[256];
@@ -60,18 +58,6 @@ constexpr std::string_view home_key = "\x1bOH";
 constexpr std::string_view pgdn_key = "\x1b[6~";
 constexpr std::string_view pgup_key = "\x1b[5~";
 
-struct samples {
-    const char* name;
-    std::vector<size_t> bytes;
-    std::vector<double> ms;
-};
-
-template <class T>
-T percentile(std::vector<T> v, double q) {
-    if (v.empty()) return T{};
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
 
 }  // namespace
 
@@ -102,20 +88,9 @@ int main(int argc, char** argv) {
     size_t first_m = 0;
     while (first_m < names.size() && names[first_m][0] != 'M') ++first_m;
 
-    char self[4096];
-    ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (self_len <= 0) {
-        std::perror("readlink /proc/self/exe");
-        return 1;
-    }
-    pty_options opt;
-    opt.program.assign(self, size_t(self_len));
-    opt.args = {selector_mode, dir.path() + "/*.HL?"};
-    pty_terminal term(opt);
-    if (!term.started()) {
-        std::fprintf(stderr, "%s\n", term.error().c_str());
-        return 1;
-    }
+    const auto started = bench::start_self({selector_mode, dir.path() + "/*.HL?"});
+    if (!started) return 1;
+    pty_terminal& term = *started;
     constexpr int quiet_ms = 30000;
 
     // The list shows name index top on row 11 on, the highlight on row
@@ -153,7 +128,7 @@ int main(int argc, char** argv) {
         if (!term.wait_idle(quiet_ms)) return false;
         if (s) {
             s->bytes.push_back(term.output_bytes() - before);
-            s->ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            s->times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
         return true;
     };
@@ -184,7 +159,7 @@ int main(int argc, char** argv) {
     std::printf("%-22s %10s %10s %14s %10s\n", "key", "bytes p50", "max", "to painted p50", "max");
     for (samples* s : {&open, &end, &home, &pgdn_top, &pgdn_bottom, &pgup_bottom, &pgup_top, &find})
         std::printf("%-22s %10zu %10zu %11.2f ms %7.2f ms\n", s->name, percentile(s->bytes, 0.5),
-                    percentile(s->bytes, 1.0), percentile(s->ms, 0.5), percentile(s->ms, 1.0));
+                    percentile(s->bytes, 1.0), percentile(s->times, 0.5), percentile(s->times, 1.0));
     return term.exit_code() == 0 ? 0 : 1;
 }
 #else

@@ -21,13 +21,16 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/pty_terminal.h"
+#include "bench_pty.h"
 #include "console/conio.h"
 #include "console/keys.h"
 #include "widgets/line_editor.h"
 #include "terminal/terminal_backend.h"
 
 namespace {
+
+using bench::percentile;
+using bench::samples;
 
 constexpr int field_col = 25, field_row = 8, field_width = 50;
 const char start_text[] = "Pitcard typing bench";  // 20 characters
@@ -38,13 +41,7 @@ const char field_mode[] = "--field";
 using bench_clock = std::chrono::steady_clock;
 
 int field_main() {
-    std::string error;
-    console_backend* backend = terminal_open(error);
-    if (!backend) {
-        std::fprintf(stderr, "terminal_open: %s\n", error.c_str());
-        return 2;
-    }
-    console_attach(backend);
+    if (!bench::attach_terminal()) return 2;
     textattr(31);
     clrscr();
     char text[80];
@@ -74,18 +71,6 @@ void trace_bytes(std::string_view bytes) {
     std::fputc('\n', stderr);
 }
 
-struct samples {
-    const char* name;
-    std::vector<size_t> bytes;
-    std::vector<double> micros;
-};
-
-template <class T>
-T percentile(std::vector<T> v, double q) {
-    if (v.empty()) return T{};
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
 
 }  // namespace
 
@@ -95,20 +80,9 @@ int main(int argc, char** argv) {
     if (trace) --argc, ++argv;
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
-    char self[4096];
-    ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (self_len <= 0) {
-        std::perror("readlink /proc/self/exe");
-        return 1;
-    }
-    pty_options opt;
-    opt.program.assign(self, size_t(self_len));
-    opt.args = {field_mode};
-    pty_terminal term(opt);
-    if (!term.started()) {
-        std::fprintf(stderr, "%s\n", term.error().c_str());
-        return 1;
-    }
+    const auto started = bench::start_self({field_mode});
+    if (!started) return 1;
+    pty_terminal& term = *started;
     // A key's wait is for its own effect; a program gone quiet this long
     // has failed.
     constexpr int quiet_ms = 5000;
@@ -149,7 +123,7 @@ int main(int argc, char** argv) {
         }
         trace_new();
         s.bytes.push_back(term.output_bytes() - before);
-        s.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        s.times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         return true;
     };
 
@@ -183,9 +157,9 @@ int main(int argc, char** argv) {
     bool aims_met = true;
     for (samples* s : {&typed, &backspace, &left, &right}) {
         size_t b50 = percentile(s->bytes, 0.5);
-        double l50 = percentile(s->micros, 0.5);
+        double l50 = percentile(s->times, 0.5);
         std::printf("%-22s %8zu %8zu %8zu %9.1f us %9.1f us %9.1f us\n", s->name, b50, percentile(s->bytes, 0.9),
-                    percentile(s->bytes, 1.0), l50, percentile(s->micros, 0.9), percentile(s->micros, 1.0));
+                    percentile(s->bytes, 1.0), l50, percentile(s->times, 0.9), percentile(s->times, 1.0));
         if (l50 > 500.0) aims_met = false;
         if (s == &typed && b50 > 2) aims_met = false;
         if (s == &backspace && b50 > 4) aims_met = false;

@@ -1,5 +1,7 @@
 #include "pitcard_e2e.h"
 
+#include <cstring>
+
 pitcard_session::pitcard_session() {
     if (!dir_.path().empty()) program_ = copy_program(PITCARD_BINARY, dir_.path());
 }
@@ -50,4 +52,12 @@ bool answer_prompt(pty_terminal& t, std::string_view key, std::string_view next)
 
 bool wait_settled(pty_terminal& t, const std::function<bool()>& done) {
     return t.wait_for(done) && t.wait_idle() && done();
+}
+
+std::string record_with_driver(const char* driver) {
+    std::string rec(556, '\0');
+    std::memcpy(&rec[316], driver, std::strlen(driver));
+    rec[288] = 4;  // circuit Monaco
+    rec[310] = rec[312] = rec[314] = 1;
+    return rec;
 }

@@ -65,3 +65,7 @@ bool answer_prompt(pty_terminal& t, std::string_view key, std::string_view next)
 // Waits until done() holds on a screen the program has finished drawing:
 // a condition can hold halfway through a paint.
 bool wait_settled(pty_terminal& t, const std::function<bool()>& done);
+
+// A settings record image with a recognisable driver name, for files that
+// must come through a run unchanged.
+std::string record_with_driver(const char* driver);

@@ -136,16 +136,6 @@ picture help_box_picture() {
     return p;
 }
 
-// A record image with a recognisable driver name, for files that must
-// come through a run unchanged.
-std::string record_with_driver(const char* driver) {
-    std::string rec(556, '\0');
-    std::memcpy(&rec[316], driver, std::strlen(driver));
-    rec[288] = 4;  // circuit Monaco
-    rec[310] = rec[312] = rec[314] = 1;
-    return rec;
-}
-
 std::string text_at(const std::string& rec, size_t offset, size_t size) {
     std::string field = rec.substr(offset, size);
     return field.substr(0, field.find('\0'));

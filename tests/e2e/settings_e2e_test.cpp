@@ -12,22 +12,11 @@
 #include <string>
 
 #include "pitcard_e2e.h"
+#include "support/test_files.h"
 
 namespace {
 
-std::string record_with_driver(const char* driver) {
-    std::string rec(556, '\0');
-    std::memcpy(&rec[316], driver, std::strlen(driver));
-    rec[288] = 4;  // circuit Monaco
-    rec[310] = rec[312] = rec[314] = 1;
-    return rec;
-}
-
-std::string link_text(const std::string& path) {
-    char buf[512];
-    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-    return n < 0 ? std::string() : std::string(buf, size_t(n));
-}
+using test_files::link_text;
 
 std::set<std::string> names_in(const std::string& folder) {
     std::set<std::string> out;

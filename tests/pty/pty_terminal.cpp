@@ -102,6 +102,28 @@ struct exec_args {
     exec_args& operator=(const exec_args&) = delete;
 };
 
+// The end of a child's set-up, standard input and output already in
+// place: the folder, the limits, and the signals as a shell starts a
+// command with, whatever the test runner ignores (a background job ignores
+// SIGINT and SIGQUIT), but for those the test asks to be ignored; then the
+// program.
+[[noreturn]] void start_program(const exec_args& exec, const std::string& cwd,
+                                const std::vector<std::pair<int, rlim_t>>& limits, const std::vector<int>& ignored) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& [resource, value] : limits) {
+        const struct rlimit lim{value, value};
+        if (setrlimit(resource, &lim) != 0) _exit(125);
+    }
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : ignored) ::signal(s, SIG_IGN);
+    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    _exit(127);
+}
+
 // Hands a program its input. A program that ends without reading it must
 // not take the test down with SIGPIPE.
 void write_input(int fd, const std::string& data) {
@@ -288,21 +310,8 @@ pty_terminal::pty_terminal(const pty_options& options)
                 if (tty < 0 || dup2(tty, 0) < 0) _exit(124);
                 close(tty);
             }
-            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-            for (const auto& [resource, value] : limits) {
-                const struct rlimit lim{value, value};
-                if (setrlimit(resource, &lim) != 0) _exit(125);
-            }
-            // As a shell starts a job in the foreground, whatever the test
-            // runner ignores (a background job ignores SIGINT and SIGQUIT).
-            for (int s = 1; s < NSIG; ++s)
-                if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int s : ignored) ::signal(s, SIG_IGN);
-            execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-            _exit(127);
+            // As a shell starts a job in the foreground.
+            start_program(exec, cwd, limits, ignored);
         };
         if (!job_control) run_program();
         run_job_control_shell(report[1], control[0], run_program);
@@ -695,19 +704,7 @@ plain_run run_without_terminal(const pty_options& options, const std::string& st
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        for (const auto& [resource, value] : limits) {
-            const struct rlimit lim{value, value};
-            if (setrlimit(resource, &lim) != 0) _exit(125);
-        }
-        // As a shell starts a command, whatever the test runner ignores.
-        for (int s = 1; s < NSIG; ++s)
-            if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-        _exit(127);
+        start_program(exec, cwd, limits, {});
     }
     close(in[0]);
     close(out[1]);

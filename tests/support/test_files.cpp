@@ -191,6 +191,25 @@ std::vector<std::string> folder_names(const std::string& path) {
     return out;
 }
 
+std::string snapshot(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (!S_ISREG(st.st_mode)) return "other";
+    return "file: " + read_file(path);
+}
+
+std::string link_text(const std::string& path) {
+    char buf[512];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, size_t(n));
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode) : 0;
+}
 #endif
 
 }  // namespace test_files

@@ -63,4 +63,16 @@ bool exists(const std::string& path);
 // The names in a folder but "." and "..", sorted.
 std::vector<std::string> folder_names(const std::string& path);
 
+#ifndef _WIN32
+// What stands at a name, without following a link or opening a pipe: its
+// kind ("nothing", "link", "folder", "other"), or "file: " and a regular
+// file's bytes.
+std::string snapshot(const std::string& path);
+// Where a symbolic link points; empty when path is no link.
+std::string link_text(const std::string& path);
+// The st_mode of what stands at path, a link itself not followed; 0 when
+// nothing stands there.
+unsigned mode_of(const std::string& path);
+#endif
+
 }  // namespace test_files

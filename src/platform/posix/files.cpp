@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/platform.h"
 
@@ -42,17 +41,6 @@ int open_error(const std::string& path, int error) {
 
 }  // namespace
 
-std::string error_text(int error) {
-    switch (error) {
-        case 0: return "";
-        case error_not_regular: return "not a regular file";
-        case error_link: return "a symbolic link, not followed";
-        case error_short: return "the file is too short";
-        case error_read_only: return "read-only";
-        default: return std::strerror(error);
-    }
-}
-
 int identity_of(const std::string& path, file_id& out) {
     out = file_id{};
     struct stat st;
@@ -80,19 +68,6 @@ int look_at(const std::string& path, path_info& out) {
     // counts as such for root too.
     out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
     return 0;
-}
-
-file::~file() { close(); }
-
-file::file(file&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-file& file::operator=(file&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
 }
 
 int file::close() {
@@ -153,22 +128,6 @@ int read_all(const file& f, void* data, size_t size, size_t& got) {
         got += size_t(n);
     }
     return 0;
-}
-
-int read_whole(const file& f, std::string& out) {
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        size_t got = 0;
-        if (const int e = read_all(f, buf, sizeof buf, got)) return e;
-        try {
-            out.append(buf, got);
-        } catch (const std::bad_alloc&) {
-            out.clear();
-            return ENOMEM;
-        }
-        if (got < sizeof buf) return 0;
-    }
 }
 
 int write_all(const file& f, const void* data, size_t size) { return write_all_to(f.handle(), data, size); }

@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/replace_parts.h"
 
 namespace platform {
 
-namespace {
-
-// The temporary names: the target's name, ".new-", the process id, "-" and
-// a short tail (an attempt number, or mkstemp's six characters). The
-// process id tells a later run whether the file's writer still runs.
-const char temp_infix[] = ".new-";
+namespace replace_parts {
 
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -33,6 +29,27 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string path_in(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+bool begins_with(const std::string& name, const std::string& stem) { return name.compare(0, stem.size(), stem) == 0; }
+
+// An attempt number or mkstemp's six letters and digits.
+bool temp_tail(const std::string& tail) {
+    if (tail.empty() || tail.size() > 6) return false;
+    for (char c : tail)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+bool running(long pid) {
+    if (pid <= 0 || pid == long(getpid())) return false;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// A temporary name but its tail: an attempt number, or mkstemp's six
+// characters.
 std::string temp_prefix(const std::string& target) {
     return target + temp_infix + std::to_string(getpid()) + "-";
 }
@@ -46,6 +63,8 @@ int fill(const file& f, const struct stat* old, mode_t mode, const void* data, s
     if (int e = write_all(f, data, n)) return e;
     return sync_file(f);
 }
+
+}  // namespace
 
 // Follows a chain of symbolic links from path to the name that is not a
 // link (which may not exist). 0 or the error number.
@@ -71,23 +90,7 @@ int follow_links(const std::string& path, std::string& target) {
     return ELOOP;
 }
 
-replace_result failed(const std::string& path, int error, const char* reason = nullptr) {
-    replace_result r;
-    r.written_path = path;
-    r.error = error;
-    r.reason = reason ? reason : error_text(error);
-    return r;
-}
-
-replace_result succeeded(const std::string& path, bool in_place) {
-    replace_result r;
-    r.ok = true;
-    r.in_place = in_place;
-    r.written_path = path;
-    return r;
-}
-
-const char not_regular[] = "not a regular file, left as it is";
+namespace {
 
 #ifdef O_TMPFILE
 // Gives the unnamed file f a fresh temporary name beside target (left in
@@ -118,13 +121,10 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
     struct stat st;
     if (fstat(fd, &st) != 0) return failed(target, errno);
     if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
-    int e = truncate_file(f, 0);
-    if (!e) e = write_all(f, data, n);
-    if (!e) e = sync_file(f);
-    const int closed = f.close();
-    if (!e) e = closed;
-    return e ? failed(target, e) : succeeded(target, true);
+    return rewrite_open_file(f, target, data, n);
 }
+
+}  // namespace
 
 replace_result replace_resolved(const std::string& target, const void* data, size_t n,
                                 const replace_options& options) {
@@ -192,65 +192,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     return succeeded(target, false);
 }
 
-bool all_digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-bool all_alnum(const std::string& s) {
-    if (s.empty() || s.size() > 6) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-    return true;
-}
-
-// Whether a process of that id still runs (and may be writing its file).
-bool running(long pid) {
-    if (pid <= 0 || pid == long(getpid())) return false;  // ours: no replace is under way
-    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-}  // namespace
-
-replace_result replace_file(const std::string& path, const void* data, size_t n,
-                            const replace_options& options) {
-    std::string target = path;
-    if (options.link == at_link::replace_target) {
-        if (int e = follow_links(path, target)) return failed(path, e);
-    }
-    // From the first temporary file to the rename (or the rewrite in place)
-    // no ending signal comes in: one that arrives meanwhile is delivered on
-    // the way out, when no temporary file is left.
-    deferred_signals hold;
-    return replace_resolved(target, data, n, options);
-}
-
-int remove_stale_replacements(const std::string& path) {
-    std::string target;
-    if (follow_links(path, target) != 0) target = path;
-    const std::string stem = name_of(target) + temp_infix;
-    std::vector<folder_entry> entries;
-    if (list_folder(folder_of(target), entries) != 0) return 0;
-    int removed = 0;
-    for (const folder_entry& entry : entries) {
-        const std::string& name = entry.name;
-        if (name.compare(0, stem.size(), stem) != 0) continue;
-        const std::string rest = name.substr(stem.size());
-        const size_t dash = rest.find('-');
-        if (dash == std::string::npos) continue;
-        const std::string pid = rest.substr(0, dash), tail = rest.substr(dash + 1);
-        if (!all_digits(pid) || pid.size() > 9 || !all_alnum(tail)) continue;
-        if (running(std::stol(pid))) continue;
-        // Only a regular file of that name itself, never through a link.
-        const std::string full = folder_of(target) + "/" + name;
-        struct stat st;
-        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (remove_file(full) == 0) ++removed;
-    }
-    return removed;
-}
+}  // namespace replace_parts
 
 int make_folders(const std::string& path, unsigned mode) {
     if (path.empty()) return ENOENT;

@@ -5,8 +5,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstring>
-#include <new>
 #include <random>
 
 #include "platform/platform.h"
@@ -78,16 +76,6 @@ bool folder_takes_files(const std::string& path) {
 
 }  // namespace
 
-std::string error_text(int error) {
-    switch (error) {
-        case 0: return "";
-        case error_not_regular: return "not a regular file";
-        case error_link: return "a symbolic link, not followed";
-        case error_short: return "the file is too short";
-        default: return std::strerror(error);
-    }
-}
-
 int identity_of(const std::string& path, file_id& out) {
     out = file_id{};
     HANDLE h = open_handle(path, 0, OPEN_EXISTING, true);
@@ -131,19 +119,6 @@ int look_at(const std::string& path, path_info& out) {
     out.writable = out.kind == file_kind::folder ? folder_takes_files(path)
                                                  : !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     return 0;
-}
-
-file::~file() { close(); }
-
-file::file(file&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-file& file::operator=(file&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
 }
 
 int file::close() {
@@ -209,22 +184,6 @@ int read_all(const file& f, void* data, size_t size, size_t& got) {
         got += n;
     }
     return 0;
-}
-
-int read_whole(const file& f, std::string& out) {
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        size_t got = 0;
-        if (const int e = read_all(f, buf, sizeof buf, got)) return e;
-        try {
-            out.append(buf, got);
-        } catch (const std::bad_alloc&) {
-            out.clear();
-            return ENOMEM;
-        }
-        if (got < sizeof buf) return 0;
-    }
 }
 
 int write_all(const file& f, const void* data, size_t size) {

@@ -7,18 +7,16 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "platform/replace_parts.h"
 #include "platform/win/wide.h"
 
 namespace platform {
 
+namespace replace_parts {
+
 namespace {
 
 using win::wide;
-
-// The temporary names: the target's name, ".new-", the process id, "-" and
-// an attempt number. The process id tells a later run whether the file's
-// writer still runs.
-const char temp_infix[] = ".new-";
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -27,6 +25,8 @@ size_t last_separator(const std::string& path) {
         if (is_separator(path[i - 1])) return i - 1;
     return std::string::npos;
 }
+
+}  // namespace
 
 std::string folder_of(const std::string& path) {
     const size_t slash = last_separator(path);
@@ -41,23 +41,28 @@ std::string name_of(const std::string& path) {
     return path.substr(slash + 1);
 }
 
-replace_result failed(const std::string& path, int error, const char* reason = nullptr) {
-    replace_result r;
-    r.written_path = path;
-    r.error = error;
-    r.reason = reason ? reason : error_text(error);
-    return r;
+std::string path_in(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && !is_separator(folder.back()) && folder.back() != ':') return folder + '/' + name;
+    return folder + name;
 }
 
-replace_result succeeded(const std::string& path, bool in_place) {
-    replace_result r;
-    r.ok = true;
-    r.in_place = in_place;
-    r.written_path = path;
-    return r;
+// The disk ignores case, and so does the match.
+bool begins_with(const std::string& name, const std::string& stem) {
+    return name.size() >= stem.size() && CompareStringOrdinal(wide(name.substr(0, stem.size())).c_str(), -1,
+                                                              wide(stem).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-const char not_regular[] = "not a regular file, left as it is";
+// An attempt number.
+bool temp_tail(const std::string& tail) { return all_digits(tail) && tail.size() <= 3; }
+
+bool running(long pid) {
+    if (pid <= 0 || DWORD(pid) == GetCurrentProcessId()) return false;
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!p) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, still there
+    const bool alive = WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
+    CloseHandle(p);
+    return alive;
+}
 
 // The name a link (reparse point) finally leads to; a name that is no
 // link stays as it is. 0 or the error number.
@@ -77,6 +82,8 @@ int follow_links(const std::string& path, std::string& target) {
     return 0;
 }
 
+namespace {
+
 int fill(HANDLE h, const void* data, size_t n) {
     file f{reinterpret_cast<intptr_t>(h)};
     int e = write_all(f, data, n);
@@ -88,16 +95,14 @@ int fill(HANDLE h, const void* data, size_t n) {
 replace_result rewrite_in_place(const std::string& target, const void* data, size_t n) {
     file f;
     if (int e = open_for_writing(target, f)) return failed(target, e);
-    int e = truncate_file(f, 0);
-    if (!e) e = write_all(f, data, n);
-    if (!e) e = sync_file(f);
-    const int closed = f.close();
-    if (!e) e = closed;
-    return e ? failed(target, e) : succeeded(target, true);
+    return rewrite_open_file(f, target, data, n);
 }
+
+}  // namespace
 
 replace_result replace_resolved(const std::string& target, const void* data, size_t n,
                                 const replace_options& options) {
+    using win::wide;
     const DWORD a = GetFileAttributesW(wide(target).c_str());
     const bool exists = a != INVALID_FILE_ATTRIBUTES;
     if (!exists) {
@@ -113,6 +118,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
             return failed(target, error_not_regular, not_regular);
     }
 
+    // A temporary name's tail is an attempt number.
     const std::string prefix = target + temp_infix + std::to_string(GetCurrentProcessId()) + "-";
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string name = prefix + std::to_string(attempt);
@@ -140,68 +146,11 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     return failed(target, EEXIST);
 }
 
-bool all_digits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// Whether a process of that id still runs (and may be writing its file).
-bool running(unsigned long pid) {
-    if (pid == 0 || pid == GetCurrentProcessId()) return false;  // ours: no replace is under way
-    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
-    if (!p) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, still there
-    const bool alive = WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
-    CloseHandle(p);
-    return alive;
-}
-
-}  // namespace
-
-replace_result replace_file(const std::string& path, const void* data, size_t n,
-                            const replace_options& options) {
-    std::string target = path;
-    if (options.link == at_link::replace_target) {
-        if (int e = follow_links(path, target)) return failed(path, e);
-    }
-    // From the temporary file to the move, Ctrl-C and the closing of the
-    // window wait (see run_end.h).
-    deferred_signals hold;
-    return replace_resolved(target, data, n, options);
-}
-
-int remove_stale_replacements(const std::string& path) {
-    std::string target;
-    if (follow_links(path, target) != 0) target = path;
-    const std::string stem = name_of(target) + temp_infix;
-    std::vector<folder_entry> entries;
-    if (list_folder(folder_of(target), entries) != 0) return 0;
-    int removed = 0;
-    for (const folder_entry& entry : entries) {
-        const std::string& name = entry.name;
-        // The disk ignores case, and so does the match.
-        if (name.size() <= stem.size() || CompareStringOrdinal(wide(name.substr(0, stem.size())).c_str(), -1,
-                                                               wide(stem).c_str(), -1, TRUE) != CSTR_EQUAL)
-            continue;
-        const std::string rest = name.substr(stem.size());
-        const size_t dash = rest.find('-');
-        if (dash == std::string::npos) continue;
-        const std::string pid = rest.substr(0, dash), tail = rest.substr(dash + 1);
-        if (!all_digits(pid) || pid.size() > 9 || !all_digits(tail) || tail.size() > 3) continue;
-        if (running(std::stoul(pid))) continue;
-        if (!entry.regular) continue;
-        std::string full = folder_of(target);
-        if (!is_separator(full.back()) && full.back() != ':') full += '/';
-        full += name;
-        path_info info;
-        if (look_at(full, info) != 0 || info.kind != file_kind::regular) continue;
-        if (remove_file(full) == 0) ++removed;
-    }
-    return removed;
-}
+}  // namespace replace_parts
 
 int make_folders(const std::string& path, unsigned /*mode*/) {
+    using replace_parts::is_separator;
+    using win::wide;
     if (path.empty()) return ENOENT;
     // Each level from the top; a drive ("C:") and the ones already there
     // are passed by.

@@ -28,6 +28,8 @@
 namespace {
 
 using test_files::folder_names;
+using test_files::link_text;
+using test_files::mode_of;
 using test_files::read_bytes;
 using test_files::write_file;
 
@@ -118,15 +120,33 @@ std::string said(const step_result& r) {
     return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
 }
 
-std::string link_text(const std::string& path) {
-    char buf[512];
-    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-    return n < 0 ? std::string() : std::string(buf, size_t(n));
+// The time of one save of the settings at cfg in microseconds, at least 1:
+// the mean of five.
+void time_a_save(const std::string& cfg, long& save_us) {
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    save_us = ((t1.tv_sec - t0.tv_sec) * 1000000L + (t1.tv_nsec - t0.tv_nsec) / 1000) / 5 + 1;
 }
 
-mode_t mode_of(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+// Starts a child (pid) that runs set_up, then saves the new and the old
+// record at cfg in turn for ever; returns once the saving has begun.
+void start_saving(const std::string& cfg, pid_t& pid, const std::function<void()>& set_up = [] {}) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        set_up();
+        const form_record records[2] = {new_record(), old_record()};
+        (void)!write(ready[1], "r", 1);
+        for (unsigned i = 0;; ++i) save_settings(cfg, records[i % 2]);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
 }
 
 }  // namespace
@@ -272,15 +292,14 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     const std::string not_regular = "failed: not a regular file";
     const std::string denied = std::string("failed: ") + std::strerror(EACCES);
     const auto old_file = [](const test_files::scratch_folder& d) { write_file(d.at("bin/pitcard.CFG"), image_of(old_record())); };
+    const auto read_only_old_file = [&](const test_files::scratch_folder& d) {
+        old_file(d);
+        chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
+    };
     const plant plants[] = {
         {"missing", [](auto&) {}, false, no_file.c_str(), false, "ok", after::new_image, nullptr},
         {"regular file", old_file, false, "ok", true, "ok", after::new_image, nullptr},
-        {"read-only file",
-         [&](auto& d) {
-             old_file(d);
-             chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
-         },
-         false, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"read-only file", read_only_old_file, false, "ok", true, "ok (read-only)", after::old_image, nullptr},
         {"link to a file elsewhere",
          [](auto& d) {
              write_file(d.at("mine/pitcard.CFG"), image_of(old_record()));
@@ -304,12 +323,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              chmod(d.at("bin/pitcard.CFG").c_str(), 0666);
          },
          true, "ok", true, "ok", after::new_image, nullptr},
-        {"closed folder, read-only file",
-         [&](auto& d) {
-             old_file(d);
-             chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
-         },
-         true, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "ok (read-only)", after::old_image, nullptr},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
@@ -545,30 +559,17 @@ TEST(Settings, HandledSignalWhileSavingLeavesNoTemporaryFile) {
     const std::string cfg = dir.at("pitcard.CFG");
     const std::vector<uint8_t> images[2] = {image_of(old_record()), image_of(new_record())};
     ASSERT_TRUE(save_settings(cfg, old_record()).ok);
-    timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save_settings(cfg, old_record()).ok);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    const long save_us = ((t1.tv_sec - t0.tv_sec) * 1000000L + (t1.tv_nsec - t0.tv_nsec) / 1000) / 5 + 1;
+    long save_us = 0;
+    ASSERT_NO_FATAL_FAILURE(time_a_save(cfg, save_us));
 
     const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGALRM};
     for (int round = 0; round < 200; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
+        pid_t pid = -1;
+        ASSERT_NO_FATAL_FAILURE(start_saving(cfg, pid, [&] {
             struct sigaction end{};
             end.sa_handler = [](int) { _exit(0); };
             for (int s : signals) sigaction(s, &end, nullptr);
-            const form_record records[2] = {new_record(), old_record()};
-            (void)!write(ready[1], "r", 1);
-            for (unsigned i = 0;; ++i) save_settings(cfg, records[i % 2]);
-        }
-        close(ready[1]);
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
+        }));
         usleep(useconds_t((long(round) * 7919) % (3 * save_us + 1)));
         kill(pid, signals[round % 4]);
         int status = 0;
@@ -588,27 +589,13 @@ TEST(Settings, KilledWhileSavingLeavesTheOldOrTheNewImage) {
 
     // The moments of the kills spread over about three saves, however fast
     // this disk is.
-    timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(save_settings(cfg, old_record()).ok);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    const long save_us = ((t1.tv_sec - t0.tv_sec) * 1000000L + (t1.tv_nsec - t0.tv_nsec) / 1000) / 5 + 1;
+    long save_us = 0;
+    ASSERT_NO_FATAL_FAILURE(time_a_save(cfg, save_us));
 
     int seen[2] = {0, 0};
     for (int round = 0; round < 150; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            const form_record records[2] = {new_record(), old_record()};
-            (void)!write(ready[1], "r", 1);
-            for (unsigned i = 0;; ++i) save_settings(cfg, records[i % 2]);
-        }
-        close(ready[1]);
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
+        pid_t pid = -1;
+        ASSERT_NO_FATAL_FAILURE(start_saving(cfg, pid));
         usleep(useconds_t((long(round) * 7919) % (3 * save_us + 1)));
         kill(pid, SIGKILL);
         int status = 0;

@@ -20,6 +20,8 @@ namespace {
 
 using platform::at_link;
 using test_files::folder_names;
+using test_files::link_text;
+using test_files::mode_of;
 using test_files::read_file;
 using test_files::write_file;
 
@@ -34,17 +36,6 @@ int as_nobody(const std::function<int()>& body) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string link_text(const std::string& path) {
-    char buf[512];
-    ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-    return n < 0 ? std::string() : std::string(buf, size_t(n));
-}
-
-mode_t mode_of(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 // A pid that ran and has ended.

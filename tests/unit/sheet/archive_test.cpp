@@ -27,6 +27,7 @@ namespace {
 
 using test_files::exists;
 using test_files::read_file;
+using test_files::snapshot;
 using test_files::write_file;
 
 // Runs a tool without a shell and gives its standard output; *status gets
@@ -372,16 +373,6 @@ TEST_F(ZipHotlap, FailurePartWayKeepsTheOldArchive) {
 }
 
 namespace {
-
-// What stands at a name, without following a link or opening a pipe.
-std::string snapshot(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return "nothing";
-    if (S_ISLNK(st.st_mode)) return "link";
-    if (S_ISDIR(st.st_mode)) return "folder";
-    if (!S_ISREG(st.st_mode)) return "other";
-    return "file: " + read_file(path);
-}
 
 // A small archive holding one entry, as bytes.
 std::string small_archive(const char* entry, const char* text) {

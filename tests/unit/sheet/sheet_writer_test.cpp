@@ -24,22 +24,12 @@ namespace {
 
 using test_files::exists;
 using test_files::read_file;
+#ifndef _WIN32
+using test_files::snapshot;
+#endif
 using test_files::write_file;
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
-
-// What stands at a name, without following a link or opening a pipe: its
-// kind, and a regular file's bytes.
-#ifndef _WIN32
-std::string snapshot(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return "nothing";
-    if (S_ISLNK(st.st_mode)) return "link";
-    if (S_ISDIR(st.st_mode)) return "folder";
-    if (!S_ISREG(st.st_mode)) return "other";
-    return "file: " + read_file(path);
-}
-#endif
 
 // The example setup of the setup block's fixture, as file bytes.
 std::string example_setup_bytes() {

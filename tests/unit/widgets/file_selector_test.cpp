@@ -115,6 +115,30 @@ void expect_closed(const std::vector<cell>& before) {
     EXPECT_EQ(console_screen().cursor_end, 7);
 }
 
+// A key typed in the list, after_ms after the key before it.
+struct typed_key {
+    int64_t after_ms;
+    int key;
+};
+
+// Types keys in the list of the files in d, each at its time, then Enter:
+// the name picked is picked, and no key was read before it was there.
+void expect_typing_picks(const scratch_folder& d, const std::vector<typed_key>& keys, const char* picked) {
+    headless_console con;
+    int64_t now = 5000;
+    size_t waits = 0;
+    con.keys().on_wait = [&](const screen_model&) {
+        if (waits < keys.size()) now += keys[waits].after_ms;
+        ++waits;
+    };
+    for (const typed_key& k : keys) con.keys().push(k.key);
+    con.keys().push(key_enter);
+    char dest[128] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest, [&] { return now; }), 1);
+    EXPECT_STREQ(dest, picked);
+    EXPECT_EQ(con.keys().starved_reads, 0);
+}
+
 }  // namespace
 
 TEST(FileSelector, FramePictureIsTheDoubleBoxWithTheListFrameAndScrollBar) {
@@ -604,10 +628,6 @@ TEST(FileSelector, TypingFindsTheNextNameThatBeginsWithIt) {
     for (const char* n : {"ALPHA.HLA", "BETA.HLA", "BRAVO.HLA", "bravo2.HLA", "CHARLIE.HLA", "DELTA.HLA", "delta9.HLA",
                           "_X.HLA", "SETUP.HLA"})
         d.file(n);
-    struct typed_key {
-        int64_t after_ms;  // since the key before
-        int key;
-    };
     const struct {
         const char* what;
         std::vector<typed_key> keys;
@@ -630,19 +650,7 @@ TEST(FileSelector, TypingFindsTheNextNameThatBeginsWithIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        headless_console con;
-        int64_t now = 5000;
-        size_t waits = 0;
-        con.keys().on_wait = [&](const screen_model&) {
-            if (waits < c.keys.size()) now += c.keys[waits].after_ms;
-            ++waits;
-        };
-        for (const typed_key& k : c.keys) con.keys().push(k.key);
-        con.keys().push(key_enter);
-        char dest[128] = "";
-        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest, [&] { return now; }), 1);
-        EXPECT_STREQ(dest, c.picked);
-        EXPECT_EQ(con.keys().starved_reads, 0);
+        expect_typing_picks(d, c.keys, c.picked);
     }
 }
 
@@ -651,10 +659,6 @@ TEST(FileSelector, TypingFindsTheNextNameThatBeginsWithIt) {
 TEST(FileSelector, LowerCaseSInsideATypedNameIsTheLetter) {
     scratch_folder d;
     for (const char* n : {"GP2MON.HLA", "GP2SIL.HLA", "GP2SPA.HLA", "LAPS.HLA", "SETUP.HLA"}) d.file(n);
-    struct typed_key {
-        int64_t after_ms;
-        int key;
-    };
     const struct {
         const char* what;
         std::vector<typed_key> keys;
@@ -669,19 +673,7 @@ TEST(FileSelector, LowerCaseSInsideATypedNameIsTheLetter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        headless_console con;
-        int64_t now = 5000;
-        size_t waits = 0;
-        con.keys().on_wait = [&](const screen_model&) {
-            if (waits < c.keys.size()) now += c.keys[waits].after_ms;
-            ++waits;
-        };
-        for (const typed_key& k : c.keys) con.keys().push(k.key);
-        con.keys().push(key_enter);
-        char dest[128] = "";
-        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest, [&] { return now; }), 1);
-        EXPECT_STREQ(dest, c.picked);
-        EXPECT_EQ(con.keys().starved_reads, 0);
+        expect_typing_picks(d, c.keys, c.picked);
     }
 }
 

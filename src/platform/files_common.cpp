@@ -1,0 +1,52 @@
+// Files, the parts that are the same on every system: the texts of the
+// errors, the file handle's ownership and reading a file whole. The system
+// calls are in posix/files.cpp and win/files.cpp.
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::string error_text(int error) {
+    switch (error) {
+        case 0: return "";
+        case error_not_regular: return "not a regular file";
+        case error_link: return "a symbolic link, not followed";
+        case error_short: return "the file is too short";
+        case error_read_only: return "read-only";
+        default: return std::strerror(error);
+    }
+}
+
+file::~file() { close(); }
+
+file::file(file&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+file& file::operator=(file&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+int read_whole(const file& f, std::string& out) {
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        size_t got = 0;
+        if (const int e = read_all(f, buf, sizeof buf, got)) return e;
+        try {
+            out.append(buf, got);
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return ENOMEM;
+        }
+        if (got < sizeof buf) return 0;
+    }
+}
+
+}  // namespace platform

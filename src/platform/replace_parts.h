@@ -1,0 +1,52 @@
+// The whole-file replace, inside the platform: the parts every system
+// shares (replace_common.cpp) and the two each system supplies
+// (posix/replace.cpp, win/replace.cpp). Not for use outside the platform.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform::replace_parts {
+
+// The temporary names: the target's name, ".new-", the process id, "-" and
+// a short tail. The process id tells a later run whether the file's writer
+// still runs.
+extern const char temp_infix[];
+extern const char not_regular[];  // the reason given for a folder, pipe or device
+
+replace_result failed(const std::string& path, int error, const char* reason = nullptr);
+replace_result succeeded(const std::string& path, bool in_place);
+
+bool all_digits(const std::string& s);
+
+// Splits what follows "<name>.new-" in a temporary name into the writer's
+// process id (digits, at most nine) and the tail after its dash; false when
+// the name is not of that form.
+bool split_temp_rest(const std::string& rest, std::string& pid, std::string& tail);
+
+// Writes data through f, an open old file, emptied first, and closes it:
+// the replace in place, written through the old file, whose path is target.
+replace_result rewrite_open_file(file& f, const std::string& target, const void* data, size_t n);
+
+// Each system's own.
+// The folder that holds path ("." for a bare name), and the name in it.
+std::string folder_of(const std::string& path);
+std::string name_of(const std::string& path);
+// The path of name inside folder (as folder_of gives it).
+std::string path_in(const std::string& folder, const std::string& name);
+// Whether name begins with stem, as this system's disks compare names.
+bool begins_with(const std::string& name, const std::string& stem);
+// Whether tail can end a temporary name that this system's replace makes.
+bool temp_tail(const std::string& tail);
+// Whether the process of that id still runs (and may be writing its file);
+// false for this process, which has no replace under way.
+bool running(long pid);
+// The name that a chain of links from path leads to (path itself when it is
+// no link). 0 or the error number.
+int follow_links(const std::string& path, std::string& target);
+// Replaces target, a name that is no followed link, by the n bytes at data.
+replace_result replace_resolved(const std::string& target, const void* data, size_t n,
+                                const replace_options& options);
+
+}  // namespace platform::replace_parts
