@@ -20,6 +20,15 @@ std::string error_text(int error) {
     }
 }
 
+std::string left_alone_text(int error) {
+    switch (error) {
+        case error_not_regular: return "not a regular file, left as it is";
+        case error_link: return "a symbolic link, left as it is";
+        case error_read_only: return "read-only, left as it is";
+        default: return error_text(error);
+    }
+}
+
 file::~file() { close(); }
 
 file::file(file&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }

@@ -24,6 +24,10 @@ constexpr int error_short = -1003;        // the file ended before the bytes ask
 
 // The words for an error: the system's text, or the program's own.
 std::string error_text(int error);
+// The words for a file the program will not replace, for the refusals
+// (error_link, error_not_regular, error_read_only): what stands there and
+// that it is left as it is. Other errors as error_text.
+std::string left_alone_text(int error);
 
 // Identity of a file on disk: two open files or paths with equal ids are
 // the same file (hard links and other spellings of one name included). A
@@ -230,6 +234,7 @@ struct replace_result {
     bool ok = false;
     bool in_place = false;     // written through the old file, not renamed over it
     std::string written_path;  // the file written (or refused): the target of a followed link
+    file_id id;                // ok: the identity of the file written, now at written_path
     int error = 0;
     std::string reason;
 };

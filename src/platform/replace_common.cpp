@@ -12,7 +12,6 @@ namespace platform {
 namespace replace_parts {
 
 const char temp_infix[] = ".new-";
-const char not_regular[] = "not a regular file, left as it is";
 
 replace_result failed(const std::string& path, int error, const char* reason) {
     replace_result r;
@@ -22,12 +21,22 @@ replace_result failed(const std::string& path, int error, const char* reason) {
     return r;
 }
 
-replace_result succeeded(const std::string& path, bool in_place) {
+replace_result refused(const std::string& path, int error) {
+    return failed(path, error, left_alone_text(error).c_str());
+}
+
+replace_result succeeded(const std::string& path, bool in_place, const file_id& id) {
     replace_result r;
     r.ok = true;
     r.in_place = in_place;
     r.written_path = path;
+    r.id = id;
     return r;
+}
+
+file_id id_of_open(const file& f) {
+    file_info info;
+    return info_of(f, info) == 0 ? info.id : file_id{};
 }
 
 bool all_digits(const std::string& s) {
@@ -49,9 +58,10 @@ replace_result rewrite_open_file(file& f, const std::string& target, const void*
     int e = truncate_file(f, 0);
     if (!e) e = write_all(f, data, n);
     if (!e) e = sync_file(f);
+    const file_id id = id_of_open(f);
     const int closed = f.close();
     if (!e) e = closed;
-    return e ? failed(target, e) : succeeded(target, true);
+    return e ? failed(target, e) : succeeded(target, true, id);
 }
 
 }  // namespace replace_parts

@@ -13,10 +13,15 @@ namespace platform::replace_parts {
 // a short tail. The process id tells a later run whether the file's writer
 // still runs.
 extern const char temp_infix[];
-extern const char not_regular[];  // the reason given for a folder, pipe or device
 
 replace_result failed(const std::string& path, int error, const char* reason = nullptr);
-replace_result succeeded(const std::string& path, bool in_place);
+// A target the replace will not touch (error_link, error_not_regular,
+// error_read_only), in the words of left_alone_text.
+replace_result refused(const std::string& path, int error);
+// A replace done; id is the written file's, taken from the open file.
+replace_result succeeded(const std::string& path, bool in_place, const file_id& id);
+// The identity of the open file f (unknown when the system cannot tell).
+file_id id_of_open(const file& f);
 
 bool all_digits(const std::string& s);
 

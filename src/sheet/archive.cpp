@@ -74,13 +74,13 @@ std::string archive_refusal(const std::string& disk, platform::path_info& at) {
     if (const int e = platform::look_at(disk, at)) return platform::error_text(e);
     switch (at.kind) {
         case platform::file_kind::none: return {};
-        case platform::file_kind::link: return "a symbolic link, left as it is";
+        case platform::file_kind::link: return platform::left_alone_text(platform::error_link);
         case platform::file_kind::folder:
-        case platform::file_kind::other: return "not a regular file, left as it is";
+        case platform::file_kind::other: return platform::left_alone_text(platform::error_not_regular);
         case platform::file_kind::regular: break;
     }
     // An archive made read-only was made so on purpose.
-    return at.writable ? std::string() : "read-only, left as it is";
+    return at.writable ? std::string() : platform::left_alone_text(platform::error_read_only);
 }
 
 // Puts the entries into the archive at disk and writes it. Gives the reason

@@ -98,15 +98,9 @@ sheet_outcome make_sheet(const form_record& form) {
         return out;
     }
     // The identity the archive checks its sheet against: that of the file
-    // at the name now, read back through no link, and only when it holds
-    // exactly the text written, so that nothing swapped in after the
-    // rename can pass for the sheet.
-    platform::file back;
-    platform::file_info info;
-    std::string bytes;
-    if (platform::open_for_reading(disk, back, false) == 0 && platform::info_of(back, info) == 0 &&
-        platform::read_whole(back, bytes) == 0 && bytes == text)
-        out.id = info.id;
+    // written, so that nothing swapped in at the name after the rename can
+    // pass for the sheet.
+    out.id = r.id;
     out.written = true;
     out.result = step_result::done(sheet);
     return out;

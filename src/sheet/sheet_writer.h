@@ -16,8 +16,7 @@ struct sheet_outcome {
     // True only when this call wrote the file at sheet_path.
     bool written = false;
     // The identity of the file written, for the archive to check that the
-    // file it packs is that one; unknown when what stands at the name right
-    // after writing is not the text written.
+    // file it packs is that one.
     platform::file_id id;
     // Whether the setup file was read for the SETUP section (done), or
     // why the notice line stands there (failed).

@@ -120,7 +120,7 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
     file f{intptr_t(fd)};
     struct stat st;
     if (fstat(fd, &st) != 0) return failed(target, errno);
-    if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
+    if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
     return rewrite_open_file(f, target, data, n);
 }
 
@@ -133,11 +133,11 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     if (!exists && errno != ENOENT) return failed(target, errno);
     mode_t mode;
     if (exists) {
-        if (S_ISLNK(st.st_mode)) return failed(target, error_link, "a symbolic link, left as it is");
-        if (!S_ISREG(st.st_mode)) return failed(target, error_not_regular, not_regular);
+        if (S_ISLNK(st.st_mode)) return refused(target, error_link);
+        if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
         // A file without write permission was made read-only on purpose.
         if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return failed(target, error_read_only, "read-only, left as it is");
+            return refused(target, error_read_only);
         mode = st.st_mode & 07777;
         if (options.keep_hard_links && st.st_nlink > 1) return rewrite_in_place(target, data, n);
     } else {
@@ -159,13 +159,14 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         std::string name;
         // Named and renamed at once: the name exists for two system calls.
         if (link_unnamed(f, target, name) == 0) {
+            const file_id id = id_of_open(f);
             f.close();
             if (int e = rename_file(name, target)) {
                 remove_file(name);
                 return failed(target, e);
             }
             sync_folder_of(target);
-            return succeeded(target, false);
+            return succeeded(target, false, id);
         }
         // No way to name it here (no /proc): the named file below.
     }
@@ -181,6 +182,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     }
     file f{intptr_t(named)};
     int e = fill(f, old, mode, data, n);
+    const file_id id = id_of_open(f);
     const int closed = f.close();
     if (!e) e = closed;
     if (!e) e = rename_file(name, target);
@@ -189,7 +191,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         return failed(target, e);
     }
     sync_folder_of(target);
-    return succeeded(target, false);
+    return succeeded(target, false, id);
 }
 
 }  // namespace replace_parts

@@ -84,10 +84,12 @@ int follow_links(const std::string& path, std::string& target) {
 
 namespace {
 
-int fill(HANDLE h, const void* data, size_t n) {
+// Writes and closes the temporary file; id is left with its identity.
+int fill(HANDLE h, const void* data, size_t n, file_id& id) {
     file f{reinterpret_cast<intptr_t>(h)};
     int e = write_all(f, data, n);
     if (!e) e = sync_file(f);  // FlushFileBuffers: on disk before the move
+    id = id_of_open(f);
     f.close();
     return e;
 }
@@ -109,13 +111,13 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         const DWORD e = GetLastError();
         if (e != ERROR_FILE_NOT_FOUND) return failed(target, win::errno_of(e));
     } else {
-        if (a & FILE_ATTRIBUTE_REPARSE_POINT) return failed(target, error_link, "a symbolic link, left as it is");
-        if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return failed(target, error_not_regular, not_regular);
+        if (a & FILE_ATTRIBUTE_REPARSE_POINT) return refused(target, error_link);
+        if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return refused(target, error_not_regular);
         // The read-only attribute was set on purpose.
-        if (a & FILE_ATTRIBUTE_READONLY) return failed(target, error_read_only, "read-only, left as it is");
+        if (a & FILE_ATTRIBUTE_READONLY) return refused(target, error_read_only);
         path_info info;
         if (look_at(target, info) == 0 && info.kind != file_kind::regular)
-            return failed(target, error_not_regular, not_regular);
+            return refused(target, error_not_regular);
     }
 
     // A temporary name's tail is an attempt number.
@@ -133,7 +135,8 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
                 return rewrite_in_place(target, data, n);
             return failed(target, win::errno_of(e));
         }
-        if (int e = fill(h, data, n)) {
+        file_id id;
+        if (int e = fill(h, data, n, id)) {
             DeleteFileW(wide(name).c_str());
             return failed(target, e);  // the disk said no: the old file stays
         }
@@ -141,7 +144,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
             DeleteFileW(wide(name).c_str());
             return failed(target, e);
         }
-        return succeeded(target, false);
+        return succeeded(target, false, id);
     }
     return failed(target, EEXIST);
 }
