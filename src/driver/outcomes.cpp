@@ -3,9 +3,6 @@
 #include "dos/cp437.h"
 #include "driver/locale_text.h"
 
-const char* const no_settings_reason = "no settings file";
-const char* const read_only_detail = "read-only";
-
 namespace {
 
 // Control characters (which a file name may hold) shown as '?', so that no

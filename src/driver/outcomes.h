@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/settings_file.h"
 #include "record/outcome.h"
 
 // The steps whose results are told.
@@ -24,14 +25,6 @@ struct run_outcome {
 
 // A run's outcomes, in order. Built by value by the steps' callers.
 using run_report = std::vector<run_outcome>;
-
-// The reason load_settings gives when there is simply no settings file yet:
-// the first run, nothing to tell.
-extern const char* const no_settings_reason;
-
-// The detail save_settings gives when it kept a settings file the player
-// made read-only: done as asked, the form is not remembered.
-extern const char* const read_only_detail;
 
 // The line for one outcome, without its line end, in UTF-8 (the sheet's and
 // the archive's paths come as code page 437, the settings path as the disk

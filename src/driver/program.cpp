@@ -1,7 +1,5 @@
 #include "driver/program.h"
 
-#include <filesystem>
-
 #include "console/conio.h"
 #include "dos/cp437.h"
 #include "widgets/key_reader.h"
@@ -25,23 +23,6 @@ void add_sheet_outcomes(run_report& report, const form_record& form, const sheet
         report.push_back({step_kind::setup_read, sheet.setup});
 }
 
-// The settings steps name the file by its path on disk, which the lines
-// after the run show as it stands.
-step_result load_step(const std::string& settings_path, form_record& form) {
-    step_result r = load_settings(settings_path, form);
-    r.path = settings_path;
-    // Nothing there yet (a link to nothing included): the first run.
-    std::error_code ec;
-    if (!r.ok && !std::filesystem::exists(settings_path, ec)) r.reason = no_settings_reason;
-    return r;
-}
-
-step_result save_step(const std::string& settings_path, const form_record& form) {
-    step_result r = save_settings(settings_path, form);
-    r.path = settings_path;
-    return r;
-}
-
 }  // namespace
 
 step_result start_record(form_record& form, const form_names& names, const std::string& settings_path) {
@@ -53,7 +34,7 @@ step_result start_record(form_record& form, const form_names& names, const std::
     std::string shown;
     if (!utf8_to_cp437(settings_path, shown)) shown = settings_path;
     copy_text(form.settings_path, shown.c_str());
-    step_result loaded = load_step(settings_path, form);
+    step_result loaded = load_settings(settings_path, form);
     if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());
     if (names.setup) copy_text(form.setup_file, names.setup->c_str());
     return loaded;
@@ -93,7 +74,7 @@ cycle_result run_hotlap_cycle() {
 }
 
 step_result program_end(const std::string& settings_path) {
-    step_result saved = save_step(settings_path, form_rec);
+    step_result saved = save_settings(settings_path, form_rec);
     textattr(7);
     clrscr();
     console_flush();

@@ -3,25 +3,17 @@
 #include <cerrno>
 #include <vector>
 
-#include "dos/cp437.h"
 #include "platform/platform.h"
 #include "record/file_names.h"
+
+const char* const no_settings_reason = "no settings file";
+const char* const read_only_detail = "read-only";
 
 namespace {
 
 // The name of the settings file in the user's configuration folder.
 const char config_folder[] = "pitcard";
 const char config_name[] = "pitcard.CFG";
-
-// The detail of a save that kept a read-only settings file.
-const char read_only[] = "read-only";
-
-// Outcomes name the path as the record holds texts: code page 437. A path
-// without that form keeps its bytes.
-std::string shown(const std::string& path) {
-    std::string out;
-    return utf8_to_cp437(path, out) ? out : path;
-}
 
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -60,14 +52,14 @@ settings_place find_settings(const std::string& program_path, bool for_saving) {
 step_result load_settings(const std::string& path, form_record& form) {
     platform::file f;
     if (int e = platform::open_for_reading(path, f)) {
-        if (e == ENOENT || e == ENOTDIR) return step_result::failed(shown(path), "no settings file");
-        return step_result::failed(shown(path), platform::error_text(e));  // "not a regular file" among them
+        if (e == ENOENT || e == ENOTDIR) return step_result::failed(path, no_settings_reason);
+        return step_result::failed(path, platform::error_text(e));  // "not a regular file" among them
     }
     uint8_t image[FORM_REC_SIZE];
     size_t got = 0;
-    if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(shown(path), platform::error_text(e));
+    if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(path, platform::error_text(e));
     form_from_bytes(form, image, got);
-    return step_result::done(shown(path));
+    return step_result::done(path);
 }
 
 step_result save_settings(const std::string& path, const form_record& form) {
@@ -77,8 +69,8 @@ step_result save_settings(const std::string& path, const form_record& form) {
     options.link = platform::at_link::replace_target;
     options.keep_hard_links = true;  // every name of the settings file sees the save
     const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
-    if (r.ok) return step_result::done(shown(path));
+    if (r.ok) return step_result::done(path);
     // Kept as the user made it: what was asked, so no failure.
-    if (r.error == platform::error_read_only) return step_result::done(shown(path), read_only);
-    return step_result::failed(shown(path), r.reason);
+    if (r.error == platform::error_read_only) return step_result::done(path, read_only_detail);
+    return step_result::failed(path, r.reason);
 }

@@ -7,6 +7,14 @@
 #include "record/form_record.h"
 #include "record/outcome.h"
 
+// The reason load_settings gives when there is simply no settings file yet
+// (nothing at the name, or a link to nothing): the first run.
+extern const char* const no_settings_reason;
+
+// The detail save_settings gives when it kept a settings file the player
+// made read-only: done as asked, the form is not remembered.
+extern const char* const read_only_detail;
+
 // Where this run keeps its settings.
 struct settings_place {
     std::string path;  // the path on disk (the system's encoding)
@@ -26,6 +34,9 @@ settings_place find_settings(const std::string& program_path, bool for_saving = 
 // extension CFG.
 std::string settings_path_for(const std::string& program_path);
 
+// The results of load_settings and save_settings name the file by path, the
+// path on disk as given.
+
 // Reads up to FORM_REC_SIZE bytes of the file over the record. Only a
 // regular file is read (a link is followed); the open never waits, so a
 // FIFO or device of that name is "no settings" like a missing file. Failed
@@ -36,6 +47,5 @@ step_result load_settings(const std::string& path, form_record& form);
 // disk and renamed over it, so the old settings survive any failure whole.
 // A symbolic link stays: the file it leads to is replaced. In a folder that
 // takes no new file a writable settings file is rewritten in place. A
-// read-only file is left alone on purpose: done, with the detail
-// "read-only". Anything but a regular file is left alone and failed.
+// read-only file is left alone on purpose: done, with read_only_detail. Anything but a regular file is left alone and failed.
 step_result save_settings(const std::string& path, const form_record& form);
