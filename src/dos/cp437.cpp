@@ -94,44 +94,41 @@ std::string cp437_to_utf8(const char* text) {
     return out;
 }
 
+utf8_char decode_utf8_at(const std::string& text, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t extra;
+    char32_t cp;
+    if (c < 0x80) return {c, 1};
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3, cp = c & 0x07;
+    } else {
+        return {};
+    }
+    if (i + extra >= text.size()) return {};
+    for (size_t k = 1; k <= extra; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) return {};
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    static const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {};
+    return {cp, extra + 1};
+}
+
 bool utf8_to_cp437(const std::string& text, std::string& out) {
     std::string result;
     result.reserve(text.size());
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (extra > 0 && i + size_t(extra) >= n) return false;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms and surrogates are not valid UTF-8.
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        int b = unicode_to_cp437(cp);
-        if (b < 0 || b == 0) return false;
+    for (size_t i = 0; i < text.size();) {
+        const utf8_char u = decode_utf8_at(text, i);
+        if (u.length == 0) return false;
+        const int b = unicode_to_cp437(u.cp);
+        if (b <= 0) return false;
         result += char(b);
-        i += size_t(extra) + 1;
+        i += u.length;
     }
     out = std::move(result);
     return true;

@@ -2,6 +2,7 @@
 // record, the sheet, the screen). These helpers cross to and from Unicode,
 // which is what terminals and file systems speak today.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,15 @@ extern const char32_t cp437_to_unicode[256];
 // The code page 437 byte for a code point, or -1 when it has none.
 // Code points below 128 map to themselves.
 int unicode_to_cp437(char32_t cp);
+
+// One UTF-8 sequence of text at i: its code point and its length in bytes,
+// or length 0 when the bytes there are not valid UTF-8 (cut short, overlong,
+// a surrogate, past U+10FFFF).
+struct utf8_char {
+    char32_t cp = 0;
+    size_t length = 0;
+};
+utf8_char decode_utf8_at(const std::string& text, size_t i);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t cp);
