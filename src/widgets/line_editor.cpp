@@ -7,6 +7,7 @@
 #include "console/conio.h"
 #include "console/keys.h"
 #include "dos/path_split.h"
+#include "platform/platform.h"
 #include "widgets/ending_keys.h"
 #include "widgets/file_selector.h"
 #include "widgets/key_reader.h"
@@ -37,18 +38,18 @@ struct lookup_parts {
     bool wildcard = false;
 };
 
-// There are no drives on this system, so a letter and a colon at the start
-// ("C:") are characters of the path's first part like any others: of a
-// folder's name in "C:laps/*", of the file name in "C:*". The pattern then
-// searches where the text says, and the picked name behind the folder
-// names the very file that was listed. Where a system has drives, this is
-// the one place that makes the drive a part of its own.
+// Where the system has drives, a letter and a colon at the start ("C:*")
+// name the drive the search looks in, so they stay in front of the picked
+// name. Where it has none, they are characters of the path's first part
+// like any others: of a folder's name in "C:laps/*", of the file name in
+// "C:*". Either way the pattern searches where the text says, and the
+// picked name behind the folder names the very file that was listed.
 lookup_parts split_for_lookup(const char* text) {
     char drive[part_size], dir[part_size], name[part_size], ext[part_size];
     const int parts = fnsplit_n(text, drive, part_size, dir, part_size, name, part_size, ext, part_size);
     lookup_parts out;
     out.wildcard = parts & fn_wildcards;
-    if (parts & fn_directory) {
+    if ((parts & fn_directory) || platform::paths_have_drives) {
         out.folder = std::string(drive) + dir;
         out.name = name;
     } else {
