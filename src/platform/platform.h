@@ -177,10 +177,9 @@ constexpr bool paths_have_drives = true;
 constexpr bool paths_have_drives = false;
 #endif
 
-// Holds back the signals that end the program from outside (SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
-// SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU where the system has them) for the
-// guard's life, so that a file being replaced is never left half done and
+// Holds back every signal whose default action ends the program, the
+// real-time ones included (not the faults a program's own instructions
+// raise: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP), for the guard's life, so that a file being replaced is never left half done and
 // no temporary file is left behind. A signal that came meanwhile is
 // delivered when the guard ends. Guards nest.
 class deferred_signals {

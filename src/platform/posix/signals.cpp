@@ -10,19 +10,14 @@ namespace platform {
 static_assert(sizeof(sigset_t) <= 256, "the saved mask must fit deferred_signals");
 
 deferred_signals::deferred_signals() {
+    // Every signal whose default ends the program, the real-time ones
+    // included; not the faults an instruction raises, which cannot wait,
+    // and not those that stop, continue or only tell (job control, a
+    // child, a resize), which end nothing.
     sigset_t hold;
-    sigemptyset(&hold);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU})
-        sigaddset(&hold, s);
-#ifdef SIGIO
-    sigaddset(&hold, SIGIO);
-#endif
-#ifdef SIGPWR
-    sigaddset(&hold, SIGPWR);
-#endif
-#ifdef SIGSTKFLT
-    sigaddset(&hold, SIGSTKFLT);
-#endif
+    sigfillset(&hold);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGCHLD, SIGWINCH, SIGURG})
+        sigdelset(&hold, s);
     sigset_t old;
     held_ = ::sigprocmask(SIG_BLOCK, &hold, &old) == 0;
     if (held_) std::memcpy(saved_, &old, sizeof old);

@@ -197,6 +197,10 @@ TEST(PlatformSignals, EndingSignalsWaitForTheGuardThenEndTheProgram) {
 #ifdef SIGSTKFLT
     signals.push_back(SIGSTKFLT);
 #endif
+    signals.push_back(SIGSYS);
+#ifdef SIGRTMIN
+    signals.push_back(SIGRTMIN + 1);  // the real-time signals end the program too
+#endif
     scratch_folder d;
     for (int sig : signals) {
         SCOPED_TRACE(strsignal(sig));
