@@ -21,6 +21,7 @@
 #include <string>
 
 #include "console/keys.h"
+#include "platform/platform.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_backend_description.h"
 #include "terminal/terminal_backend_paint.h"
@@ -61,7 +62,7 @@ private:
     void read_input();
     void take_reports();
     void await_answer();
-    void send(const std::string& bytes) { write_all_bytes(STDOUT_FILENO, bytes.data(), bytes.size()); }
+    void send(const std::string& bytes) { (void)platform::write_all_to(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
     SCREEN* screen_;
     terminal_description description_;

@@ -97,7 +97,7 @@ void hand_back_terminal() {
     // Already handed back for a suspension (a stopped job killed from the
     // shell): the shell has the terminal, its screen and its cursor.
     if (sig.screen_left) return;
-    write_all_bytes(STDOUT_FILENO, sig.hand_back, sig.hand_back_len);
+    (void)platform::write_all_to(STDOUT_FILENO, sig.hand_back, sig.hand_back_len);
     if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &sig.shell_modes);
 }
 
@@ -108,9 +108,9 @@ bool take_terminal_again() {
     tcsetattr(STDIN_FILENO, TCSANOW, &sig.program_modes);
     // The alternate screen again only when it was left: entering it anew
     // would clear it and save the cursor over the one saved at the start.
-    if (sig.screen_left) write_all_bytes(STDOUT_FILENO, sig.screen_enter, sig.screen_enter_len);
+    if (sig.screen_left) (void)platform::write_all_to(STDOUT_FILENO, sig.screen_enter, sig.screen_enter_len);
     sig.screen_left = 0;
-    write_all_bytes(STDOUT_FILENO, sig.keypad_on, sig.keypad_on_len);
+    (void)platform::write_all_to(STDOUT_FILENO, sig.keypad_on, sig.keypad_on_len);
     return true;
 }
 
@@ -324,8 +324,6 @@ void hold(char (&buffer)[n], size_t& len, const std::string& bytes) {
 }
 
 }  // namespace
-
-void write_all_bytes(int fd, const char* p, size_t n) { (void)platform::write_all_to(fd, p, n); }
 
 bool prepare_signal_handling(std::string& error) {
     int fds[2];

@@ -45,6 +45,3 @@ int signal_wake_fd();
 // must be painted again from scratch.
 bool take_signal_wakeups();
 
-// Writes every byte to fd, going on after a signal; gives up on an error.
-// Safe inside a signal handler, so the handlers and the backend share it.
-void write_all_bytes(int fd, const char* p, size_t n);

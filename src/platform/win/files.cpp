@@ -186,12 +186,14 @@ int read_all(const file& f, void* data, size_t size, size_t& got) {
     return 0;
 }
 
-int write_all(const file& f, const void* data, size_t size) {
+int write_all(const file& f, const void* data, size_t size) { return write_all_to(f.handle(), data, size); }
+
+int write_all_to(intptr_t handle, const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
         DWORD n = 0;
-        if (!WriteFile(handle_of(f), p, want, &n, nullptr)) return last_error();
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle), p, want, &n, nullptr)) return last_error();
         if (n == 0) return EIO;
         p += n;
         size -= n;
