@@ -1,14 +1,12 @@
 #include "driver/entry_form.h"
 
-#include <cstring>
-
+#include "driver/form_rules.h"
 #include "driver/help_box.h"
 #include "record/form_record.h"
 #include "record/option_names.h"
 #include "widgets/key_reader.h"
 #include "widgets/line_editor.h"
 #include "widgets/option_cycler.h"
-#include "driver/form_rules.h"
 
 namespace {
 
@@ -47,33 +45,6 @@ void show_cursor(bool on) {
 }
 
 }  // namespace
-
-int16_t circuit_from_name(const char* name) {
-    size_t len = std::strlen(name);
-    if (len == 0) return 0;
-    int c = static_cast<unsigned char>(name[len - 1]);
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    int index = c - 64;
-    return int16_t(index >= 0 && index <= circuit_last ? index : 0);
-}
-
-int laptime_from_name(const char* name, char* out) {
-    const char* scan = std::strstr(name, "GP2");
-    scan = scan ? scan + 3 : name;
-    if (*scan == 0) return 0;  // nothing to scan: the lap time keeps its text
-
-    // The field holds 15 characters: the first 13 digits with ':' and '.'.
-    // Further digits are dropped, so a long run of digits never runs past it.
-    constexpr size_t room = 15;
-    size_t n = 0;
-    for (; *scan; ++scan) {
-        if (*scan >= '0' && *scan <= '9' && n < room) out[n++] = *scan;
-        if (n == 1) out[n++] = ':';
-        if (n == 4) out[n++] = '.';
-        out[n] = 0;
-    }
-    return 0;
-}
 
 void run_entry_form(form_record& form) {
     show_cursor(true);

@@ -3,6 +3,8 @@
 // entry form applies them field by field; a run without the form (--sheet)
 // applies them all at once and so gets the record the form would leave.
 #pragma once
+#include <cstdint>
+
 #include "record/form_record.h"
 
 // The keyboard needs the steering helps: with control method 1 (Keyboard)
@@ -15,3 +17,11 @@ void apply_keyboard_rule(form_record& form);
 // name, every choice outside its table brought back to 0 ("Unknown"), and
 // the keyboard rule applied. Texts are kept.
 form_record form_as_offered(form_record form);
+
+// The lap time from the digits of a hotlap name (after its first "GP2"):
+// d:dd.ddd... into out, a buffer of 16 bytes. Returns 0.
+int laptime_from_name(const char* name, char* out);
+
+// The circuit index from the last character of a hotlap name, 0 when it
+// names none.
+int16_t circuit_from_name(const char* name);

@@ -9,6 +9,7 @@
 #include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "driver/entry_form.h"
+#include "driver/form_rules.h"
 #include "record/form_record.h"
 #include "support/test_files.h"
 
