@@ -47,15 +47,22 @@ void apply_keyboard_rule(form_record& form) {
     }
 }
 
+void before_offering(const form_field& f, form_record& form) {
+    if (f.offset == offsetof(form_record, circuit)) form.circuit = circuit_from_name(form.hotlap_file);
+    if (f.offset == offsetof(form_record, lap_time)) laptime_from_name(form.hotlap_file, form.lap_time);
+}
+
+void after_leaving(const form_field& f, form_record& form) {
+    if (f.offset == offsetof(form_record, control)) apply_keyboard_rule(form);
+}
+
 form_record form_as_offered(form_record form) {
-    // In the order of the form's steps.
-    form.circuit = circuit_from_name(form.hotlap_file);
-    laptime_from_name(form.hotlap_file, form.lap_time);
-    settle_choice(form.performance, performance_last);
-    settle_choice(form.control, control_last);
-    apply_keyboard_rule(form);
-    settle_choice(form.steering_help, help_last);
-    settle_choice(form.opposite_lock_help, help_last);
-    settle_choice(form.throttle_help, help_last);
+    // The form's steps with Enter on each: a choice outside its table is
+    // left as 0.
+    for (const form_field* f : fields_on_form()) {
+        before_offering(*f, form);
+        if (f->kind == field_kind::choice) settle_choice(choice_of(form, *f), f->last);
+        after_leaving(*f, form);
+    }
     return form;
 }

@@ -5,12 +5,20 @@
 #pragma once
 #include <cstdint>
 
+#include "record/form_fields.h"
 #include "record/form_record.h"
 
 // The keyboard needs the steering helps: with control method 1 (Keyboard)
 // the steering and opposite lock helps become 1 (On). Others are left as
 // they are.
 void apply_keyboard_rule(form_record& form);
+
+// What the form does to the record just before it offers field f: the
+// circuit and the lap time are derived from the hotlap's name.
+void before_offering(const form_field& f, form_record& form);
+// What it does once field f is left: after the control method, the
+// keyboard rule.
+void after_leaving(const form_field& f, form_record& form);
 
 // The record as the entry form leaves it when every field is accepted as
 // offered (Enter on each): circuit and lap time derived from the hotlap's
