@@ -184,12 +184,12 @@ TEST_F(CycleE2E, WholeSessionWritesSheetArchiveAndSettings) {
     EXPECT_EQ(t.text(1, 1, 39), "Thank you for using the Pitcard Creator");
 
     const std::string settings = read_file(dir.file("pitcard.CFG"));
-    ASSERT_EQ(settings.size(), 556u);
-    EXPECT_EQ(std::string(settings.c_str() + 128), "LAP0_59_512.HLB");
-    EXPECT_EQ(std::string(settings.c_str() + 208), "LAP.CSB");
-    EXPECT_EQ(std::string(settings.c_str() + 316), "Player One");
-    EXPECT_EQ(std::string(settings.c_str() + 496), "Dry track.");
-    EXPECT_EQ(settings[308], 1);  // keyboard
+    ASSERT_EQ(settings.size(), FORM_REC_SIZE);
+    EXPECT_EQ(text_in(settings, "hotlap_file"), "LAP0_59_512.HLB");
+    EXPECT_EQ(text_in(settings, "setup_file"), "LAP.CSB");
+    EXPECT_EQ(text_in(settings, "driver"), "Player One");
+    EXPECT_EQ(text_in(settings, "comment"), "Dry track.");
+    EXPECT_EQ(choice_in(settings, "control"), 1);  // keyboard
     EXPECT_EQ(settings[312], 1);  // opposite lock help on again
 
     // The next run starts from the saved form.

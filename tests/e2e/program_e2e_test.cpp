@@ -136,11 +136,6 @@ picture help_box_picture() {
     return p;
 }
 
-std::string text_at(const std::string& rec, size_t offset, size_t size) {
-    std::string field = rec.substr(offset, size);
-    return field.substr(0, field.find('\0'));
-}
-
 // Runs the program of a session up to the sheet prompt; the terminal is
 // the session's term().
 ::testing::AssertionResult start_at_sheet_prompt(pitcard_session& run, const std::vector<std::string>& args = {},
@@ -297,10 +292,10 @@ TEST_F(ProgramE2E, SettingsFileBesideTheProgram) {
     ASSERT_TRUE(finish_run(t)) << t.dump();
 
     const std::string rec = read_file(session.settings_file());
-    ASSERT_EQ(rec.size(), 556u);
-    EXPECT_EQ(text_at(rec, 128, 80), hotlap);
-    EXPECT_EQ(text_at(rec, 208, 80), "SETUPS/MON.CSA");
-    EXPECT_EQ(text_at(rec, 0, 128), session.settings_file());
+    ASSERT_EQ(rec.size(), FORM_REC_SIZE);
+    EXPECT_EQ(text_in(rec, "hotlap_file"), hotlap);
+    EXPECT_EQ(text_in(rec, "setup_file"), "SETUPS/MON.CSA");
+    EXPECT_EQ(text_in(rec, "settings_path"), session.settings_file());
     // Nothing else was left in the folder (no temporary file of the save).
     size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(session.dir().path())) {

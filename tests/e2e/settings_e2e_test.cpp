@@ -82,12 +82,12 @@ TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
         case after::link_to_new:
             EXPECT_TRUE(S_ISLNK(st.st_mode));
             EXPECT_EQ(link_text(s.settings_file()), before_link);
-            EXPECT_EQ(read_file(saved_to).size(), 556u);
-            EXPECT_EQ(read_file(saved_to).substr(128, 8), std::string("NEW.HLB\0", 8));
+            EXPECT_EQ(read_file(saved_to).size(), FORM_REC_SIZE);
+            EXPECT_EQ(text_in(read_file(saved_to), "hotlap_file"), "NEW.HLB");
             break;
         case after::regular_new:
             EXPECT_TRUE(S_ISREG(st.st_mode));
-            EXPECT_EQ(read_file(s.settings_file()).substr(128, 8), std::string("NEW.HLB\0", 8));
+            EXPECT_EQ(text_in(read_file(s.settings_file()), "hotlap_file"), "NEW.HLB");
             break;
         }
         // The program, its settings name and a link's target: nothing else.

@@ -128,11 +128,11 @@ TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
     // The settings file lies beside the program: the same form as the Linux
     // build saved, behind the record's copy of its own path.
     const std::string settings = read_file(windows_dir.file("pitcard.CFG"));
-    ASSERT_EQ(settings.size(), 556u);
+    ASSERT_EQ(settings.size(), FORM_REC_SIZE);
     const std::string linux_settings = read_file(linux_dir.file("pitcard.CFG"));
-    ASSERT_EQ(linux_settings.size(), 556u);
-    EXPECT_EQ(settings.substr(128), linux_settings.substr(128));
-    EXPECT_EQ(std::string(settings.c_str() + 316), "Player One");
+    ASSERT_EQ(linux_settings.size(), FORM_REC_SIZE);
+    EXPECT_EQ(settings.substr(image_offset("hotlap_file")), linux_settings.substr(image_offset("hotlap_file")));
+    EXPECT_EQ(text_in(settings, "driver"), "Player One");
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "driver/settings_file.h"
 #include "platform/platform.h"
 #include "record/form_record.h"
+#include "support/form_image.h"
 #include "support/test_files.h"
 
 namespace {
@@ -158,12 +159,12 @@ TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     f.throttle_help = -2;
     uint8_t image[FORM_REC_SIZE];
     form_to_bytes(f, image);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(image + 128)), "LAP.HLA");
-    EXPECT_EQ(image[288], 0x34);
-    EXPECT_EQ(image[289], 0x12);
-    EXPECT_EQ(image[314], 0xFE);
-    EXPECT_EQ(image[315], 0xFF);
-    EXPECT_EQ(image[310], 1);  // steering help default
+    const std::string bytes(reinterpret_cast<const char*>(image), sizeof image);
+    EXPECT_EQ(text_in(bytes, "hotlap_file"), "LAP.HLA");
+    EXPECT_EQ(image[image_offset("circuit")], 0x34);
+    EXPECT_EQ(image[image_offset("circuit") + 1], 0x12);
+    EXPECT_EQ(choice_in(bytes, "throttle_help"), -2);
+    EXPECT_EQ(choice_in(bytes, "steering_help"), 1);  // the default
     form_record back = default_form();
     form_from_bytes(back, image, sizeof image);
     EXPECT_EQ(std::memcmp(&back, &f, sizeof f), 0);
@@ -191,7 +192,7 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(f.hotlap_file[0], 0);
     EXPECT_EQ(f.steering_help, 1);
 
-    // Longer than the record: the first 556 bytes count. No terminators
+    // Longer than the record: the first FORM_REC_SIZE bytes count. No terminators
     // anywhere: every text is cut to its size less one.
     bytes.assign(700, 'A');
     write_file(cfg, bytes);
@@ -220,11 +221,11 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     EXPECT_EQ(first.path, cfg);
     auto image = read_bytes(cfg);
     ASSERT_EQ(image.size(), FORM_REC_SIZE);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(image.data() + 316)), "Player One");
+    EXPECT_EQ(text_in(std::string(image.begin(), image.end()), "driver"), "Player One");
 
     copy_text(f.driver, "Player Two");
     ASSERT_TRUE(save_settings(cfg, f).ok);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
+    EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Kept as the user made it: what was asked, so no failure.
     chmod(cfg.c_str(), 0444);
@@ -232,7 +233,7 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
     EXPECT_EQ(kept.detail, "read-only");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
+    EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Nothing is left behind beside the file.
     EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
@@ -259,7 +260,7 @@ TEST(Settings, SaveKeepsAHardLinkToTheFile) {
         SCOPED_TRACE(name);
         const auto image = read_bytes(name);
         ASSERT_EQ(image.size(), FORM_REC_SIZE);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data() + 316)), "Player Two");
+        EXPECT_EQ(text_in(std::string(image.begin(), image.end()), "driver"), "Player Two");
     }
     EXPECT_EQ(folder_names(dir.path), (std::vector<std::string>{"backup.CFG", "pitcard.CFG"}));
 }

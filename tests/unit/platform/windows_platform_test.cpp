@@ -102,7 +102,7 @@ TEST_F(WindowsFiles, FoldersAndDevicesAreNotRegularFiles) {
 
 TEST_F(WindowsFiles, ReplaceMovesOverTheOldFileAndLeavesAReadOnlyOneAlone) {
     write_file(dir.at("pitcard.CFG"), "old settings");
-    const std::string image(556, '\x1a');
+    const std::string image(FORM_REC_SIZE, '\x1a');
     platform::replace_result r = platform::replace_file("pitcard.CFG", image.data(), image.size());
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_FALSE(r.in_place);
