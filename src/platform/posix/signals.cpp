@@ -31,4 +31,8 @@ deferred_signals::~deferred_signals() {
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// One thread, and an ending signal waits for the guard: no guard is alive
+// when the run ends.
+void end_file_steps() {}
+
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/win/run_end.h"
 
 namespace platform {
 
