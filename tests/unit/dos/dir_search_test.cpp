@@ -89,7 +89,7 @@ TEST(WildcardMatch, ManyStarsBacktrackCorrectly) {
 
 TEST(DirSearch, YieldsOnlyNormalFiles) {
 #ifdef _WIN32
-    GTEST_SKIP() << "POSIX links, FIFOs and sockets (hidden and system files: windows_platform_test)";
+    GTEST_SKIP() << "POSIX links, FIFOs and sockets (hidden and system files: platform_windows_test)";
 #else
     scratch_folder d;
     d.file("PLAIN.HLA");

@@ -207,7 +207,7 @@ TEST_F(WriteSheet, SheetThatCannotBeCreated) {
 
 TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
 #ifdef _WIN32
-    GTEST_SKIP() << "POSIX symbolic links (reparse points: windows_platform_test)";
+    GTEST_SKIP() << "POSIX symbolic links (reparse points: platform_windows_test)";
 #else
     write_file("victim", "precious");
     ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);

@@ -1,7 +1,6 @@
 // The file services on Windows (run under wine by scripts/windows.sh): file
 // identity by volume and index, binary files, the replace, links, drive
 // prefixes in the search, the program's own path.
-#ifdef _WIN32
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -197,5 +196,3 @@ TEST(WindowsProgram, WideTextCrossesToUtf8AndBack) {
     EXPECT_EQ(platform::win::wide(utf8), std::wstring(L"GP2\u00C4rger\u2500.HLA"));
     EXPECT_EQ(platform::win::narrow(platform::win::wide(utf8)), utf8);
 }
-
-#endif  // _WIN32
