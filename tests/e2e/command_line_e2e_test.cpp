@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pitcard_e2e.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
 
 TEST_F(CommandLineE2E, AReadOnlySettingsFileKeptIsNoFailure) {
     ASSERT_TRUE(write_file(s.settings_file(), stored_settings()));
-    ASSERT_EQ(chmod(s.settings_file().c_str(), 0444), 0);
+    ASSERT_EQ(test_files::set_mode(s.settings_file(), 0444), 0);
     pty_terminal& t = s.start({"LAP.HLA"});
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
     ASSERT_TRUE(finish_run(t)) << t.dump();  // status 0

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "pitcard_e2e.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST_F(ProgramE2E, SettingsFileBesideTheProgram) {
 TEST_F(ProgramE2E, ReadOnlySettingsFileIsReadAndLeftAsItIs) {
     const std::string stored = record_with_driver("Old Driver");
     ASSERT_TRUE(write_file(session.settings_file(), stored));
-    ASSERT_EQ(chmod(session.settings_file().c_str(), 0444), 0);
+    ASSERT_EQ(test_files::set_mode(session.settings_file(), 0444), 0);
 
     pty_terminal& t = at_sheet_prompt({"NEW.HLB"});
     // It was read: the stored driver is on the form.

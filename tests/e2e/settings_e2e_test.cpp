@@ -35,7 +35,7 @@ TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
         after at_name;
     };
     const plant plants[] = {
-        {"FIFO", [](auto& s) { ASSERT_EQ(mkfifo(s.settings_file().c_str(), 0600), 0); }, "", after::fifo},
+        {"FIFO", [](auto& s) { ASSERT_EQ(test_files::make_fifo(s.settings_file(), 0600), 0); }, "", after::fifo},
         {"folder", [](auto& s) { ASSERT_EQ(mkdir(s.settings_file().c_str(), 0700), 0); }, "", after::folder},
         {"link",
          [](auto& s) {

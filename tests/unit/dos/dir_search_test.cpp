@@ -99,7 +99,7 @@ TEST(DirSearch, YieldsOnlyNormalFiles) {
     fs::create_directory(d.at("FOLDER.HLA"));
     ASSERT_EQ(symlink("FOLDER.HLA", d.at("DIRLINK.HLA").c_str()), 0);
     d.file(".HIDDEN.HLA");
-    ASSERT_EQ(mkfifo(d.at("PIPE.HLA").c_str(), 0600), 0);
+    ASSERT_EQ(test_files::make_fifo(d.at("PIPE.HLA"), 0600), 0);
     int s = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(s, 0);
     sockaddr_un addr{};

@@ -205,7 +205,7 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(f.circuit, 0x4141);  // out of range: left for the form to bring back
 
     // Read-only files are read all the same.
-    chmod(cfg.c_str(), 0444);
+    test_files::set_mode(cfg, 0444);
     f = default_form();
     EXPECT_TRUE(load_settings(cfg, f).ok);
     EXPECT_EQ(f.control, 0x4141);
@@ -228,7 +228,7 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Kept as the user made it: what was asked, so no failure.
-    chmod(cfg.c_str(), 0444);
+    test_files::set_mode(cfg, 0444);
     copy_text(f.driver, "Player Three");
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
@@ -251,7 +251,7 @@ TEST(Settings, SaveKeepsAHardLinkToTheFile) {
     form_record f = default_form();
     copy_text(f.driver, "Player One");
     ASSERT_TRUE(save_settings(cfg, f).ok);
-    ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+    ASSERT_EQ(test_files::hard_link(cfg, other), 0);
 
     copy_text(f.driver, "Player Two");
     const step_result saved = save_settings(cfg, f);
@@ -295,7 +295,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     const auto old_file = [](const test_files::scratch_folder& d) { write_file(d.at("bin/pitcard.CFG"), image_of(old_record())); };
     const auto read_only_old_file = [&](const test_files::scratch_folder& d) {
         old_file(d);
-        chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
+        test_files::set_mode(d.at("bin/pitcard.CFG"), 0444);
     };
     const plant plants[] = {
         {"missing", [](auto&) {}, false, no_file.c_str(), false, "ok", after::new_image, nullptr},
@@ -313,7 +313,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              symlink("../mine/pitcard.CFG", d.at("bin/pitcard.CFG").c_str());
          },
          false, no_file.c_str(), false, "ok", after::nothing, "mine/pitcard.CFG"},
-        {"FIFO", [](auto& d) { mkfifo(d.at("bin/pitcard.CFG").c_str(), 0666); }, false, not_regular.c_str(), false,
+        {"FIFO", [](auto& d) { test_files::make_fifo(d.at("bin/pitcard.CFG"), 0666); }, false, not_regular.c_str(), false,
          "failed: not a regular file, left as it is", after::fifo, nullptr},
         {"folder", [](auto& d) { mkdir(d.at("bin/pitcard.CFG").c_str(), 0755); }, false, not_regular.c_str(), false,
          "failed: not a regular file, left as it is", after::folder, nullptr},
@@ -321,7 +321,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
         {"closed folder, writable file",
          [&](auto& d) {
              old_file(d);
-             chmod(d.at("bin/pitcard.CFG").c_str(), 0666);
+             test_files::set_mode(d.at("bin/pitcard.CFG"), 0666);
          },
          true, "ok", true, "ok", after::new_image, nullptr},
         {"closed folder, read-only file", read_only_old_file, true, "ok", true, "ok (read-only)", after::old_image, nullptr},
@@ -329,11 +329,11 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
         test_files::scratch_folder dir{"pitcard-settings"};
-        chmod(dir.path.c_str(), 0755);
+        test_files::set_mode(dir.path, 0755);
         ASSERT_EQ(mkdir(dir.at("bin").c_str(), 0777), 0);
-        chmod(dir.at("bin").c_str(), 0777);
+        test_files::set_mode(dir.at("bin"), 0777);
         p.make(dir);
-        if (p.closed_folder) chmod(dir.at("bin").c_str(), 0555);
+        if (p.closed_folder) test_files::set_mode(dir.at("bin"), 0555);
         const std::string cfg = dir.at("bin/pitcard.CFG");
         const std::string link_before = link_text(cfg);
 
@@ -345,7 +345,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
             if (!old && !untouched) return std::string("a record neither old nor default");
             return load + "\n" + (old ? "old" : "defaults") + "\n" + said(save_settings(cfg, new_record()));
         });
-        chmod(dir.at("bin").c_str(), 0700);
+        test_files::set_mode(dir.at("bin"), 0700);
         ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
         EXPECT_EQ(*outcome, std::string(p.load) + "\n" + (p.loads_old ? "old" : "defaults") + "\n" + p.save);
 
@@ -399,20 +399,20 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
     for (const place_case& c : cases) {
         SCOPED_TRACE(c.what);
         test_files::scratch_folder dir{"pitcard-place"};
-        chmod(dir.path.c_str(), 0755);
+        test_files::set_mode(dir.path, 0755);
         for (const char* open : {"bin", "home", "xdg", "elsewhere"}) {
             mkdir(dir.at(open).c_str(), 0777);
-            chmod(dir.at(open).c_str(), 0777);
+            test_files::set_mode(dir.at(open), 0777);
         }
         const std::string beside = dir.at("bin/pitcard.CFG");
         const std::string at_name = c.at_name;
         if (at_name == "file") {
             write_file(beside, image_of(old_record()));
-            chmod(beside.c_str(), 0666);
+            test_files::set_mode(beside, 0666);
         }
-        if (at_name == "fifo") mkfifo(beside.c_str(), 0666);
+        if (at_name == "fifo") test_files::make_fifo(beside, 0666);
         if (at_name == "link") symlink("../elsewhere/pitcard.CFG", beside.c_str());
-        if (!c.program_folder_open) chmod(dir.at("bin").c_str(), 0555);
+        if (!c.program_folder_open) test_files::set_mode(dir.at("bin"), 0555);
 
         const std::optional<std::string> outcome = child_says(true, [&] {
             if (c.xdg) setenv("XDG_CONFIG_HOME", std::string(c.xdg) == "@" ? dir.at("xdg").c_str() : c.xdg, 1);
@@ -427,7 +427,7 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
             const bool read_back = load_settings(again, f).ok && image_of(f) == image_of(new_record());
             return path + "\n" + save + "\n" + (again == path ? "same" : again) + "\n" + (read_back ? "read back" : "not read");
         });
-        chmod(dir.at("bin").c_str(), 0700);
+        test_files::set_mode(dir.at("bin"), 0700);
         ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
         const std::string expected = dir.at(c.expected);
         const std::vector<std::string> lines = [&] {
@@ -460,12 +460,12 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
 // configuration folder as a form run does, but makes nothing there.
 TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
     test_files::scratch_folder dir{"pitcard-place"};
-    chmod(dir.path.c_str(), 0755);
+    test_files::set_mode(dir.path, 0755);
     for (const char* open : {"bin", "xdg"}) {
         mkdir(dir.at(open).c_str(), 0777);
-        chmod(dir.at(open).c_str(), 0777);
+        test_files::set_mode(dir.at(open), 0777);
     }
-    chmod(dir.at("bin").c_str(), 0555);
+    test_files::set_mode(dir.at("bin"), 0555);
     const std::optional<std::string> outcome = child_says(true, [&] {
         setenv("XDG_CONFIG_HOME", dir.at("xdg").c_str(), 1);
         const std::string path = find_settings(dir.at("bin/pitcard"), false).path;
@@ -477,7 +477,7 @@ TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
         return path + "\n" + load + "\n" + made + "\n" + (again == path ? "same" : again) + "\n" +
                said(save_settings(again, new_record()));
     });
-    chmod(dir.at("bin").c_str(), 0700);
+    test_files::set_mode(dir.at("bin"), 0700);
     ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
     const std::string cfg = dir.at("xdg/pitcard/pitcard.CFG");
     EXPECT_EQ(*outcome, cfg + "\nfailed: no settings file\nnothing made\nsame\nok");
@@ -527,8 +527,8 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         const std::vector<uint8_t> before = read_bytes(cfg);
         ASSERT_EQ(before, image_of(old_record()));
         // The file itself stays writable: only the folder or the disk says no.
-        chmod(cfg.c_str(), 0666);
-        chmod(dir.path.c_str(), f.folder_read_only ? 0555 : 0777);
+        test_files::set_mode(cfg, 0666);
+        test_files::set_mode(dir.path, f.folder_read_only ? 0555 : 0777);
 
         int saved = in_child([&] {
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
@@ -541,7 +541,7 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
             if (!r.ok && r.reason != std::strerror(EFBIG)) return 4;
             return r.ok ? 1 : 0;
         });
-        chmod(dir.path.c_str(), 0700);
+        test_files::set_mode(dir.path, 0700);
         EXPECT_EQ(saved, f.saved ? 1 : 0) << "the save must report what it did";
         EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
         EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";

@@ -207,7 +207,7 @@ TEST_F(SetupBlock, NoticeLineWhenTheSetupCannotBeRead) {
     write_file(file("EMPTY.CSA"), "");
     std::filesystem::create_directory(file("FOLDER.CSA"));
 #ifndef _WIN32
-    mkfifo(file("PIPE.CSA").c_str(), 0644);  // would wait for a writer forever
+    test_files::make_fifo(file("PIPE.CSA"), 0644);  // would wait for a writer forever
 #endif
     const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"),
                                  file("PIPE.CSA"), file("NOFOLDER/CAR.CSA")};
@@ -237,8 +237,8 @@ TEST_F(SetupBlock, ReadOnlySetupFileGivesTheBlock) {
     EXPECT_EQ(block_for_path(file("CAR.CSA")), example_block);
 #else
     // Root may write to any file, so the case runs as an ordinary user.
-    chmod(file("CAR.CSA").c_str(), 0444);
-    chmod(dir.path.c_str(), 0755);
+    test_files::set_mode(file("CAR.CSA"), 0444);
+    test_files::set_mode(dir.path, 0755);
     const bool root = geteuid() == 0;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

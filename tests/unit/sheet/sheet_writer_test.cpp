@@ -169,11 +169,7 @@ TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
         write_file(r.hotlap, "hotlap bytes");
         if (*r.setup) write_file(r.setup, example_setup_bytes());
         if (r.link_from) {
-#ifdef _WIN32
-            ASSERT_TRUE(CreateHardLinkA("LAP.HTA", r.link_from, nullptr));
-#else
-            ASSERT_EQ(link(r.link_from, "LAP.HTA"), 0);
-#endif
+            ASSERT_EQ(test_files::hard_link(r.link_from, "LAP.HTA"), 0);
         }
         const std::string hotlap_before = read_file(r.hotlap);
         const std::string sheet_before = read_file("LAP.HTA");
@@ -199,7 +195,7 @@ TEST_F(WriteSheet, SheetThatCannotBeCreated) {
     EXPECT_EQ(write_sheet(form), -1);
 
 #ifndef _WIN32
-    mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
+    test_files::make_fifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
     copy_text(form.hotlap_file, "PIPE.HLA");
     EXPECT_EQ(write_sheet(form), -1);
 #endif
@@ -279,7 +275,7 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         {"read-only Pitcard", "", false, "read-only, left as it is"},
         {"Pitcard of another user", "", true, "read-only, left as it is"},
     };
-    chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
+    test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         std::system("rm -rf ./*");
@@ -294,14 +290,14 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         } else if (what == "folder") {
             mkdir("LAP.HTA", 0755);
         } else if (what == "pipe") {
-            mkfifo("LAP.HTA", 0644);
+            test_files::make_fifo("LAP.HTA", 0644);
         } else if (what == "setup file named like the sheet") {
             write_file("LAP.HTA", example_setup_bytes());
         } else if (what == "hard link to the setup file") {
-            ASSERT_EQ(link("CAR.CSA", "LAP.HTA"), 0);
+            ASSERT_EQ(test_files::hard_link("CAR.CSA", "LAP.HTA"), 0);
         } else {
             write_file("LAP.HTA", "old Pitcard");
-            chmod("LAP.HTA", what == "read-only Pitcard" ? 0444 : 0644);
+            test_files::set_mode("LAP.HTA", what == "read-only Pitcard" ? 0444 : 0644);
         }
         copy_text(form.hotlap_file, "LAP.HLA");
         copy_text(form.setup_file, r.setup);
@@ -342,7 +338,7 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     GTEST_SKIP() << "POSIX permission bits";
 #else
     write_file("LAP.HTA", std::string(20000, 'x'));
-    chmod("LAP.HTA", 0640);
+    test_files::set_mode("LAP.HTA", 0640);
     copy_text(form.hotlap_file, "LAP.HLA");
     copy_text(form.setup_file, "MISSING.CSA");
     const sheet_outcome s = make_sheet(form);
