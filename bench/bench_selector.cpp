@@ -37,6 +37,7 @@
 #include "console/conio.h"
 #include "widgets/file_selector.h"
 #include "support/headless_backend.h"
+#include "support/process_view.h"
 #include "console/keys.h"
 #include "terminal/terminal_backend.h"
 #include "driver/main_screen.h"
@@ -205,32 +206,13 @@ double ls_sort_ms(const folder& f) {
     _exit(0);
 }
 
-// Reads /proc/<pid>/stat's state letter and /proc/<pid>/io's rchar.
+// The state letter and the bytes read of a process, as /proc shows them.
 char proc_state(pid_t pid) {
-    char path[64], buf[512];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return '?';
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* close_paren = std::strrchr(buf, ')');
-    return close_paren && close_paren[1] == ' ' ? close_paren[2] : '?';
+    const process_view v = look_at_process(int(pid));
+    return v.known ? v.state : '?';
 }
 
-long proc_rchar(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/io", int(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return -1;
-    long v = -1;
-    char key[32];
-    long val;
-    while (std::fscanf(f, "%31[^:]: %ld\n", key, &val) == 2)
-        if (std::strcmp(key, "rchar") == 0) v = val;
-    std::fclose(f);
-    return v;
-}
+long proc_rchar(pid_t pid) { return look_at_process(int(pid)).read_chars; }
 
 struct terminal {
     pid_t pid = -1;

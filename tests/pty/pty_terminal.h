@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/process_view.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -83,6 +85,11 @@ struct pty_options {
     // stopped by the terminal's signals). When it stops, the shell takes
     // the terminal back in the modes it found; foreground() continues it.
     bool job_control = false;
+    // Where the harness reads how the program is doing (asleep, stopped,
+    // what it has read), for wait_idle and wait_stopped. Without it (no
+    // /proc on the system, or a folder that is not one) they wait for the
+    // program to be running and silent for a while instead.
+    std::string proc = "/proc";
 };
 
 // Screen colour values besides the DOS colours 0 to 15.
@@ -185,8 +192,8 @@ private:
     void feed(const char* data, size_t len);
     void drain();
     bool reap(bool block);
-    long child_rchar() const;
-    char child_state() const;
+    // The program as /proc shows it; known false when it does not.
+    process_view look() const;
 
     friend struct pty_callbacks;
 
@@ -205,6 +212,7 @@ private:
     int rows_ = 25;
     bool bold_is_bright_ = false;
     bool answer_queries_ = true;
+    std::string proc_;
     bool cursor_visible_ = true;
     int cursor_shape_ = 1;
     bool altscreen_ = false;

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "support/child_process.h"
+#include "support/process_view.h"
 #include "support/test_files.h"
 
 namespace {
@@ -232,7 +233,9 @@ TEST(PlatformProgramPath, TheRunningFileWhateverArgv0Says) {
     EXPECT_EQ(own[0], '/');
     platform::file_id self, running;
     ASSERT_EQ(platform::identity_of(own, self), 0);
-    ASSERT_EQ(platform::identity_of("/proc/self/exe", running), 0);
+    const std::string running_file = look_at_process(0).program;
+    if (running_file.empty()) GTEST_SKIP() << "no /proc here to name the running file";
+    ASSERT_EQ(platform::identity_of(running_file, running), 0);
     EXPECT_EQ(self, running);
 }
 
