@@ -67,7 +67,8 @@ int line_attr(const screen_model& s, int row) {
 }
 
 std::string shown(const std::string& name) {
-    std::string out = " " + name.substr(0, 15);
+    std::string out(16, ' ');
+    out.replace(1, 15, name, 0, 15);
     out.resize(16, ' ');
     return out;
 }
