@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pitcard_e2e.h"
+#include "record/form_fields.h"
 
 namespace {
 
@@ -32,9 +33,6 @@ std::string example_setup() {
     b[78] = 4;
     return b;
 }
-
-// The form's rows in the order Enter visits them.
-constexpr int field_rows[] = {4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19};
 
 // Runs one cycle in folder: every field, a choice changed, a driver typed,
 // Pitcard and ZIP made, no other hotlap. wine: the program is the Windows
@@ -66,7 +64,9 @@ constexpr int field_rows[] = {4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19};
     const auto at_field = [&](int row) {
         return wine ? t.wait_for([&] { return t.cursor_row() == row; }) : t.wait_idle() && t.cursor_row() == row;
     };
-    for (int row : field_rows) {
+    // The form's rows in the order Enter visits them.
+    for (const form_field* f : fields_on_form()) {
+        const int row = f->row;
         if (row != 4 && !at_field(row)) return ::testing::AssertionFailure() << "field " << row << "\n" << t.dump();
         if (row == 4 && !t.wait_for([&] { return t.cursor_row() == 4 && t.cursor_col() == 40; }))
             return ::testing::AssertionFailure() << "hotlap field\n" << t.dump();
