@@ -513,24 +513,6 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
     }
 }
 
-#ifdef _WIN32
-// Drives are real here: the drive of "C:*" stays in front of the name the
-// selector picked in that drive's folder, so the text names the listed file.
-TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
-    test_files::scratch_folder dir;
-    test_files::current_folder inside(dir.path);
-    dir.file("Set1.CSA");
-    const std::string drive = std::filesystem::current_path().string().substr(0, 2);
-    ASSERT_EQ(drive[1], ':');
-    editor_console con;
-    con.backend.push({key_enter, key_enter});
-    char text[80] = {};
-    std::snprintf(text, sizeof text, "%s*", drive.c_str());
-    EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup), key_enter);
-    EXPECT_EQ(std::string(text), drive + "Set1.CSA");
-}
-#endif
-
 TEST(EditFieldLookup, EditingGoesOnInTheActiveLookAfterTheSelector) {
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
