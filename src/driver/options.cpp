@@ -4,6 +4,7 @@
 
 #include "dos/cp437.h"
 #include "driver/locale_text.h"
+#include "record/file_names.h"
 
 const char* const usage_synopsis =
     "usage: pitcard [HOTLAP [SETUP]]\n"
@@ -94,6 +95,13 @@ std::optional<std::string> name_to_cp437(const std::string& word, const char* wh
                     ", which code page 437 has no character for: rename the file or give another name";
             return std::nullopt;
         }
+        // A control byte would go raw into the Pitcard's heading (a terminal
+        // that shows the file would act on it) and into the ZIP's entry names.
+        if (b < 32 || b == 127) {
+            error = std::string("the ") + what + " name holds a control character (" + code_point_name(u.cp) +
+                    "): rename the file or give another name";
+            return std::nullopt;
+        }
         out += char(b);
         i += u.length;
     }
@@ -161,6 +169,8 @@ command_line parse_command_line(const std::vector<std::string>& words,
     std::optional<std::string>* slot[] = {&cmd.names.hotlap, &cmd.names.setup};
     for (size_t i = 0; i < names.size() && i < 2; ++i) {
         std::string error;
+        // Taken as the form takes a typed name: a quoted one without its quotes.
+        names[i] = settled_file_name(names[i]);
         *slot[i] = name_to_cp437(names[i], what[i], name_max_chars, error);
         if (!*slot[i]) return refuse(error, false);
     }
