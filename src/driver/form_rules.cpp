@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/entry_form.h"
-#include "record/file_names.h"
+#include "dos/name_rules.h"
 #include "record/option_names.h"
 
 namespace {

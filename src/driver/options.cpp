@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "dos/cp437.h"
+#include "dos/name_rules.h"
 #include "driver/locale_text.h"
-#include "record/file_names.h"
 
 const char* const usage_synopsis =
     "usage: pitcard [HOTLAP [SETUP]]\n"

@@ -2,9 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <string_view>
-
-#include "platform/platform.h"
 
 // Forces the extension of the file name in path (a buffer of path_size
 // bytes). Backslashes become forward slashes first, this platform's
@@ -30,20 +27,3 @@ struct hotlap_name_parts {
     std::string ext;  // with its dot; empty when there is none
 };
 hotlap_name_parts hotlap_name(const char* hotlap_file);
-
-// A hotlap or setup name as the player gave it, taken as the system takes
-// it: a text whose first and last characters are the same quote (" or ')
-// is taken without them, as a file manager's "copy as path" and a
-// terminal's drag and drop quote a name; where the system drops a name's
-// trailing spaces and dots (trim_end), they go as well, so the Pitcard and
-// the ZIP are named after the file that opens. Any other text is kept as
-// it stands.
-std::string settled_file_name(std::string_view text,
-                              bool trim_end = platform::names_lose_trailing_dots_and_spaces);
-
-// Why a hotlap's name cannot name the Pitcard and the ZIP made from it, or
-// empty when it can: a pattern (a * or ? in the file name, the last
-// component), or a file name of fewer than two characters after its folder
-// (and its drive, where paths have drives), whose Pitcard, named by making
-// the next-to-last character a T, would stand in another folder or nowhere.
-std::string lap_name_refusal(std::string_view hotlap, bool drives = platform::paths_have_drives);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/name_rules.h"
 #include "dos/path_split.h"
 #include "platform/platform.h"
 #include "record/file_names.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dos/name_rules.h"
 #include "record/file_names.h"
 #include "record/option_names.h"
 #include "sheet/setup_block.h"

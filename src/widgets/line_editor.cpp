@@ -6,9 +6,9 @@
 
 #include "console/conio.h"
 #include "console/keys.h"
+#include "dos/name_rules.h"
 #include "dos/path_split.h"
 #include "platform/platform.h"
-#include "record/file_names.h"
 #include "widgets/ending_keys.h"
 #include "widgets/file_selector.h"
 #include "widgets/key_reader.h"

@@ -8,7 +8,7 @@
 #include "support/help_box_scope.h"
 #include "widgets/key_reader.h"
 #include "console/keys.h"
-#include "record/file_names.h"
+#include "dos/name_rules.h"
 #include "record/form_record.h"
 #include "driver/program.h"
 #include "driver/form_rules.h"
