@@ -34,6 +34,10 @@ std::string settled_file_name(std::string_view text, bool trim_end) {
 }
 
 std::string lap_name_refusal(std::string_view hotlap, bool drives) {
+    // However the name came (a settings file of an older run, say), a
+    // control byte would go raw into the Pitcard's heading and the ZIP.
+    for (const char c : hotlap)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) return "the hotlap's name holds a control character";
     const std::string_view file = hotlap.substr(file_name_start(hotlap, drives));
     if (file.find_first_of("*?") != std::string_view::npos) return "the hotlap's name is a pattern, not one file";
     if (file.size() < 2) return "the hotlap's file name is too short to name a Pitcard beside it";

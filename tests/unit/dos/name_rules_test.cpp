@@ -41,9 +41,10 @@ TEST(SettledFileName, QuotesGoAndWhereTheSystemDropsThemTrailingBlanksAndDots) {
     }
 }
 
-TEST(LapNameRefusal, PatternsAndFileNamesTooShortForAPitcard) {
+TEST(LapNameRefusal, ControlsPatternsAndFileNamesTooShortForAPitcard) {
     const std::string ok, pattern = "the hotlap's name is a pattern, not one file",
-                          short_name = "the hotlap's file name is too short to name a Pitcard beside it";
+                          short_name = "the hotlap's file name is too short to name a Pitcard beside it",
+                          control = "the hotlap's name holds a control character";
     const struct {
         const char* hotlap;
         std::string without_drives, with_drives;
@@ -65,6 +66,11 @@ TEST(LapNameRefusal, PatternsAndFileNamesTooShortForAPitcard) {
         {"GP2MON.HL?", pattern, pattern},
         {"s?b/GP2MON.HLA", ok, ok},  // a folder's name may hold one
         {"C:*", pattern, pattern},
+        {"LAP\x1b]0;x\x07.HLA", control, control},
+        {"LAPS\x7f/GP2MON.HLA", control, control},
+        {"LAP\x01", control, control},
+        {"\x1f*", control, control},
+        {"GP2\x80\x9f\xff.HLA", ok, ok},  // letters in code page 437
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hotlap);

@@ -173,6 +173,9 @@ TEST_F(WriteSheet, NamesThatCannotBeALapGiveNoSheet) {
         {"LAPS/", "LAPS/", "", short_name},
         {"sel/A*", "sel/A*", "", pattern},  // the selector left with Esc: not sel/T*
         {"LAPS/GP2MON.HL?", "LAPS/GP2MON.HL?", "", pattern},
+        // As a settings file of an older run may hold it: never raw into
+        // the Pitcard's heading.
+        {"LAPS/\x1b]0;x\x07.HLA", "LAPS/\x1b]0;x\x07.HLA", "", "the hotlap's name holds a control character"},
         {"LAPS/GP2BRA.HLA", "LAPS/GP2BRA.HTA", "LAPS/GP2BRA.HTA", "hotlap LAPS/GP2BRA.HLA: No such file or directory"},
         {"NOFOLDER/GP2BRA.HLA", "NOFOLDER/GP2BRA.HTA", "NOFOLDER/GP2BRA.HTA",
          "hotlap NOFOLDER/GP2BRA.HLA: No such file or directory"},
