@@ -69,6 +69,20 @@ std::string field(const pty_terminal& t, int row) {
     return text;
 }
 
+// From wherever the form stands: Enter on to the Pitcard prompt, the
+// answers to it and to the ZIP prompt, no other hotlap, and the run's end
+// with status.
+::testing::AssertionResult end_run(pty_terminal& t, const char* pitcard, const char* zip, int status) {
+    if (!reach_prompt(t, sheet_prompt)) return ::testing::AssertionFailure() << "no Pitcard prompt\n" << t.dump();
+    if (!answer_prompt(t, pitcard, zip_prompt) || !answer_prompt(t, zip, another_prompt))
+        return ::testing::AssertionFailure() << "the prompts\n" << t.dump();
+    t.send("n");
+    if (!t.wait_exit()) return ::testing::AssertionFailure() << "no end\n" << t.dump();
+    if (t.exit_code() != status)
+        return ::testing::AssertionFailure() << "status " << t.exit_code() << "\n" << t.dump();
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST_F(NamesE2E, KeysSentInOneBurstAllLand) {
@@ -124,12 +138,7 @@ TEST_F(NamesE2E, AFolderOfGameNamedLapsPicksTheIntendedLapByItsRow) {
     ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 8); })) << t.dump();
     EXPECT_EQ(t.text(25, 8, 12), "1:24.456    ");
 
-    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(t.wait_exit()) << t.dump();
-    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    ASSERT_TRUE(end_run(t, "y", "n", 0));
     const std::string pitcard = read_file(s.dir().file("GP2/LAPS/GP2MON1_24_456.HTD"));
     EXPECT_EQ(pitcard.rfind("Grand Prix 2 - Pitcard for GP2MON1_24_456.HLD\r\n", 0), 0u) << pitcard;
     EXPECT_NE(pitcard.find("\r\nLaptime: 1:24.456\r\n"), std::string::npos) << pitcard;
@@ -154,12 +163,7 @@ TEST_F(NamesE2E, AQuotedNameIsTakenWithoutItsQuotes) {
     t.send(enter);
     ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 8); })) << t.dump();
     EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
-    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(t.wait_exit()) << t.dump();
-    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    ASSERT_TRUE(end_run(t, "y", "y", 0));
     EXPECT_EQ(files(), (std::vector<std::string>{"GP2 laps/GP2BRA1_18_532.HLA", "GP2 laps/GP2BRA1_18_532.HTA",
                                                  "GP2BRA1_18_532.ZIP"}));
 
@@ -185,12 +189,7 @@ TEST_F(NamesE2E, ANameThatCannotBeALapGetsNoPitcardAndSaysWhy) {
     t.send(esc);  // and the field too
     ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
     EXPECT_EQ(field(t, 4), "sel/A*");
-    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(t.wait_exit()) << t.dump();
-    EXPECT_EQ(t.exit_code(), 1) << t.dump();
+    ASSERT_TRUE(end_run(t, "y", "y", 1));
     for (const auto& [row, line] : {std::pair{3, "Pitcard not written: sel/A*: the hotlap's name is a pattern, not one file"},
                                     std::pair{4, "ZIP not written: sel/A*: the hotlap's name is a pattern, not one file"}})
         EXPECT_EQ(t.text(1, row, int(std::strlen(line)) + 1), std::string(line) + " ") << t.dump();
