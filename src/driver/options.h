@@ -45,8 +45,9 @@ command_line parse_command_line(const std::vector<std::string>& words,
 
 // A command-line name (UTF-8, as names on disk are) in code page 437,
 // checked to fit its field: at most max_chars characters, none of them a
-// control character (bytes 1 to 31 and 127 in code page 437). On failure error
-// holds the one line that says which name (what: "hotlap", "setup") and why.
+// control character (bytes 1 to 31 and 127 in code page 437). On failure
+// error holds the one line that says which name (what: "hotlap", "setup")
+// and why.
 std::optional<std::string> name_to_cp437(const std::string& word, const char* what, size_t max_chars,
                                          std::string& error);
 

@@ -18,9 +18,10 @@ std::string without_controls(const std::string& text) {
             const unsigned char b = static_cast<unsigned char>(text[i++]);
             out += b >= 0x80 && b <= 0x9F ? '?' : char(b);
         } else {
-            const bool control = u.cp < 32 || u.cp == 127 || (u.cp >= 0x80 && u.cp <= 0x9F);
-            if (control) out += '?';
-            else out.append(text, i, u.length);
+            if (u.cp < 32 || u.cp == 127 || (u.cp >= 0x80 && u.cp <= 0x9F))
+                out += '?';
+            else
+                out.append(text, i, u.length);
             i += u.length;
         }
     }

@@ -220,11 +220,10 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     cprintf("%-*.*s", width, width, f.text);
     f.place_cursor();
 
-    // Keys that came before the field was drawn are its first keys, in
-    // order: a paste, a script or a slow link sends them on purpose.
-
     const char* shown = original;  // what the field shows when the edit ends
     int result = 0;
+    // Keys that came before the field was drawn are its first keys, in
+    // order: a paste, a script or a slow link sends them on purpose.
     while (!result) {
         const int key = read_key();
         bool want_lookup = false;
