@@ -21,13 +21,16 @@ void before_offering(const form_field& f, form_record& form);
 void after_leaving(const form_field& f, form_record& form);
 
 // The record as the entry form leaves it when every field is accepted as
-// offered (Enter on each): circuit and lap time derived from the hotlap's
+// offered (Enter on each): the two file names taken as the file rows take
+// them (settled_file_name), circuit and lap time derived from the hotlap's
 // name, every choice outside its table brought back to 0 ("Unknown"), and
-// the keyboard rule applied. Texts are kept.
+// the keyboard rule applied. The other texts are kept.
 form_record form_as_offered(form_record form);
 
-// The lap time from the digits of a hotlap name (after its first "GP2"):
-// d:dd.ddd... into out, a buffer of 16 bytes. Returns 0.
+// The lap time from the digits of a hotlap's file name, its last path
+// component (after its first "GP2", in any case): d:dd.ddd... into out, a
+// buffer of 16 bytes. A file name with nothing to scan (empty, or ending in
+// that "GP2") leaves out as it was. Returns 0.
 int laptime_from_name(const char* name, char* out);
 
 // The circuit index from the last character of a hotlap name, 0 when it

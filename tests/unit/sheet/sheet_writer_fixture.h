@@ -12,6 +12,8 @@
 
 namespace sheet_writer_test {
 
+using test_files::write_file;
+
 inline std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
 
 // The example setup of the setup block's fixture, as file bytes.
@@ -40,9 +42,19 @@ struct WriteSheet : ::testing::Test {
 
     static void make_dirs(const char* path) { std::filesystem::create_directories(path); }
 
+    // The form names a hotlap that is there: a file at its name, a
+    // backslash taken as the separator the writer takes it for.
+    void lap(const char* name) {
+        copy_text(form.hotlap_file, name);
+        std::string disk = name;
+        for (char& c : disk)
+            if (c == '\\') c = '/';
+        write_file(disk, "hotlap bytes");
+    }
+
     // The Monaco example's record: its setup file cannot be opened.
     void monaco() {
-        copy_text(form.hotlap_file, "C:\\GP2\\HOTLAPS\\MONACO.HLD");
+        lap("C:\\GP2\\HOTLAPS\\MONACO.HLD");
         copy_text(form.setup_file, "C:\\GP2\\HOTLAPS\\MISSING.CSD");
         form.circuit = 4;
         copy_text(form.lap_time, "1:21.345");

@@ -32,14 +32,14 @@ using test_files::write_file;
 
 TEST_F(WriteSheet, SheetThatCannotBeCreatedInPlaceOfAPipe) {
     test_files::make_fifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
-    copy_text(form.hotlap_file, "PIPE.HLA");
+    lap("PIPE.HLA");
     EXPECT_EQ(write_sheet(form), -1);
 }
 
 TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
     write_file("victim", "precious");
     ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     EXPECT_EQ(write_sheet(form), -1);
     EXPECT_EQ(read_file("victim"), "precious");
 }
@@ -124,7 +124,7 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
 TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     write_file("LAP.HTA", std::string(20000, 'x'));
     test_files::set_mode("LAP.HTA", 0640);
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     copy_text(form.setup_file, "MISSING.CSA");
     const sheet_outcome s = make_sheet(form);
     EXPECT_TRUE(s.written);
@@ -142,20 +142,20 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     EXPECT_FALSE(s.setup.ok);
     EXPECT_EQ(s.setup.path, "MISSING.CSA");
     EXPECT_EQ(s.setup.reason, "No such file or directory");
-    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{"LAP.HTA"});
+    EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
 
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
     const sheet_outcome none = make_sheet(form);
     EXPECT_FALSE(none.result.ok);
     EXPECT_EQ(none.result.path, "NOFOLDER/LAP.HTA");
-    EXPECT_EQ(none.result.reason, "No such file or directory");
+    EXPECT_EQ(none.result.reason, "hotlap NOFOLDER/LAP.HLA: No such file or directory");
 }
 
 TEST_F(WriteSheet, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
     // The sheet is some 700 bytes; the limit lets its first 100 through.
     const std::string old_sheet(20000, 'o');
     write_file("LAP.HTA", old_sheet);
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     const auto child = test_child::run(
         [&] {
             const sheet_outcome s = make_sheet(form);
@@ -166,5 +166,5 @@ TEST_F(WriteSheet, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
     if (child.skipped) GTEST_SKIP() << child.why_skipped;
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(read_file("LAP.HTA"), old_sheet);
-    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{"LAP.HTA"});
+    EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
 }
