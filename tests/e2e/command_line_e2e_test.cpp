@@ -192,7 +192,7 @@ TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
         {"a Pitcard but no hotlap to pack",
          "G\xc3\x84.HLA",
          {"y", "y", "n"},
-         {"Pitcard written: G\xc3\x84.HTA", "ZIP not written: G\xc3\x84.ZIP: hotlap G\xc3\x84.HLA left out: No such file", saved},
+         {"Pitcard written: G\xc3\x84.HTA", "ZIP not written: G\xc3\x84.ZIP: hotlap G\xc3\x84.HLA: No such file", saved},
          1},
     };
     for (const auto& c : cases) {
