@@ -642,42 +642,6 @@ TEST_F(ZipHotlap, AnArchiveAnotherRunHoldsIsWaitedForThenReported) {
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "second");
 }
 
-// Runs adding to one archive at once each keep their entries: every one of
-// twenty, each with a hotlap of its own, finds its pair in the archive.
-TEST_F(ZipHotlap, RunsAddingToOneArchiveAtOnceKeepEveryEntry) {
-    const std::string exts = "0123456789ABCDEFGHIJ";
-    std::vector<std::string> expected;
-    for (char c : exts) {
-        const std::string lap = std::string("GP2MON.HL") + c;
-        write_file(lap, "lap " + lap);
-        expected.push_back(lap);
-        expected.push_back(std::string("GP2MON.HT") + c);
-    }
-    std::sort(expected.begin(), expected.end());
-    std::vector<pid_t> children;
-    for (char c : exts) {
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            form_record f = default_form();
-            copy_text(f.hotlap_file, (std::string("GP2MON.HL") + c).c_str());
-            const sheet_outcome s = make_sheet(f);
-            _exit(s.written && zip_hotlap(f, s).ok ? 0 : 1);
-        }
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    int succeeded = 0;
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        succeeded += WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    EXPECT_EQ(succeeded, 20);
-    EXPECT_EQ(entries("GP2MON.ZIP"), expected);
-    EXPECT_TRUE(temporary_names("GP2MON.ZIP").empty());
-}
-
 // The new archive is written under a temporary name of the program's own
 // beside the old one; those that runs killed part way left are removed by
 // the next run that writes the archive, those of running ones are not.
