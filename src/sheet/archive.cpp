@@ -153,7 +153,7 @@ std::string archive_refusal(const std::string& disk, platform::path_info& at) {
 // beside it. The rename over the old name is the caller's, under the lock.
 struct archive_file {
     std::string disk;          // the archive's name
-    const platform::file* old = nullptr;
+    platform::file* old = nullptr;
     uint64_t old_size = 0;
     int64_t old_modified = 0;
     bool keep_mode = false;    // the old archive's permissions for the new one
@@ -329,9 +329,18 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
         a.drop_temp();
         return attempt::failed;
     }
-    // Over the old archive, which this run holds; or into a name that has
-    // to be free still, as another run may have made an archive there.
-    const int e = a.old ? platform::rename_file(a.temp_name, a.disk) : platform::rename_to_free_name(a.temp_name, a.disk);
+    // Over the old archive, whose turn this run holds; or into a name that
+    // has to be free still, as another run may have made an archive there.
+    // Windows renames over no open file: the old one is closed first, and
+    // a run that looks at it for its turn keeps it open for a moment.
+    int e = 0;
+    if (a.old) {
+        a.old->close();
+        for (int tries = 0; (e = platform::rename_file(a.temp_name, a.disk)) == EACCES && tries < 100; ++tries)
+            platform::pause_ms(10);
+    } else {
+        e = platform::rename_to_free_name(a.temp_name, a.disk);
+    }
     if (e == EEXIST && !a.old) {
         a.drop_temp();
         return attempt::again;
@@ -354,13 +363,14 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
     for (;;) {
         platform::path_info at;
         if (const std::string why = archive_refusal(disk, at); !why.empty()) return why;
+        platform::file_turn turn;
         platform::file old;
         platform::file_info old_info;
         if (at.kind == platform::file_kind::regular) {
             int e = platform::open_for_reading(disk, old, false);
             if (!e) e = platform::info_of(old, old_info);
             if (e == ENOENT || e == platform::error_link || e == platform::error_not_regular) continue;  // changed meanwhile
-            if (!e) e = platform::try_lock(old);
+            if (!e) e = turn.try_take(old);
             if (e == platform::error_locked) {
                 if (std::chrono::steady_clock::now() >= deadline)
                     return platform::error_text(e) + ", waited for " + std::to_string(options.lock_wait_ms / 1000) + " s";

@@ -1,6 +1,9 @@
-// Taking turns on a file between runs (POSIX): flock, which belongs to the
-// open file and so holds against every other open of it, in this process
-// or another, and goes with the last descriptor of that open.
+// Taking turns on a file between runs (POSIX): flock on a second
+// descriptor of the open file, so the lock, which belongs to that open
+// file, stays when the caller closes its own descriptor, holds against
+// every other open of the file in this process or another, and goes with
+// the process.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,22 +14,30 @@
 
 namespace platform {
 
-int try_lock(const file& f) {
+int file_turn::try_take(const file& f) {
+    release();
+    const int fd = ::fcntl(int(f.handle()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
     for (;;) {
-        if (::flock(int(f.handle()), LOCK_EX | LOCK_NB) == 0) return 0;
-        switch (errno) {
-            case EINTR: continue;
-            case EWOULDBLOCK: return error_locked;
-            // A file system that keeps no locks: nothing to take turns on.
-            case ENOLCK:
-            case EOPNOTSUPP:
-            case EINVAL: return 0;
-            default: return errno;
-        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        const int e = errno;
+        if (e == EINTR) continue;
+        // A file system that keeps no locks: nothing to take turns on.
+        if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) break;
+        ::close(fd);
+        return e == EWOULDBLOCK ? error_locked : e;
     }
+    handle_ = fd;
+    return 0;
 }
 
-void unlock(const file& f) { ::flock(int(f.handle()), LOCK_UN); }
+void file_turn::release() {
+    if (handle_ == -1) return;
+    // Unlocked first: the caller's descriptor may still hold the open file.
+    ::flock(int(handle_), LOCK_UN);
+    ::close(int(handle_));
+    handle_ = -1;
+}
 
 void pause_ms(unsigned ms) {
     timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L};

@@ -1,8 +1,14 @@
-// Taking turns on a file between runs (Windows): LockFileEx on one byte
-// far past any real end of file, so that the lock keeps other updaters
-// out and lets every reader of the file's bytes in. The system drops it
-// with the handle.
+// Taking turns on a file between runs (Windows): a named mutex for the
+// file's identity (its volume and its index there), so the turn holds no
+// handle of the file, over which no rename could go. The system hands a
+// mutex whose owner ended to the next one waiting (WAIT_ABANDONED), so a
+// killed run gives its turn back.
 #include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/win/wide.h"
@@ -11,30 +17,56 @@ namespace platform {
 
 namespace {
 
-HANDLE handle_of(const file& f) { return reinterpret_cast<HANDLE>(f.handle()); }
+// A mutex lets the thread that owns it in again; the turns this process
+// holds are kept here, so that a second one on the same file is refused as
+// another run's would be.
+struct held_turns {
+    std::mutex guard;
+    std::set<std::string> names;
+};
+held_turns& held() {
+    static held_turns turns;
+    return turns;
+}
 
-OVERLAPPED lock_byte() {
-    OVERLAPPED at{};
-    at.Offset = 0xFFFFFFFEu;
-    at.OffsetHigh = 0x7FFFFFFFu;
-    return at;
+void forget(const std::string& name) {
+    std::lock_guard<std::mutex> lock(held().guard);
+    held().names.erase(name);
 }
 
 }  // namespace
 
-int try_lock(const file& f) {
-    OVERLAPPED at = lock_byte();
-    if (LockFileEx(handle_of(f), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
-    const DWORD e = GetLastError();
-    if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return error_locked;
-    // A file system that keeps no locks: nothing to take turns on.
-    if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return 0;
-    return win::errno_of(e);
+int file_turn::try_take(const file& f) {
+    release();
+    file_info info;
+    if (const int e = info_of(f, info)) return e;
+    char name[96];
+    std::snprintf(name, sizeof name, "Local\\pitcard-turn-%llx-%llx", static_cast<unsigned long long>(info.id.device),
+                  static_cast<unsigned long long>(info.id.inode));
+    {
+        std::lock_guard<std::mutex> lock(held().guard);
+        if (!held().names.insert(name).second) return error_locked;
+    }
+    HANDLE m = CreateMutexW(nullptr, FALSE, win::wide(name).c_str());
+    const DWORD got = m ? WaitForSingleObject(m, 0) : WAIT_FAILED;
+    if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
+        const int e = got == WAIT_TIMEOUT ? error_locked : win::last_error();
+        if (m) CloseHandle(m);
+        forget(name);
+        return e;
+    }
+    handle_ = reinterpret_cast<intptr_t>(m);
+    name_ = name;
+    return 0;
 }
 
-void unlock(const file& f) {
-    OVERLAPPED at = lock_byte();
-    UnlockFileEx(handle_of(f), 0, 1, 0, &at);
+void file_turn::release() {
+    if (handle_ == -1) return;
+    HANDLE m = reinterpret_cast<HANDLE>(handle_);
+    ReleaseMutex(m);
+    CloseHandle(m);
+    handle_ = -1;
+    forget(name_);
 }
 
 void pause_ms(unsigned ms) { Sleep(ms); }

@@ -1,5 +1,5 @@
-// The platform's services for runs that update one file: the lock they
-// take turns by, the rename that takes only a free name, reads and writes
+// The platform's services for runs that update one file: the turn they
+// take, the rename that takes only a free name, reads and writes
 // at an offset, and the replacement file named for this run. The same
 // cases on every system.
 #include <gtest/gtest.h>
@@ -23,24 +23,41 @@ struct FileTurns : ::testing::Test {
 
 }  // namespace
 
-// One open file at a time holds the lock, whichever of its opens; closing
-// gives it back as unlocking does, and the file's bytes stay readable.
-TEST_F(FileTurns, OneOpenFileAtATimeHoldsTheLock) {
+// One turn at a time on a file, whichever of its opens it is taken on; it
+// stays when the file is closed and goes with release, or with the object;
+// the file's bytes stay readable meanwhile.
+TEST_F(FileTurns, OneTurnAtATimeOnAFile) {
     write_file("A.ZIP", "archive");
-    platform::file first, second;
+    write_file("B.ZIP", "another");
+    platform::file first, second, other;
     ASSERT_EQ(platform::open_for_reading("A.ZIP", first), 0);
     ASSERT_EQ(platform::open_for_reading("A.ZIP", second), 0);
-    ASSERT_EQ(platform::try_lock(first), 0);
-    EXPECT_EQ(platform::try_lock(second), platform::error_locked);
+    ASSERT_EQ(platform::open_for_reading("B.ZIP", other), 0);
+    platform::file_turn mine, theirs, elsewhere;
+    ASSERT_EQ(mine.try_take(first), 0);
+    EXPECT_TRUE(mine.held());
+    EXPECT_EQ(theirs.try_take(second), platform::error_locked);
+    EXPECT_FALSE(theirs.held());
+    EXPECT_EQ(elsewhere.try_take(other), 0);  // another file, another turn
     EXPECT_EQ(platform::error_text(platform::error_locked), "being written by another run");
     std::string bytes;
     EXPECT_EQ(platform::read_whole(second, bytes), 0);
     EXPECT_EQ(bytes, "archive");
-    platform::unlock(first);
-    EXPECT_EQ(platform::try_lock(second), 0);
-    EXPECT_EQ(platform::try_lock(first), platform::error_locked);
-    second.close();
-    EXPECT_EQ(platform::try_lock(first), 0);
+    first.close();
+    EXPECT_EQ(theirs.try_take(second), platform::error_locked);  // kept past the close
+    mine.release();
+    EXPECT_EQ(theirs.try_take(second), 0);
+    {
+        platform::file third;
+        ASSERT_EQ(platform::open_for_reading("A.ZIP", third), 0);
+        platform::file_turn again;
+        EXPECT_EQ(again.try_take(third), platform::error_locked);
+    }
+    theirs.release();
+    platform::file fourth;
+    ASSERT_EQ(platform::open_for_reading("A.ZIP", fourth), 0);
+    platform::file_turn last;
+    EXPECT_EQ(last.try_take(fourth), 0);
 }
 
 // A rename to a free name only: a name that is taken keeps its file, and

@@ -624,8 +624,9 @@ TEST_F(ZipHotlap, AnArchiveAnotherRunHoldsIsWaitedForThenReported) {
     ASSERT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string before = read_file("LAP.ZIP");
     platform::file held;
+    platform::file_turn turn;
     ASSERT_EQ(platform::open_for_reading("LAP.ZIP", held), 0);
-    ASSERT_EQ(platform::try_lock(held), 0);
+    ASSERT_EQ(turn.try_take(held), 0);
     write_file("LAP.HLA", "second");
     archive_options options;
     options.lock_wait_ms = 300;
@@ -637,7 +638,7 @@ TEST_F(ZipHotlap, AnArchiveAnotherRunHoldsIsWaitedForThenReported) {
     EXPECT_EQ(read_file("LAP.ZIP"), before);
     EXPECT_TRUE(temporary_names("LAP.ZIP").empty());
 
-    held.close();  // the other run is done
+    turn.release();  // the other run is done
     ASSERT_TRUE(zip_hotlap(form, sheet, options).ok);
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "second");
 }
