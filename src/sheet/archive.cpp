@@ -355,12 +355,21 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
     return attempt::done;
 }
 
+// "30 s", or "300 ms" for a wait shorter than a second.
+std::string duration_text(unsigned ms) {
+    return ms >= 1000 ? std::to_string((ms + 500) / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 // Writes the entries into the archive at disk, taking turns with other runs
 // that update it. Empty when done, else why not.
 std::string update_archive(const std::string& disk, std::vector<entry>& entries, const archive_options& options) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.lock_wait_ms);
     unsigned pause = 1;
-    for (;;) {
+    for (bool first = true;; first = false) {
+        // Every try after the first is for another run: the archive was
+        // held, replaced or taken meanwhile.
+        if (!first && std::chrono::steady_clock::now() >= deadline)
+            return platform::error_text(platform::error_locked) + ", waited " + duration_text(options.lock_wait_ms);
         platform::path_info at;
         if (const std::string why = archive_refusal(disk, at); !why.empty()) return why;
         platform::file_turn turn;
@@ -372,8 +381,6 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
             if (e == ENOENT || e == platform::error_link || e == platform::error_not_regular) continue;  // changed meanwhile
             if (!e) e = turn.try_take(old);
             if (e == platform::error_locked) {
-                if (std::chrono::steady_clock::now() >= deadline)
-                    return platform::error_text(e) + ", waited for " + std::to_string(options.lock_wait_ms / 1000) + " s";
                 // Closed between tries, so the holder may replace it.
                 old.close();
                 platform::pause_ms(pause);
@@ -392,6 +399,9 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
         // Temporary files of runs killed while they wrote this archive.
         platform::remove_stale_replacements(disk);
 
+        // Ending signals wait from the temporary file's making to its rename
+        // or removal; one that comes stops the packing early.
+        platform::deferred_signals hold;
         archive_file a;
         a.disk = disk;
         if (old.is_open()) {
@@ -402,9 +412,6 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
             a.mode = old_info.mode;
         }
         std::string why;
-        // Ending signals wait from the temporary file's making to its rename
-        // or removal; one that comes stops the packing early.
-        platform::deferred_signals hold;
         switch (write_archive(a, entries, options, why)) {
             case attempt::done: return {};
             case attempt::failed: return why;

@@ -2,6 +2,7 @@
 // folder or a second terminal makes them: runs adding to one archive each
 // keep their entries, and runs replacing one Pitcard each leave it whole.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -106,4 +107,43 @@ TEST_F(SharedFilesE2E, RunsReplacingOnePitcardAtOnceEachLeaveItWhole) {
     // The last run stands.
     ASSERT_EQ(run_without_terminal(plain(runs[7])).exit_code(), 0);
     EXPECT_EQ(read_file(s.dir().file("GP2MON.HTA")), whole[7]);
+}
+
+namespace {
+
+// Bytes that deflate slowly, so that packing them takes a while.
+std::string slow_to_pack(size_t n) {
+    std::string s(n, '\0');
+    uint32_t x = 2463534242u;
+    for (size_t i = 0; i < n; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        s[i] = (i / 64) % 2 ? char(x) : char('a' + (x & 3));
+    }
+    return s;
+}
+
+}  // namespace
+
+// A big hotlap in the form: the percentage stands at the prompt row while
+// it is packed, and Ctrl-C then stops the packing at once, ends the
+// program by the signal and leaves the old archive as it was, with no
+// temporary file.
+TEST_F(SharedFilesE2E, PackingABigHotlapShowsProgressAndCtrlCStopsIt) {
+    ASSERT_TRUE(write_file(s.dir().file("BIG.HLA"), "small first"));
+    ASSERT_EQ(run_without_terminal(plain({"--sheet", "--zip", "BIG.HLA"})).exit_code(), 0);
+    const std::string before = read_file(s.dir().file("BIG.ZIP"));
+    ASSERT_TRUE(write_file(s.dir().file("BIG.HLA"), slow_to_pack(64u << 20)));
+
+    pty_terminal& t = s.start({"BIG.HLA"});
+    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    t.send("y");
+    ASSERT_TRUE(t.wait_for([&] { return t.text(5, 21, 20) == "Packing ZIP file ..." && t.text(26, 21, 4) != "100%"; },
+                           20000))
+        << t.dump();
+    t.send("\x03");
+    ASSERT_TRUE(t.wait_exit(10000)) << t.dump();
+    EXPECT_EQ(t.exit_signal(), SIGINT);
+    EXPECT_EQ(read_file(s.dir().file("BIG.ZIP")), before);
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
 }

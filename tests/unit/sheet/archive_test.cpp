@@ -634,7 +634,7 @@ TEST_F(ZipHotlap, AnArchiveAnotherRunHoldsIsWaitedForThenReported) {
     const step_result z = zip_hotlap(form, sheet, options);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     EXPECT_FALSE(z.ok);
-    EXPECT_EQ(z.reason, "being written by another run, waited for 0 s");
+    EXPECT_EQ(z.reason, "being written by another run, waited 300 ms");
     EXPECT_EQ(read_file("LAP.ZIP"), before);
     EXPECT_TRUE(temporary_names("LAP.ZIP").empty());
 
