@@ -76,17 +76,6 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Bytes that deflate to about half: runs of a few letters among noise.
-std::string hotlap_bytes(size_t n) {
-    std::string s(n, '\0');
-    uint32_t x = 2463534242u;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        s[i] = (i / 64) % 2 ? char(x) : char('a' + (x & 3));
-    }
-    return s;
-}
-
 // The archive's hotlap entry has the size of the file.
 bool holds_whole(const fs::path& archive, const std::string& entry, size_t size) {
     int error = 0;
@@ -112,7 +101,7 @@ int main(int argc, char** argv) {
     }
     const fs::path work = dir.path();
     const size_t size = megabytes << 20;
-    std::ofstream(work / "BIGLAP.HLA", std::ios::binary) << hotlap_bytes(size);
+    std::ofstream(work / "BIGLAP.HLA", std::ios::binary) << slow_to_pack(size);
     const std::string self = fs::canonical("/proc/self/exe").string();
     const bool have_zip = std::system("command -v zip >/dev/null 2>&1") == 0;
 

@@ -109,21 +109,6 @@ TEST_F(SharedFilesE2E, RunsReplacingOnePitcardAtOnceEachLeaveItWhole) {
     EXPECT_EQ(read_file(s.dir().file("GP2MON.HTA")), whole[7]);
 }
 
-namespace {
-
-// Bytes that deflate slowly, so that packing them takes a while.
-std::string slow_to_pack(size_t n) {
-    std::string s(n, '\0');
-    uint32_t x = 2463534242u;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        s[i] = (i / 64) % 2 ? char(x) : char('a' + (x & 3));
-    }
-    return s;
-}
-
-}  // namespace
-
 // A big hotlap in the form: the percentage stands at the prompt row while
 // it is packed, and Ctrl-C then stops the packing at once, ends the
 // program by the signal and leaves the old archive as it was, with no

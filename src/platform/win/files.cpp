@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <random>
 
 #include "platform/platform.h"
 #include "platform/win/wide.h"
@@ -265,29 +264,6 @@ int set_mode(const file& f, unsigned mode) {
     if (attributes == basic.FileAttributes) return 0;
     basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     return SetFileInformationByHandle(handle_of(f), FileBasicInfo, &basic, sizeof basic) ? 0 : last_error();
-}
-
-int create_temp_beside(const std::string& path, file& out, std::string& temp_path) {
-    out = file();
-    temp_path.clear();
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // one case: the disk may ignore it
-    std::random_device seed;
-    std::minstd_rand pick(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + ".";
-        for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
-        // A fresh name only; it may be renamed while open.
-        HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            out = file{reinterpret_cast<intptr_t>(h)};
-            temp_path = std::move(name);
-            return 0;
-        }
-        const DWORD e = GetLastError();
-        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return win::errno_of(e);
-    }
-    return EEXIST;
 }
 
 int rename_file(const std::string& from, const std::string& to) {

@@ -24,14 +24,14 @@ struct held_turns {
     std::mutex guard;
     std::set<std::string> names;
 };
-held_turns& held() {
+held_turns& turns_held() {
     static held_turns turns;
     return turns;
 }
 
 void forget(const std::string& name) {
-    std::lock_guard<std::mutex> lock(held().guard);
-    held().names.erase(name);
+    std::lock_guard<std::mutex> lock(turns_held().guard);
+    turns_held().names.erase(name);
 }
 
 }  // namespace
@@ -44,8 +44,8 @@ int file_turn::try_take(const file& f) {
     std::snprintf(name, sizeof name, "Local\\pitcard-turn-%llx-%llx", static_cast<unsigned long long>(info.id.device),
                   static_cast<unsigned long long>(info.id.inode));
     {
-        std::lock_guard<std::mutex> lock(held().guard);
-        if (!held().names.insert(name).second) return error_locked;
+        std::lock_guard<std::mutex> lock(turns_held().guard);
+        if (!turns_held().names.insert(name).second) return error_locked;
     }
     HANDLE m = CreateMutexW(nullptr, FALSE, win::wide(name).c_str());
     const DWORD got = m ? WaitForSingleObject(m, 0) : WAIT_FAILED;
