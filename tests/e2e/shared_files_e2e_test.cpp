@@ -132,3 +132,21 @@ TEST_F(SharedFilesE2E, PackingABigHotlapShowsProgressAndCtrlCStopsIt) {
     EXPECT_EQ(read_file(s.dir().file("BIG.ZIP")), before);
     EXPECT_EQ(temporary_files(), std::vector<std::string>{});
 }
+
+// Without the form, the percentage goes to standard error when that is a
+// terminal, each over the last; an ending signal stops the packing there
+// too, and ends the run by it.
+TEST_F(SharedFilesE2E, SheetRunShowsProgressOnATerminalAndAnEndingSignalStopsIt) {
+    ASSERT_TRUE(write_file(s.dir().file("BIG.HLA"), slow_to_pack(64u << 20)));
+    pty_terminal& t = s.start({"--sheet", "--zip", "BIG.HLA"});
+    ASSERT_TRUE(t.wait_for([&] {
+        for (int row = 1; row <= t.rows(); ++row)
+            if (t.text(1, row, 20) == "Packing ZIP file ...") return true;
+        return false;
+    }, 20000)) << t.dump();
+    t.signal(SIGTERM);
+    ASSERT_TRUE(t.wait_exit(10000)) << t.dump();
+    EXPECT_EQ(t.exit_signal(), SIGTERM);
+    EXPECT_FALSE(file_exists(s.dir().file("BIG.ZIP")));
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+}
