@@ -363,7 +363,8 @@ std::string duration_text(unsigned ms) {
 // Writes the entries into the archive at disk, taking turns with other runs
 // that update it. Empty when done, else why not.
 std::string update_archive(const std::string& disk, std::vector<entry>& entries, const archive_options& options) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.lock_wait_ms);
+    const auto wait = std::chrono::milliseconds(options.lock_wait_ms);
+    auto deadline = std::chrono::steady_clock::now() + wait;
     unsigned pause = 1;
     for (bool first = true;; first = false) {
         // Every try after the first is for another run: the archive was
@@ -415,7 +416,11 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
         switch (write_archive(a, entries, options, why)) {
             case attempt::done: return {};
             case attempt::failed: return why;
-            case attempt::again: break;
+            case attempt::again:
+                // The wait for the new archive's turn starts now, however
+                // long this packing took.
+                deadline = std::chrono::steady_clock::now() + wait;
+                break;
         }
     }
 }
