@@ -643,6 +643,33 @@ TEST_F(ZipHotlap, AnArchiveAnotherRunHoldsIsWaitedForThenReported) {
     EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "second");
 }
 
+// An archive that another run makes at the name while this one packs a
+// new one is not overwritten: the run starts again from that archive, and
+// both runs' entries stay.
+TEST_F(ZipHotlap, AnArchiveMadeMeanwhileIsAddedToNotReplaced) {
+    hotlap("LAP.HLA", "LAP.HLA", noise(1 << 20));
+    sheet = make_sheet(form);
+    bool made = false;
+    archive_options options;
+    options.progress_after_ms = 0;
+    options.progress = [&](int percent) {
+        if (percent < 0 || made) return;
+        made = true;
+        int error = 0;
+        zip_t* other = zip_open("LAP.ZIP", ZIP_CREATE | ZIP_EXCL, &error);
+        ASSERT_NE(other, nullptr);
+        zip_source_t* src = zip_source_buffer(other, "theirs", 6, 0);
+        ASSERT_GE(zip_file_add(other, "OTHER.TXT", src, 0), 0);
+        ASSERT_EQ(zip_close(other), 0);
+    };
+    const step_result z = zip_hotlap(form, sheet, options);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(z.ok) << z.reason;
+    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
+    EXPECT_EQ(extracted("LAP.ZIP", "OTHER.TXT"), "theirs");
+    EXPECT_TRUE(temporary_names("LAP.ZIP").empty());
+}
+
 // The new archive is written under a temporary name of the program's own
 // beside the old one; those that runs killed part way left are removed by
 // the next run that writes the archive, those of running ones are not.
