@@ -27,6 +27,7 @@ struct archive_options {
 // read as it is packed from the file opened and checked once: the hotlap
 // when it is a regular file; the sheet only when it is the very file the
 // writer wrote (no symbolic link followed, the same identity).
+// A hotlap name that cannot be a lap's (lap_name_refusal) makes no archive.
 //
 // All or nothing: done, with detail listing the entries, "GP2MON.HLA,
 // GP2MON.HTA", when both went in. Otherwise no archive is made and an old
