@@ -565,12 +565,11 @@ void show_left_out(size_t control_names) {
     else
         std::snprintf(note, sizeof note, "Not listed: %zu files with control characters in their names",
                       control_names);
-    textattr(attr_note_bar);
-    gotoxy(1, note_row);
-    cprintf("%-*s", screen_cols - 1, "");
-    textattr(attr_note);
-    gotoxy(2, note_row);
-    cprintf("%.78s", note);
+    // Put as cells: the last cell of the screen, written, would scroll it.
+    cell_canvas bar(1, note_row, screen_cols, 1);
+    bar.fill(1, screen_cols, note_row, ' ', attr_note_bar);
+    bar.put(2, note_row, note, attr_note);
+    puttext(1, note_row, screen_cols, note_row, bar.cells.data());
 }
 
 }  // namespace

@@ -860,3 +860,46 @@ TEST(FileSelector, WideBoxScrollsPagesAndFindsAsTheNarrowOne) {
         expect_closed(before);
     }
 }
+
+// Files left out for control characters in their names are counted on the
+// key-help bar while the list is open, and the bar is put back after.
+TEST(FileSelector, FilesWithControlCharactersAreLeftOutAndCounted) {
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        const char* note;  // on row 25 from column 2, or empty for none
+        bool no_files;
+    } cases[] = {
+        {"none", {"LAP.HLA"}, "", false},
+        {"one", {"LAP.HLA", "esc\x1b]0;x\a.HLA"}, "Not listed: 1 file with control characters in its name", false},
+        {"all of them", {"tab\t.HLA", "del\x7f.HLA"}, "Not listed: 2 files with control characters in their names",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_folder d;
+        for (const std::string& n : c.names) d.file(n);
+        headless_console con;
+        paint_background();
+        const std::vector<cell> before = whole_screen();
+        shots s(con);
+        con.keys().push(key_enter);
+        char dest[80] = "";
+        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), c.no_files ? 0 : 1);
+        ASSERT_EQ(s.at.size(), 1u);
+        const std::string note = c.note;
+        if (note.empty()) {
+            for (int col = 1; col <= 80; ++col) EXPECT_EQ(cell_of(s.at[0], col, 25), before[size_t(24 * 80 + col - 1)]);
+        } else {
+            EXPECT_EQ(cell_of(s.at[0], 1, 25), (cell{' ', 112}));
+            for (int col = 2; col <= 80; ++col) {
+                const size_t i = size_t(col - 2);
+                const cell want = i < note.size() ? cell{uint8_t(note[i]), 116} : cell{' ', 112};
+                EXPECT_EQ(cell_of(s.at[0], col, 25), want) << col;
+            }
+        }
+        EXPECT_EQ(line_text(s.at[0], 11).substr(1, c.no_files ? 9 : 7), c.no_files ? "No Files." : "LAP.HLA");
+        EXPECT_STREQ(dest, c.no_files ? "" : "LAP.HLA");
+        expect_closed(before);
+    }
+}
