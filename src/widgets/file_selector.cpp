@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -559,16 +558,13 @@ namespace {
 
 // The note on the key-help bar while files are left out of the list.
 void show_left_out(size_t control_names) {
-    char note[96];
-    if (control_names == 1)
-        std::snprintf(note, sizeof note, "Not listed: 1 file with control characters in its name");
-    else
-        std::snprintf(note, sizeof note, "Not listed: %zu files with control characters in their names",
-                      control_names);
+    const std::string note =
+        control_names == 1 ? std::string("Not listed: 1 file with control characters in its name")
+                           : "Not listed: " + std::to_string(control_names) + " files with control characters in their names";
     // Put as cells: the last cell of the screen, written, would scroll it.
     cell_canvas bar(1, note_row, screen_cols, 1);
     bar.fill(1, screen_cols, note_row, ' ', attr_note_bar);
-    bar.put(2, note_row, note, attr_note);
+    bar.put(2, note_row, note.c_str(), attr_note);
     puttext(1, note_row, screen_cols, note_row, bar.cells.data());
 }
 

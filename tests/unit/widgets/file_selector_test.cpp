@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,6 +219,30 @@ TEST(FileSelector, ListIsInNameOrder) {
     file_list none = load_file_list(d.pattern("*.XYZ").c_str());
     EXPECT_EQ(none.count(), 0);
     EXPECT_EQ(file_list().count(), -1);
+}
+
+// Many names alike in their starts, equal but for letter case, or the
+// start of one another: the list's own sort gives the order of
+// compare_names, names equal but for case in byte order.
+TEST(FileSelector, ManyNamesAlikeSortAsCompareNamesOrders) {
+    scratch_folder d;
+    std::mt19937 rng(2718);
+    const char alphabet[] = "aAbB_.1~";
+    std::set<std::string> made;
+    while (made.size() < 400) {
+        std::string name = "GP2";
+        for (int k = int(rng() % 7); k > 0; --k) name += alphabet[rng() % (sizeof alphabet - 1)];
+        made.insert(name + ".HL" + char('A' + rng() % 3));
+    }
+    for (const std::string& n : made) d.file(n);
+    std::vector<std::string> want(made.begin(), made.end());
+    std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+        const int c = compare_names(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
+    file_list list = load_file_list(d.pattern().c_str());
+    ASSERT_EQ(list.count(), int32_t(want.size()));
+    for (int32_t i = 0; i < list.count(); ++i) ASSERT_EQ(list[i], want[size_t(i)]) << i;
 }
 
 TEST(FileSelector, NoFilesIsClosedByAnyOneKey) {
