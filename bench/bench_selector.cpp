@@ -570,9 +570,9 @@ int main(int argc, char** argv) {
         }
         const double time_ratio = median(ms) / median(floor);
         const double memory_ratio = double(median(peak)) * 1024.0 / double(f.name_bytes);
-        std::printf("%9d %9zu %9.2f ms %9.2f ms %6.2fx %9.1f MB %8.1f MB %7.1f MiB %5.2fx\n", f.files,
-                    f.names.size(), median(ms), median(floor), time_ratio, double(f.name_bytes) / 1e6,
-                    double(median(heap)) / 1e6, double(median(peak)) / 1024.0, memory_ratio);
+        std::printf("%9d %9zu %9.2f ms %9.2f ms %6.2fx %8.1f kB %8.1f kB %7.0f KiB %5.2fx\n", f.files,
+                    f.names.size(), median(ms), median(floor), time_ratio, double(f.name_bytes) / 1e3,
+                    double(median(heap)) / 1e3, double(median(peak)), memory_ratio);
         if (f.files == 1000000) {
             std::printf("%9s goals: time <= 1.20x the floor (%s), peak <= 1.50x the names' bytes (%s)\n", "",
                         time_ratio <= 1.2 ? "met" : "NOT MET", memory_ratio <= 1.5 ? "met" : "NOT MET");
