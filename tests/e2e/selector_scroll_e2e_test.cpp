@@ -273,6 +273,8 @@ const margin_answer margin_answers[] = {
 // spans columns 23 to 80.
 enum class name_widths { narrow, wide };
 
+std::ostream& operator<<(std::ostream& os, name_widths w) { return os << (w == name_widths::wide ? "wide" : "narrow"); }
+
 class SelectorScrollE2E : public ::testing::TestWithParam<std::tuple<margin_answer, name_widths>> {};
 
 // Margin mode turned on, or margins set: "Esc [ n ; n s".
