@@ -502,7 +502,9 @@ TEST(FileSelector, NamesLongerThanTheWidestLineStayApart) {
     for (int32_t i = 0; i < list.count(); ++i) {
         const std::string form = list.shown(i);
         EXPECT_LE(form.size(), widest_list_name) << list[i];
-        if (std::string(list[i]).size() == 72) EXPECT_EQ(form, list[i]);
+        if (std::string(list[i]).size() == 72) {
+            EXPECT_EQ(form, list[i]);
+        }
         forms.insert(form);
     }
     EXPECT_EQ(forms.size(), 4u);
@@ -880,7 +882,9 @@ TEST(FileSelector, WideBoxScrollsPagesAndFindsAsTheNarrowOne) {
             for (int col = b.left; col <= b.right; ++col) {
                 const bool moving = row >= 11 && row <= 22 && col >= b.list_col() && col <= b.list_right();
                 const bool track = col == b.bar_col() && row >= 12 && row <= 21;
-                if (!moving && !track) EXPECT_EQ(cell_of(got, col, row), cell_of(s.at[0], col, row)) << col << "," << row;
+                if (!moving && !track) {
+                    EXPECT_EQ(cell_of(got, col, row), cell_of(s.at[0], col, row)) << col << "," << row;
+                }
             }
         expect_closed(before);
     }
