@@ -579,7 +579,8 @@ int main(int argc, char** argv) {
         }
         if (f.files == 100000) {
             const bool ok = check_large_list(f);
-            std::printf("%9s the list checked whole: %s\n", "", ok ? "in order, scrolled, put back, released" : "WRONG");
+            std::printf("%9s the list checked whole: %s\n", "",
+                        ok ? "in order, scrolled, put back, released" : "WRONG");
             if (!ok) rc = 1;
         }
     }

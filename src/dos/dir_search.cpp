@@ -181,11 +181,13 @@ int findfirst(const char* pattern, search_block* block, int /*attrib*/) {
             return -1;
         }
     } catch (const std::bad_alloc&) {
-        // Short of memory: the search gives the names it could keep.
+        // Short of memory before the folder was read: no names. (Short of
+        // it while they are kept, the search gives those it could keep.)
     }
     block->next = 0;
     return findnext(block);
 }
+
 int findnext(search_block* block) {
     if (block->next < block->names.size()) {
         std::string& name = block->names[block->next++];

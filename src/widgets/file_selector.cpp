@@ -347,9 +347,9 @@ void file_list::store(const char* name, size_t len) {
 
 // The handles of the stored names, in the order they were read. Short of
 // memory for them, the names of the last blocks go, half at a time.
-bool file_list::index_names() {
+void file_list::index_names() {
     for (;;) {
-        if (count_ == 0) return true;
+        if (count_ == 0) return;
         try {
             order_.reset(new uint32_t[size_t(count_)]);
             break;
@@ -370,7 +370,6 @@ bool file_list::index_names() {
     for (size_t b = 0; b < blocks_.size(); ++b)
         for (uint32_t at = 0; at < block_used_[b]; at += uint32_t(std::strlen(blocks_[b].get() + at) + 1))
             order_[k++] = uint32_t(b << block_bits) | at;
-    return true;
 }
 
 void file_list::sort_names() {
@@ -558,9 +557,9 @@ namespace {
 
 // The note on the key-help bar while files are left out of the list.
 void show_left_out(size_t control_names) {
-    const std::string note =
-        control_names == 1 ? std::string("Not listed: 1 file with control characters in its name")
-                           : "Not listed: " + std::to_string(control_names) + " files with control characters in their names";
+    const std::string note = control_names == 1 ? std::string("Not listed: 1 file with control characters in its name")
+                                                : "Not listed: " + std::to_string(control_names) +
+                                                      " files with control characters in their names";
     // Put as cells: the last cell of the screen, written, would scroll it.
     cell_canvas bar(1, note_row, screen_cols, 1);
     bar.fill(1, screen_cols, note_row, ' ', attr_note_bar);

@@ -41,7 +41,7 @@ struct selector_box {
     int name_cells = int(list_name_cells);
 
     int cols() const { return right - left + 1; }
-    int list_col() const { return left + 3; }            // a line's leading blank
+    int list_col() const { return left + 3; }                 // a line's leading blank
     int list_right() const { return left + name_cells + 4; }  // the rectangle that scrolls ends here
     int bar_col() const { return right - 2; }
 };
@@ -82,7 +82,7 @@ private:
     friend file_list load_file_list(const char* pattern, size_t longest);
     friend int16_t free_file_list(file_list& list);
     void store(const char* name, size_t len);
-    bool index_names();
+    void index_names();
     void sort_names();
     void choose_cuts();
     const char* at(uint32_t handle) const { return blocks_[handle >> block_bits].get() + (handle & block_mask); }

@@ -134,8 +134,10 @@ TEST(SelectorE2E, GameNamedLapsArePickedByTheirRow) {
     // Everything under the box is back; only the field shows the pick.
     const cells after = t.block(1, 1, 80, 25);
     for (int row = 8; row <= 24; ++row)
-        for (int col = 29; col <= 69; ++col)
-            EXPECT_EQ(after[size_t((row - 1) * 80 + col - 1)], before[size_t((row - 1) * 80 + col - 1)]) << col << "," << row;
+        for (int col = 29; col <= 69; ++col) {
+            const size_t i = size_t((row - 1) * 80 + col - 1);
+            EXPECT_EQ(after[i], before[i]) << col << "," << row;
+        }
 
     // Its lap time, and its Pitcard.
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();

@@ -339,8 +339,8 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         EXPECT_EQ(t.cursor_col(), 25);
     }
     t.send(key_bytes::f2);
-    ASSERT_TRUE(wait_settled(t, [&] { return t.block(list_left, 11, list_right, 22) == expected_list(names, 0, 0, b); }))
-        << t.dump();
+    const cells opened = expected_list(names, 0, 0, b);
+    ASSERT_TRUE(wait_settled(t, [&] { return t.block(list_left, 11, list_right, 22) == opened; })) << t.dump();
     const cells box_open = t.block(1, 1, 80, 25);
 
     // Outside the list and the scroll bar's track, nothing changes: the box
@@ -393,7 +393,8 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     EXPECT_EQ(sends_margins(t.output()), answer.margins);
     if (answer.margins) {
         // The margins are the list's own columns, wherever the box stands.
-        const std::string margins = "\x1b[?69h\x1b[" + std::to_string(list_left) + ";" + std::to_string(list_right) + "s";
+        const std::string margins =
+            "\x1b[?69h\x1b[" + std::to_string(list_left) + ";" + std::to_string(list_right) + "s";
         EXPECT_NE(t.output().find(margins), std::string::npos) << (wide ? "wide box" : "narrow box");
     }
 
