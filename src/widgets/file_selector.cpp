@@ -259,11 +259,12 @@ struct list_view {
 };
 
 // Sorts handles[0..n), all equal before byte d, by name_before: a
-// three-way radix quicksort on the folded bytes, so each pass reads a
-// name's byte at d once, where a comparison sort would fold the same
-// leading bytes again in every comparison.
+// three-way radix quicksort on the folded bytes. keys[i] holds the folded
+// byte d of handles[i] (keyed says whether it is there already): each
+// name's byte at a depth is folded once, and the partitions run over
+// those bytes in a row rather than over the names.
 template <class name_of>
-void sort_from(uint32_t* handles, size_t n, size_t d, const name_of& name) {
+void sort_from(uint32_t* handles, uint8_t* keys, size_t n, size_t d, bool keyed, const name_of& name) {
     for (;;) {
         if (n < 16) {
             for (size_t i = 1; i < n; ++i)
@@ -271,37 +272,43 @@ void sort_from(uint32_t* handles, size_t n, size_t d, const name_of& name) {
                     std::swap(handles[j], handles[j - 1]);
             return;
         }
-        auto key = [&](size_t i) { return fold[uint8_t(name(handles[i])[d])]; };
+        if (!keyed)
+            for (size_t i = 0; i < n; ++i) keys[i] = fold[uint8_t(name(handles[i])[d])];
         // The median of three as the pivot, so a sorted folder splits evenly.
-        const uint8_t a = key(0), b = key(n / 2), c = key(n - 1);
+        const uint8_t a = keys[0], b = keys[n / 2], c = keys[n - 1];
         const uint8_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
         size_t lt = 0, i = 0, gt = n;
+        auto swap = [&](size_t x, size_t y) {
+            std::swap(handles[x], handles[y]);
+            std::swap(keys[x], keys[y]);
+        };
         while (i < gt) {
-            const uint8_t k = key(i);
-            if (k < pivot)
-                std::swap(handles[lt++], handles[i++]);
-            else if (k > pivot)
-                std::swap(handles[i], handles[--gt]);
+            if (keys[i] < pivot)
+                swap(lt++, i++);
+            else if (keys[i] > pivot)
+                swap(i, --gt);
             else
                 ++i;
         }
+        // Names equal to their ends are in order by the tie rule alone.
+        if (pivot == 0)
+            std::sort(handles + lt, handles + gt,
+                      [&](uint32_t x, uint32_t y) { return std::strcmp(name(x), name(y)) < 0; });
         // The two smaller parts by recursion, the largest in this loop:
         // each call has at most half the names, so the stack stays shallow.
         struct part {
-            uint32_t* at;
-            size_t n, d;
+            size_t at, n, d;
+            bool keyed;
         };
-        part parts[3] = {{handles, lt, d}, {handles + lt, gt - lt, d + 1}, {handles + gt, n - gt, d}};
-        if (pivot == 0) parts[1].n = 0;  // names equal to their ends: in order already by the tie rule below
-        if (pivot == 0 && gt - lt > 1)
-            std::sort(handles + lt, handles + gt,
-                      [&](uint32_t x, uint32_t y) { return std::strcmp(name(x), name(y)) < 0; });
+        part parts[3] = {{0, lt, d, true}, {lt, pivot == 0 ? 0 : gt - lt, d + 1, false}, {gt, n - gt, d, true}};
         std::sort(std::begin(parts), std::end(parts), [](const part& x, const part& y) { return x.n < y.n; });
-        sort_from(parts[0].at, parts[0].n, parts[0].d, name);
-        sort_from(parts[1].at, parts[1].n, parts[1].d, name);
-        handles = parts[2].at;
+        for (const part& p : {parts[0], parts[1]})
+            sort_from(handles + p.at, keys + p.at, p.n, p.d, p.keyed, name);
+        handles += parts[2].at;
+        keys += parts[2].at;
         n = parts[2].n;
         d = parts[2].d;
+        keyed = parts[2].keyed;
     }
 }
 
@@ -373,7 +380,15 @@ void file_list::index_names() {
 }
 
 void file_list::sort_names() {
-    sort_from(order_.get(), size_t(count_), 0, [this](uint32_t h) { return at(h); });
+    const auto name = [this](uint32_t h) { return at(h); };
+    try {
+        std::unique_ptr<uint8_t[]> keys(new uint8_t[size_t(count_)]);  // a byte a name
+        sort_from(order_.get(), keys.get(), size_t(count_), 0, false, name);
+    } catch (const std::bad_alloc&) {
+        // No room for the folded bytes: compare the names themselves.
+        std::sort(order_.get(), order_.get() + count_,
+                  [&](uint32_t x, uint32_t y) { return name_before(name(x), name(y)); });
+    }
 }
 
 // A name longer than the widest line is shown with a '~' for the
