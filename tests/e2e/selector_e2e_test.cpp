@@ -100,8 +100,8 @@ TEST(SelectorE2E, NoFilesClosesOnAnArrowKeyAndPutsTheScreenBack) {
 }
 
 // Laps named as the game names them differ only in their digits: each is
-// shown whole in a box grown to the longest name, and the one picked by its
-// row is the lap the Pitcard is written for.
+// shown whole in a box grown to the longest name, the one picked by its row
+// is the one in the field, and the screen under the box comes back.
 TEST(SelectorE2E, GameNamedLapsArePickedByTheirRow) {
     pitcard_session s;
     ASSERT_TRUE(s.ready());
@@ -139,13 +139,8 @@ TEST(SelectorE2E, GameNamedLapsArePickedByTheirRow) {
             EXPECT_EQ(after[i], before[i]) << col << "," << row;
         }
 
-    // Its lap time, and its Pitcard.
+    // (Its lap time and Pitcard: NamesE2E.AFolderOfGameNamedLapsPicksTheIntendedLapByItsRow.)
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
     EXPECT_EQ(t.text(25, 8, 8), "1:24.456");
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(t.wait_exit()) << t.dump();
-    EXPECT_TRUE(std::filesystem::exists(s.dir().file("GP2MON1_24_456.HTD")));
-    EXPECT_FALSE(std::filesystem::exists(s.dir().file("GP2MON1_23_456.HTD")));
+    ASSERT_TRUE(finish_run(t)) << t.dump();
 }
