@@ -25,6 +25,10 @@ process_view look_at_process(int pid, const std::string& proc) {
     std::ifstream statm(folder + "/statm");
     if (!(statm >> v.size_pages)) v.size_pages = -1;
 
+    std::ifstream status(folder + "/status");
+    while (status >> name)
+        if (name == "VmHWM:" && !(status >> v.peak_resident_kb)) v.peak_resident_kb = -1;
+
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink(folder + "/exe", ec);
     if (!ec) v.program = exe.string();

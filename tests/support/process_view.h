@@ -9,6 +9,7 @@ struct process_view {
     char state = 0;         // the scheduler's letter: 'R' running, 'S' asleep, 'Z' ended ...
     long read_chars = -1;   // bytes it has read so far (rchar), -1 when not told
     long size_pages = -1;   // its address space, in pages, -1 when not told
+    long peak_resident_kb = -1;  // the most memory it has held (VmHWM), -1 when not told
     std::string program;    // the file it runs, empty when not told
 };
 
