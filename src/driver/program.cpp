@@ -8,10 +8,12 @@
 #include "driver/help_box.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
+#include "platform/platform.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
 
 const char* const closing_message = "Thank you for using the Pitcard Creator";
+const char* const close_window_prompt = "\nPress any key to close this window.";
 
 namespace {
 
@@ -31,8 +33,10 @@ step_result start_record(form_record& form, const form_names& names, const std::
     // always found through the full path.
     // The record holds code page 437; a path without that form is kept as
     // its bytes, since nothing reads this copy back.
+    // It is shown as the system shows paths.
+    const std::string disk = platform::shown_path(settings_path);
     std::string shown;
-    if (!utf8_to_cp437(settings_path, shown)) shown = settings_path;
+    if (!utf8_to_cp437(disk, shown)) shown = disk;
     copy_text(form.settings_path, shown.c_str());
     step_result loaded = load_settings(settings_path, form);
     if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());

@@ -177,6 +177,42 @@ constexpr bool paths_have_drives = true;
 constexpr bool paths_have_drives = false;
 #endif
 
+// Whose ways the texts for the user follow: those of POSIX systems (`/`
+// between folders, the XDG settings folder, a POSIX shell's loop) or of
+// Windows (`\` between folders, %APPDATA%, a loop that cmd runs).
+enum class user_conventions { posix, windows };
+#ifdef _WIN32
+constexpr user_conventions conventions = user_conventions::windows;
+#else
+constexpr user_conventions conventions = user_conventions::posix;
+#endif
+
+// A path as the users of those conventions write it. The program takes `\`
+// and `/` alike and keeps `/` inside; Windows shows `\` between folders, so
+// there every `/` becomes `\`. Unchanged on POSIX.
+std::string shown_path(const std::string& path, user_conventions as = conventions);
+
+// ---- The console window --------------------------------------------------
+// Started from Explorer (double-clicked, or a file dropped on its icon) a
+// console program gets a console window made for it alone, which closes the
+// moment the program ends; started from a shell, it shares the shell's
+// console, which stays.
+
+// Whether a console was made for one process alone: the ids of the
+// processes attached to it (the system's list) are own_id and no other. An
+// empty list (no console) is false.
+bool console_made_for(const std::vector<unsigned long>& attached, unsigned long own_id);
+
+// Whether this process's console was made for it alone, now (Windows:
+// GetConsoleProcessList). False on POSIX, where a terminal is never the
+// program's own.
+bool console_is_own();
+
+// Waits for a key pressed on the console, whatever standard input is; at
+// once when there is no console to read. Keys pressed before the call, and
+// Shift, Ctrl, Alt and the lock keys on their own, do not count.
+void wait_for_key();
+
 // Holds back every signal whose default action ends the program, the
 // real-time ones included (not the faults a program's own instructions
 // raise: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP), for the guard's life, so that a file being replaced is never left half done and

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/platform.h"
+#include "platform/system_errors.h"
 
 namespace platform {
 
@@ -40,6 +42,8 @@ int open_error(const std::string& path, int error) {
 }
 
 }  // namespace
+
+std::string system_error_text(int error) { return std::strerror(error); }
 
 int identity_of(const std::string& path, file_id& out) {
     out = file_id{};

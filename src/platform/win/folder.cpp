@@ -29,7 +29,7 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out) {
     out.clear();
     // "C:" is the current folder of drive C, "C:/" its root: the wildcard
     // goes straight after a drive or a separator.
-    std::wstring folder = win::wide(path.empty() ? std::string(".") : path);
+    std::wstring folder = win::wide_path(path.empty() ? std::string(".") : path);
     const wchar_t last = folder.back();
     if (last != L'/' && last != L'\\' && last != L':') folder += L'\\';
     WIN32_FIND_DATAW found;

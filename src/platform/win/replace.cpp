@@ -17,6 +17,7 @@ namespace replace_parts {
 namespace {
 
 using win::wide;
+using win::wide_path;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -68,9 +69,9 @@ bool running(long pid) {
 // link stays as it is. 0 or the error number.
 int follow_links(const std::string& path, std::string& target) {
     target = path;
-    const DWORD a = GetFileAttributesW(wide(path).c_str());
+    const DWORD a = GetFileAttributesW(wide_path(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
-    HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(wide_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return win::last_error();  // a dangling link: nothing to replace through it
     wchar_t buf[32768];
@@ -105,7 +106,8 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
 replace_result replace_resolved(const std::string& target, const void* data, size_t n,
                                 const replace_options& options) {
     using win::wide;
-    const DWORD a = GetFileAttributesW(wide(target).c_str());
+    using win::wide_path;
+    const DWORD a = GetFileAttributesW(wide_path(target).c_str());
     const bool exists = a != INVALID_FILE_ATTRIBUTES;
     if (!exists) {
         const DWORD e = GetLastError();
@@ -125,7 +127,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string name = prefix + std::to_string(attempt);
         // Shared for deleting: the move may take the name while it is open.
-        HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        HANDLE h = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD e = GetLastError();
@@ -137,11 +139,11 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         }
         file_id id;
         if (int e = fill(h, data, n, id)) {
-            DeleteFileW(wide(name).c_str());
+            DeleteFileW(wide_path(name).c_str());
             return failed(target, e);  // the disk said no: the old file stays
         }
         if (int e = rename_file(name, target)) {
-            DeleteFileW(wide(name).c_str());
+            DeleteFileW(wide_path(name).c_str());
             return failed(target, e);
         }
         return succeeded(target, false, id);
@@ -154,6 +156,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 int make_folders(const std::string& path, unsigned /*mode*/) {
     using replace_parts::is_separator;
     using win::wide;
+    using win::wide_path;
     if (path.empty()) return ENOENT;
     // Each level from the top; a drive ("C:") and the ones already there
     // are passed by.
@@ -161,9 +164,9 @@ int make_folders(const std::string& path, unsigned /*mode*/) {
         at = path.find_first_of("/\\", at);
         const std::string level = path.substr(0, at);
         const bool drive = level.size() == 2 && level[1] == ':';
-        if (!level.empty() && !drive && !is_separator(level.back()) && !CreateDirectoryW(wide(level).c_str(), nullptr)) {
+        if (!level.empty() && !drive && !is_separator(level.back()) && !CreateDirectoryW(wide_path(level).c_str(), nullptr)) {
             const DWORD e = GetLastError();
-            const DWORD a = GetFileAttributesW(wide(level).c_str());
+            const DWORD a = GetFileAttributesW(wide_path(level).c_str());
             if (e != ERROR_ALREADY_EXISTS || a == INVALID_FILE_ATTRIBUTES) return win::errno_of(e);
             if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
         }
