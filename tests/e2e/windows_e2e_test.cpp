@@ -336,3 +336,22 @@ TEST(WindowsBuild, APitcardIsWrittenInAFolderNearThePathLimitUnderWine) {
     EXPECT_EQ(read_file(deep + "/GP2MON.HTA").rfind("Grand Prix 2 - Pitcard for GP2MON.HLA\r\n", 0), 0u);
     EXPECT_GT(2 + deep.size() + std::string("/GP2MON.HTA.new-").size() + 4, 260u);
 }
+
+TEST(WindowsBuild, TheLoopOfTheUsageRunsInABatchFileUnderWine) {
+    // The usage's loop for cmd, with %%f as a batch file needs it.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(make_folder(dir.file("LAPS")));
+    for (const char* lap : {"LAPS/GP2MON1_23_456.HLD", "LAPS/GP2BRA1_18_532.HLA"})
+        ASSERT_TRUE(write_file(dir.file(lap), std::string(300, 'h')));
+    ASSERT_TRUE(write_file(dir.file("LAPS.BAT"), "@for %%f in (LAPS\\*.HL?) do @pitcard --sheet \"%%f\"\r\n"));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args = {"cmd", "/c", "LAPS.BAT"};
+    const plain_run run = run_without_terminal(opt);
+    EXPECT_EQ(run.exit_code(), 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2MON1_23_456.HTD\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2BRA1_18_532.HTA\r\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(file_exists(dir.file("LAPS/GP2MON1_23_456.HTD")));
+    EXPECT_TRUE(file_exists(dir.file("LAPS/GP2BRA1_18_532.HTA")));
+}
