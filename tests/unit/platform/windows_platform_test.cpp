@@ -260,6 +260,18 @@ TEST(WindowsPaths, LongPathsGoBehindTheLongPathPrefix) {
     EXPECT_EQ(wide_path(share), L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'd') + L"\\LAP.HTA");
 }
 
+TEST_F(WindowsFiles, AHotlapNamedWithTheLongPathPrefixGetsItsPitcard) {
+    write_file(dir.at("LAP.HLA"), std::string(300, 'h'));
+    wchar_t full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameW(L"LAP.HLA", MAX_PATH, full, nullptr), 0u);
+    const std::string prefixed = "\\\\?\\" + platform::win::narrow(full);
+    ASSERT_LE(prefixed.size(), 79u) << prefixed;
+    form_record form = default_form();
+    copy_text(form.hotlap_file, prefixed.c_str());
+    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_EQ(read_file(dir.at("LAP.HTA")).rfind("Grand Prix 2 - Pitcard for LAP.HLA\r\n", 0), 0u);
+}
+
 TEST_F(WindowsFiles, APitcardWhosePathFitsIsWrittenInAFolderNearTheLimit) {
     // Folders to 240 characters, the Pitcard's path to 252: the temporary
     // name beside it (".new-", the process id, an attempt number) passes 260.
