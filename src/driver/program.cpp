@@ -31,9 +31,9 @@ step_result start_record(form_record& form, const form_names& names, const std::
     form = default_form();
     // The record keeps a copy of the path (cut to its field); the file is
     // always found through the full path.
-    // The record holds code page 437; a path without that form is kept as
-    // its bytes, since nothing reads this copy back.
-    // It is shown as the system shows paths.
+    // The record holds code page 437, the path written as the system shows
+    // paths (on Windows with backslashes); a path without that form is kept as its
+    // bytes, since nothing reads this copy back.
     const std::string disk = platform::shown_path(settings_path);
     std::string shown;
     if (!utf8_to_cp437(disk, shown)) shown = disk;
