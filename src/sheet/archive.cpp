@@ -170,10 +170,11 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet) {
     std::vector<entry> entries;
     std::vector<std::string> left_out;
     entry e;
+    // The reasons name the files as the system shows paths.
     if (const std::string why = read_entry(hotlap, at.id, nullptr, e); why.empty())
         entries.push_back(std::move(e));
     else
-        left_out.push_back("hotlap " + hotlap + " left out: " + why);
+        left_out.push_back("hotlap " + platform::shown_path(hotlap) + " left out: " + why);
 
     // Only a sheet written in this cycle, and only that very file: never one
     // left from before, a file planted at its name, or the setup file.
@@ -181,14 +182,14 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet) {
     if (sheet.sheet_path.empty()) {
         left_out.push_back("no Pitcard");
     } else if (!sheet.written) {
-        left_out.push_back("Pitcard " + sheet.sheet_path + " left out: not written");
+        left_out.push_back("Pitcard " + platform::shown_path(sheet.sheet_path) + " left out: not written");
     } else if (entry_name(sheet.sheet_path) == entry_name(hotlap)) {
         // A sheet of the hotlap's own name would only replace its entry.
-        left_out.push_back("Pitcard " + sheet.sheet_path + " left out: the hotlap's name");
+        left_out.push_back("Pitcard " + platform::shown_path(sheet.sheet_path) + " left out: the hotlap's name");
     } else if (const std::string why = read_entry(sheet.sheet_path, at.id, &sheet.id, e); why.empty()) {
         entries.push_back(std::move(e));
     } else {
-        left_out.push_back("Pitcard " + sheet.sheet_path + " left out: " + why);
+        left_out.push_back("Pitcard " + platform::shown_path(sheet.sheet_path) + " left out: " + why);
     }
 
     if (entries.empty()) return step_result::failed(name, joined(left_out, "; "));

@@ -266,7 +266,8 @@ TEST_F(ProgramCycle, SheetOnlyWithTheZipAndWithAFailure) {
     const run_report failed = run_sheet_only({"LAPS/GP2MON.HLA", std::nullopt}, true, cfg());
     ASSERT_EQ(failed.size(), 3u);
     EXPECT_EQ(outcome_line(failed[1], platform::user_conventions::posix),
-              "Pitcard not written: LAPS/GP2MON.HTA: hotlap LAPS/GP2MON.HLA: No such file or directory");
+              "Pitcard not written: LAPS/GP2MON.HTA: hotlap " + platform::shown_path("LAPS/GP2MON.HLA") +
+                  ": No such file or directory");
     EXPECT_FALSE(failed[2].result.ok);  // the ZIP step follows whatever became of the sheet
     EXPECT_EQ(exit_status(failed), 1);
 }
