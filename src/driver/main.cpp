@@ -114,9 +114,7 @@ int main(int argc, char** argv) {
     // it: its lines stay until the player has read them.
     if (platform::console_is_own()) {
         std::fflush(stderr);
-        std::fputs(close_window_prompt, stdout);
-        std::fflush(stdout);
-        platform::wait_for_key();
+        platform::wait_for_key(close_window_prompt);
     }
     return status;
 }

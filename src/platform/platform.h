@@ -213,10 +213,11 @@ bool console_made_for(const std::vector<unsigned long>& attached, unsigned long 
 // program's own.
 bool console_is_own();
 
-// Waits for a key pressed on the console, whatever standard input is; at
-// once when there is no console to read. Keys pressed before the call, and
-// Shift, Ctrl, Alt and the lock keys on their own, do not count.
-void wait_for_key();
+// Drops the keys pressed so far, writes prompt on standard output and
+// waits for a key pressed on the console, whatever standard input is; at
+// once when there is no console to read. Shift, Ctrl, Alt and the lock keys
+// on their own do not count.
+void wait_for_key(const char* prompt);
 
 // Holds back every signal whose default action ends the program, the
 // real-time ones included (not the faults a program's own instructions

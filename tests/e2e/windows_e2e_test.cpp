@@ -50,11 +50,16 @@ constexpr std::string_view close_prompt = "Press any key to close this window.";
 // A run in a console of its own (wine starts the program straight in the
 // terminal, as Explorer does in a new window): after its lines it says how
 // to close the window and waits for a key, then ends.
-::testing::AssertionResult closes_on_a_key(pty_terminal& t) {
-    if (!t.wait_for([&] { return row_of(t, close_prompt) > 0; }, 60000))
+// still_there: first make sure it is still running a moment after the
+// prompt (a program that did not wait would be gone by then).
+::testing::AssertionResult closes_on_a_key(pty_terminal& t, bool still_there = false) {
+    // wine's console reads keys in raw mode only: one typed before would wait for a line end.
+    if (!t.wait_for([&] {
+            struct termios m;
+            return row_of(t, close_prompt) > 0 && t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
+        }, 60000))
         return ::testing::AssertionFailure() << "no closing prompt\n" << t.dump();
-    // Still there until a key comes (bounded: the key ends it below).
-    if (t.wait_exit(300)) return ::testing::AssertionFailure() << "ended without a key\n" << t.dump();
+    if (still_there && t.wait_exit(300)) return ::testing::AssertionFailure() << "ended without a key\n" << t.dump();
     t.send("x");
     if (!t.wait_exit(60000)) return ::testing::AssertionFailure() << "a key did not close it\n" << t.dump();
     return ::testing::AssertionSuccess();
@@ -273,7 +278,7 @@ TEST(WindowsBuild, StartedInAConsoleOfItsOwnItsLinesWaitForAKeyUnderWine) {
     opt.args.push_back("--sheet");
     opt.args.push_back("LAPS/GP2MON.HLA");
     pty_terminal t(opt);
-    ASSERT_TRUE(closes_on_a_key(t));
+    ASSERT_TRUE(closes_on_a_key(t, true));
     EXPECT_EQ(t.exit_code(), 0);
     // The outcome as Windows writes the path, above the prompt.
     const int written = row_of(t, "Pitcard written: LAPS\\GP2MON.HTA");

@@ -6,6 +6,6 @@ namespace platform {
 
 bool console_is_own() { return false; }
 
-void wait_for_key() {}
+void wait_for_key(const char*) {}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // (then it closes when the run ends), and the wait for a key before it does.
 #include <windows.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/platform.h"
@@ -33,12 +34,16 @@ bool only_changes_others(WORD key) {
 
 }  // namespace
 
-void wait_for_key() {
+void wait_for_key(const char* prompt) {
     // The console's own input, even where standard input is a file.
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
+    // The keys of the run are not this answer; one pressed once the
+    // prompt is there is.
+    if (in != INVALID_HANDLE_VALUE) FlushConsoleInputBuffer(in);
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
     if (in == INVALID_HANDLE_VALUE) return;
-    FlushConsoleInputBuffer(in);  // the keys of the run are not this answer
     for (;;) {
         INPUT_RECORD record;
         DWORD got = 0;
