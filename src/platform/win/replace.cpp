@@ -153,18 +153,44 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 
 }  // namespace replace_parts
 
+namespace {
+
+// Where a path's first folder that can be made begins: after its root, be
+// it a drive (C: or C:\), a network share (\\server\share\) or either of
+// them behind the long-path prefix (\\?\C:\ or \\?\UNC\server\share\).
+size_t root_length(const std::string& path) {
+    using replace_parts::is_separator;
+    size_t at = 0;
+    // Past n more separators from at: the end of a share's server and name.
+    auto past_parts = [&path](size_t from, int n) {
+        size_t i = from;
+        for (; i < path.size() && n > 0; ++i)
+            if (is_separator(path[i])) --n;
+        return i;
+    };
+    if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && path[2] == '?' && is_separator(path[3])) {
+        at = 4;
+        if (path.compare(at, 4, "UNC\\") == 0 || path.compare(at, 4, "UNC/") == 0) return past_parts(at + 4, 2);
+    } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        return past_parts(2, 2);
+    }
+    if (path.size() >= at + 2 && path[at + 1] == ':') at += 2;
+    while (at < path.size() && is_separator(path[at])) ++at;
+    return at;
+}
+
+}  // namespace
+
 int make_folders(const std::string& path, unsigned /*mode*/) {
     using replace_parts::is_separator;
-    using win::wide;
     using win::wide_path;
     if (path.empty()) return ENOENT;
-    // Each level from the top; a drive ("C:") and the ones already there
-    // are passed by.
-    for (size_t at = 0;; ++at) {
+    // Each level below the root, from the top; the ones already there are
+    // passed by.
+    for (size_t at = root_length(path);; ++at) {
         at = path.find_first_of("/\\", at);
         const std::string level = path.substr(0, at);
-        const bool drive = level.size() == 2 && level[1] == ':';
-        if (!level.empty() && !drive && !is_separator(level.back()) && !CreateDirectoryW(wide_path(level).c_str(), nullptr)) {
+        if (!level.empty() && !is_separator(level.back()) && !CreateDirectoryW(wide_path(level).c_str(), nullptr)) {
             const DWORD e = GetLastError();
             const DWORD a = GetFileAttributesW(wide_path(level).c_str());
             if (e != ERROR_ALREADY_EXISTS || a == INVALID_FILE_ATTRIBUTES) return win::errno_of(e);

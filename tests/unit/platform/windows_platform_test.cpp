@@ -272,6 +272,25 @@ TEST_F(WindowsFiles, AHotlapNamedWithTheLongPathPrefixGetsItsPitcard) {
     EXPECT_EQ(read_file(dir.at("LAP.HTA")).rfind("Grand Prix 2 - Pitcard for LAP.HLA\r\n", 0), 0u);
 }
 
+TEST_F(WindowsFiles, FoldersAreMadeBelowTheRootOfAnyKindOfPath) {
+    wchar_t full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameW(L"made", MAX_PATH, full, nullptr), 0u);
+    const std::string made = platform::win::narrow(full);  // C:\...\made
+    std::string slashed = made;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    // Beside the plain forms, the long-path prefix with either separator,
+    // as the program's own '/' may give it.
+    for (const std::string& path : {made + "\\a\\b", slashed + "/c/d", "\\\\?\\" + made + "\\e\\f", "//?/" + slashed + "/g/h"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(platform::make_folders(path, 0700), 0);
+        platform::path_info info;
+        ASSERT_EQ(platform::look_at(path, info), 0);
+        EXPECT_EQ(info.kind, platform::file_kind::folder);
+        EXPECT_EQ(platform::make_folders(path, 0700), 0) << "a second time: all there";
+    }
+    EXPECT_EQ(test_files::folder_names(dir.at("made")), (std::vector<std::string>{"a", "c", "e", "g"}));
+}
+
 TEST_F(WindowsFiles, APitcardWhosePathFitsIsWrittenInAFolderNearTheLimit) {
     // Folders to 240 characters, the Pitcard's path to 252: the temporary
     // name beside it (".new-", the process id, an attempt number) passes 260.
