@@ -130,6 +130,15 @@ int last_error() { return errno_of(GetLastError()); }
 
 namespace platform {
 
+bool access_refused(int error) {
+    switch (win::windows_code_of(error)) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return true;
+    default: return error == EACCES;
+    }
+}
+
 std::string system_error_text(int error) {
     if (const unsigned long code = win::windows_code_of(error)) return win::windows_error_text(code);
     // The C runtime's words; it has none for some numbers it defines.
