@@ -253,6 +253,11 @@ TEST(WindowsErrors, WordsAWindowsUserKnows) {
         {ERROR_FILENAME_EXCED_RANGE, "the path is too long"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::error_text(errno_of(c.code)), c.words) << c.code;
+    // A file that may not be had now, whose callers may try again.
+    for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION})
+        EXPECT_TRUE(platform::access_refused(errno_of(code))) << code;
+    for (DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_INVALID_NAME, ERROR_BAD_NETPATH, ERROR_DISK_FULL})
+        EXPECT_FALSE(platform::access_refused(errno_of(code))) << code;
     // Those every system has keep their errno value, which callers look at.
     EXPECT_EQ(errno_of(ERROR_FILE_NOT_FOUND), ENOENT);
     EXPECT_EQ(errno_of(ERROR_PATH_NOT_FOUND), ENOENT);
@@ -278,6 +283,7 @@ TEST_F(WindowsFiles, AFileHeldByAnotherProgramOrANameWindowsRefusesIsSaidSo) {
     const platform::replace_result r = platform::replace_file("LAP.HTA", "new", 3);
     CloseHandle(held);
     EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(platform::access_refused(r.error)) << r.reason;
     EXPECT_EQ(read_file(dir.at("LAP.HTA")), "old");
     EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"LAP.HTA"});
     EXPECT_EQ(r.reason.find("Unknown"), std::string::npos) << r.reason;
