@@ -120,6 +120,9 @@ std::string windows_error_text(unsigned long code) {
     if (text) LocalFree(text);
     while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
         words.pop_back();
+    // A message of several lines is one line here, as an outcome line is.
+    for (char& c : words)
+        if (c == '\r' || c == '\n') c = ' ';
     if (words.empty()) words = "Windows error " + std::to_string(code);
     return words;
 }

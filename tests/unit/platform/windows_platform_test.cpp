@@ -269,7 +269,7 @@ TEST(WindowsErrors, WordsAWindowsUserKnows) {
         const std::string words = platform::error_text(errno_of(code));
         ASSERT_FALSE(words.empty()) << code;
         ASSERT_EQ(words.find("Unknown error"), std::string::npos) << code;
-        ASSERT_NE(words.back(), '\n') << code;
+        ASSERT_EQ(words.find_first_of("\r\n"), std::string::npos) << code;
     }
 }
 
