@@ -202,7 +202,9 @@ TEST_F(WindowsFiles, SearchTakesADrivePrefixAndListsNormalFilesOnly) {
     wchar_t cwd[MAX_PATH];
     ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, cwd), 2u);
     ASSERT_EQ(cwd[1], L':');
-    for (const std::string& pattern : {std::string("*.HLA"), std::string(1, char(cwd[0])) + ":*.hla"}) {
+    // The long-path prefix's '?' is part of the folder's name, not of the pattern.
+    const std::string prefixed = "\\\\?\\" + platform::win::narrow(cwd) + "\\*.HLA";
+    for (const std::string& pattern : {std::string("*.HLA"), std::string(1, char(cwd[0])) + ":*.hla", prefixed}) {
         SCOPED_TRACE(pattern);
         search_block b;
         std::vector<std::string> names;
