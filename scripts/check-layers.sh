@@ -4,7 +4,8 @@
 #   driver > sheet > widgets > terminal > console > record > dos > platform
 #
 # - Every file is a .cpp or .h in a layer's folder, or in that layer's
-#   system folders posix/ and win/, the seams chosen by the build.
+#   system folders posix/ and win/, the seams chosen by the build, which
+#   may also hold a system's resources (the Windows manifest).
 # - "..." includes name an existing header of the file's own layer or of a
 #   layer below it that it may use, by a plain path (no "..").
 # - A system folder's headers (L/posix/..., L/win/...) are included only
@@ -138,16 +139,26 @@ for file in $(find . -type f | sed 's#^\./##' | LC_ALL=C sort); do
         refuse "$file: not in a layer's folder"
         continue
     fi
-    case "$file" in
-        *.cpp | *.h) ;;
-        *) refuse "$file: only .cpp and .h files in the source"; continue ;;
-    esac
     system=
     case "$rest" in
         posix/*/* | win/*/*) refuse "$file: no folders inside a system folder"; continue ;;
         posix/*) system=posix ;;
         win/*) system=win ;;
         */*) refuse "$file: a layer's only folders are posix/ and win/"; continue ;;
+    esac
+    case "$file" in
+        *.cpp | *.h) ;;
+        *.hpp | *.hh | *.hxx | *.h++ | *.cc | *.cxx | *.c++ | *.c | *.inl | *.ipp | *.tcc)
+            refuse "$file: C++ sources are .cpp and .h files"
+            continue
+            ;;
+        *)
+            # A system's own resources (the Windows manifest, say) live in
+            # its folder; nothing else but sources does.
+            [ -n "$system" ] && continue
+            refuse "$file: only .cpp and .h files outside a posix/ or win/ folder"
+            continue
+            ;;
     esac
 
     grep -n '^[[:space:]]*#[[:space:]]*include' "$file" >"$LINES" || true

@@ -22,6 +22,7 @@ put platform/posix/files.h '#pragma once' '#include <sys/stat.h>'
 put platform/posix/files.cpp '#include <unistd.h>' '#include "platform/platform.h"' '#include "platform/posix/files.h"' \
     '#ifdef __linux__' '#endif'
 put platform/win/files.cpp '#include <windows.h>' '#include "platform/platform.h"'
+put platform/win/pitcard.manifest '<assembly/>'
 put dos/path_split.h '#pragma once' '#include <cstdint>' '#include "platform/platform.h"'
 put dos/path_split.cpp '#include "dos/path_split.h"' '#include <string_view>' '#ifdef SIGPIPE' '#endif'
 put record/form_record.h '#pragma once' '#include "dos/path_split.h"'
@@ -101,7 +102,9 @@ bad dos/path_split.cpp '#include "path_split.h"' 'our headers are LAYER/NAME.h'
 bad widgets/line_editor.cpp '#include "widgets/line_editor.hpp"' 'our headers are LAYER/NAME.h'
 bad dos/path_split.cpp '#include HEADER' 'an include the check cannot read'
 # Files where none belongs.
-bad widgets/line_editor.hpp '#pragma once' 'only .cpp and .h files'
+bad widgets/line_editor.hpp '#pragma once' 'C++ sources are .cpp and .h files'
+bad platform/win/console.cc 'int x;' 'C++ sources are .cpp and .h files'
+bad widgets/notes.txt 'notes' 'only .cpp and .h files outside a posix/ or win/ folder'
 bad stray.cpp 'int x;' "not in a layer's folder"
 bad extra/thing.cpp 'int x;' "not in a layer's folder"
 bad widgets/extra/keys.cpp 'int x;' "a layer's only folders are posix/ and win/"
