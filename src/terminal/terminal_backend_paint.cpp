@@ -1,27 +1,15 @@
 #include "terminal/terminal_backend_paint.h"
 
-#include <curses.h>
-#include <wchar.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "dos/cp437.h"
+#include "terminal/terminfo_params.h"
 
 namespace {
 
 bool is_blank(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
-
-void append_param(std::string& out, const std::string& format, int a) {
-    if (format.empty()) return;
-    if (const char* s = tiparm(format.c_str(), a)) out += s;
-}
-
-void append_param(std::string& out, const std::string& format, int a, int b) {
-    if (format.empty()) return;
-    if (const char* s = tiparm(format.c_str(), a, b)) out += s;
-}
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -35,11 +23,12 @@ constexpr const char* margin_mode_off = "\x1b[?69l";
 
 }  // namespace
 
-screen_painter::screen_painter(const paint_caps& caps, colour_mode mode, bool utf8) : caps_(caps), mode_(mode) {
+screen_painter::screen_painter(const paint_caps& caps, colour_mode mode, bool utf8, bool (*one_cell)(char32_t))
+    : caps_(caps), mode_(mode) {
     for (int i = 0; i < 256; ++i) {
         const char32_t cp = cp437_to_unicode[i];
         // Glyphs the locale cannot show one cell wide go as ASCII.
-        if (utf8 && (cp < 128 || wcwidth(wchar_t(cp)) == 1))
+        if (utf8 && (cp < 128 || !one_cell || one_cell(cp)))
             append_utf8(glyph_[i], cp);
         else
             glyph_[i] = std::string(1, ascii_glyph(uint8_t(i)));
@@ -72,8 +61,8 @@ void screen_painter::set_look(const cell_look& look, std::string& out) {
     if (look.bold && !now.bold) out += caps_.bold;
     if (look.reverse && !now.reverse) out += caps_.reverse;
     if (mode_ != colour_mode::none) {
-        if (now.fg != look.fg) append_param(out, caps_.set_fg, look.fg);
-        if (now.bg != look.bg) append_param(out, caps_.set_bg, look.bg);
+        if (now.fg != look.fg) append_params(out, caps_.set_fg, look.fg);
+        if (now.bg != look.bg) append_params(out, caps_.set_bg, look.bg);
     }
     look_ = look;
     look_known_ = true;
@@ -86,7 +75,7 @@ void screen_painter::move_to(int row, int col, std::string& out) {
         col_ = col;
         return;
     }
-    append_param(out, caps_.cursor_address, row, col);
+    append_params(out, caps_.cursor_address, row, col);
     row_ = row;
     col_ = col;
 }
@@ -124,29 +113,29 @@ bool screen_painter::can_scroll(const screen_model& m, int cols) const {
 
 void screen_painter::replay_scroll(const scroll_hint& h, int rows, int cols, std::string& out) {
     const bool narrow = h.left != 0 || h.right != cols - 1;
-    append_param(out, caps_.scroll_region, h.top, h.bottom);
-    if (narrow) append_param(out, caps_.lr_margins, h.left, h.right);
+    append_params(out, caps_.scroll_region, h.top, h.bottom);
+    if (narrow) append_params(out, caps_.lr_margins, h.left, h.right);
     const std::string& line = h.shift > 0 ? caps_.insert_line : caps_.delete_line;
     if (!line.empty()) {
         // Inserting and deleting work from the cursor's row, and only
         // with the cursor inside the margins.
-        append_param(out, caps_.cursor_address, h.top, h.left);
+        append_params(out, caps_.cursor_address, h.top, h.left);
         out += line;
     } else {
-        append_param(out, h.shift > 0 ? caps_.scroll_down_n : caps_.scroll_up_n, 1);
+        append_params(out, h.shift > 0 ? caps_.scroll_down_n : caps_.scroll_up_n, 1);
     }
     if (narrow) {
         if (!caps_.clear_margins.empty()) {
             out += caps_.clear_margins;
         } else {
-            append_param(out, caps_.lr_margins, 0, cols - 1);
+            append_params(out, caps_.lr_margins, 0, cols - 1);
             if (starts_with(caps_.lr_margins, margin_mode_on)) out += margin_mode_off;
         }
     }
     if (vt100_region())
         out += "\x1b[r";
     else
-        append_param(out, caps_.scroll_region, 0, rows - 1);
+        append_params(out, caps_.scroll_region, 0, rows - 1);
     row_ = col_ = -1;  // region and margins move the cursor on some terminals
 
     // The same move in the copy of what is shown; the line that came in
@@ -230,7 +219,7 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
             // blinking, as the PC's hardware cursor did.
             const int style = m.cursor_start >= 6 ? 3 : 1;
             if (style != style_) {
-                append_param(out, caps_.cursor_style, style);
+                append_params(out, caps_.cursor_style, style);
                 style_ = style;
             }
         }

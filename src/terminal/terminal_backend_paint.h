@@ -10,7 +10,7 @@
 #include "terminal/terminal_render.h"
 
 // The terminal's strings (terminfo), raw; the parameterised ones are
-// expanded with the screen library's tiparm. An empty string: not there.
+// expanded as terminfo has it (terminfo_params). An empty string: not there.
 struct paint_caps {
     std::string clear;           // clear, cursor home
     std::string sgr0;            // attributes and colours off
@@ -38,8 +38,9 @@ struct paint_caps {
 class screen_painter {
 public:
     // utf8: the locale speaks UTF-8, so glyphs go as themselves; otherwise
-    // (or for a glyph the locale cannot show one cell wide) as plain ASCII.
-    screen_painter(const paint_caps& caps, colour_mode mode, bool utf8);
+    // (or for a glyph one_cell says the locale cannot show one cell wide)
+    // as plain ASCII. Without one_cell every glyph takes one cell.
+    screen_painter(const paint_caps& caps, colour_mode mode, bool utf8, bool (*one_cell)(char32_t) = nullptr);
 
     // Appends the bytes that show the model at the top left of a terminal
     // of rows x cols (at least 80x25); the rest of the terminal is black.

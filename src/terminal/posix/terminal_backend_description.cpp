@@ -1,3 +1,5 @@
+// The terminal description read from terminfo, through the screen library
+// that has set the terminal up.
 #include "terminal/terminal_backend_description.h"
 
 #include <curses.h>
@@ -34,11 +36,6 @@ std::string raw_capability(const char* name) {
 }
 
 bool flag_capability(const char* name) { return tigetflag(name) > 0; }
-
-void append_param(std::string& out, const std::string& format, int a) {
-    if (format.empty()) return;
-    if (const char* s = tiparm(format.c_str(), a)) out += s;
-}
 
 }  // namespace
 
@@ -87,45 +84,4 @@ terminal_description read_terminal_description() {
     for (const auto& k : key_caps)
         if (const char* s = capability(k.name)) d.keys.emplace_back(s, k.key);
     return d;
-}
-
-colour_mode colours_of(const terminal_description& d) {
-    if (d.paint.set_fg.empty() || d.paint.set_bg.empty()) return colour_mode::none;
-    if (d.colours >= 16) return colour_mode::sixteen;
-    if (d.colours >= 8) return colour_mode::eight;
-    return colour_mode::none;
-}
-
-std::string cursor_style_reset(const terminal_description& d) {
-    if (d.paint.cursor_style.empty()) return "";
-    if (!d.cursor_style_reset.empty()) return d.cursor_style_reset;
-    std::string out;
-    append_param(out, d.paint.cursor_style, 0);
-    return out;
-}
-
-std::string hand_back_sequence(const terminal_description& d, const std::string& scroll_reset) {
-    std::string out = scroll_reset;
-    out += d.keypad_off;
-    out += d.paint.sgr0;
-    out += d.colours_reset;
-    out += d.paint.cursor_show;
-    out += cursor_style_reset(d);
-    out += d.screen_leave.empty() ? d.paint.clear : d.screen_leave;
-    return out;
-}
-
-std::string closing_sequence_before(const terminal_description& d) {
-    return cursor_style_reset(d) + d.paint.sgr0 + d.paint.cursor_show + d.keypad_off;
-}
-
-std::string closing_sequence_after(const terminal_description& d) {
-    std::string out = d.paint.sgr0;
-    if (colours_of(d) != colour_mode::none) {
-        append_param(out, d.paint.set_fg, 7);  // white
-        append_param(out, d.paint.set_bg, 0);  // black
-    }
-    out += d.paint.clear;
-    out += d.paint.sgr0;
-    return out;
 }

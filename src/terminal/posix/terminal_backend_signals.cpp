@@ -11,7 +11,7 @@
 // - A handler keeps errno as it found it, unless it ends the process.
 // - It tells the program by a byte down the wake-up pipe; it never touches
 //   the program's own state.
-#include "terminal/terminal_backend_signals.h"
+#include "terminal/posix/terminal_backend_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
