@@ -53,6 +53,8 @@ terminal_description read_terminal_description() {
     c.set_fg = raw_capability("setaf");
     c.set_bg = raw_capability("setab");
     c.cursor_style = raw_capability("Ss");
+    c.erase_chars = raw_capability("ech");
+    c.clear_line_end = raw_capability("el");
     c.scroll_region = raw_capability("csr");
     c.lr_margins = raw_capability("smglr");  // used once the terminal confirms them
     c.clear_margins = raw_capability("mgc");
