@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,6 +19,8 @@ screen_model filled(uint8_t ch, uint8_t attr) {
         for (auto& c : row) c = {ch, attr};
     return m;
 }
+
+bool shown_wide(char32_t) { return false; }
 
 size_t count(const std::string& s, const std::string& what) {
     size_t n = 0;
@@ -66,12 +67,6 @@ std::string bytes_of_change(screen_painter& p, const std::function<void()>& chan
     p.paint(console_screen(), rows, cols, out);
     return out;
 }
-
-struct utf8_locale {
-    std::string before = std::setlocale(LC_CTYPE, nullptr);
-    utf8_locale() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
-    ~utf8_locale() { std::setlocale(LC_CTYPE, before.c_str()); }
-};
 
 }  // namespace
 
@@ -220,16 +215,19 @@ TEST(ScreenPainter, GlyphsOfTheWholeCodePage) {
         {201, "\xE2\x95\x94", "+"},  {205, "\xE2\x95\x90", "-"},  {177, "\xE2\x96\x92", ":"},
         {219, "\xE2\x96\x88", "#"},  {130, "\xC3\xA9", "e"},      {127, "\xE2\x8C\x82", "^"},
     };
-    utf8_locale locale;
+    // A locale that speaks UTF-8, one that does not, and a UTF-8 one that
+    // shows none of these glyphs one cell wide.
+    enum way { utf8, ascii, too_wide };
     for (const auto& r : rows) {
-        for (bool utf8 : {true, false}) {
-            screen_painter p(xterm_caps(), colour_mode::sixteen, utf8);
+        for (way w : {utf8, ascii, too_wide}) {
+            screen_painter p(xterm_caps(), colour_mode::sixteen, w != ascii,
+                             w == too_wide ? shown_wide : nullptr);
             screen_model m = filled(' ', 0x07);
             m.cells[0][0] = {r.ch, 0x07};
             std::string out;
             p.paint(m, 25, 80, out);
-            const std::string expected = std::string("\x1b[H\x1b[2J") + (utf8 ? r.utf8 : r.ascii);
-            EXPECT_NE(out.find(expected), std::string::npos) << int(r.ch) << (utf8 ? " utf8" : " ascii");
+            const std::string expected = std::string("\x1b[H\x1b[2J") + (w == utf8 ? r.utf8 : r.ascii);
+            EXPECT_NE(out.find(expected), std::string::npos) << int(r.ch) << " way " << int(w);
         }
     }
 }
