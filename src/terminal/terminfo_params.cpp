@@ -1,6 +1,7 @@
 #include "terminal/terminfo_params.h"
 
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -34,7 +35,7 @@ std::string read_flags(std::string_view s, size_t& p) {
             format += c;
             ++p;
         } else if (is_digit(c)) {
-            value = value * 10 + (c - '0');
+            if (value <= 10000) value = value * 10 + (c - '0');
             if (value > 10000) bad = true;
             format += c;
             ++p;
@@ -119,10 +120,13 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
         case 'o':
         case 'x':
         case 'X': {
-            char buf[64];
             const std::string f = format + c;
-            std::snprintf(buf, sizeof buf, f.c_str(), m.pop());
-            out += buf;
+            const int v = m.pop();
+            const int n = std::snprintf(nullptr, 0, f.c_str(), v);
+            if (n <= 0) break;
+            std::vector<char> buf(size_t(n) + 1);
+            std::snprintf(buf.data(), buf.size(), f.c_str(), v);
+            out.append(buf.data(), size_t(n));
             break;
         }
         case 'c': {
@@ -134,9 +138,13 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
             out += char(v == 0 ? 0200 : v);
             break;
         }
-        case 's':
-            m.pop();  // no parameter here is a string
+        case 's': {
+            m.pop();  // no parameter here is a string: an empty one, padded as asked
+            const std::string f = format + c;
+            const int n = std::snprintf(nullptr, 0, f.c_str(), "");
+            if (n > 0) out.append(size_t(n), ' ');
             break;
+        }
         case 'l':
             m.pop();
             m.push(0);
@@ -161,22 +169,25 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
             ++p;  // the closing quote
             break;
         case '{': {
-            int number = 0;
-            while (p + 1 < s.size() && is_digit(s[p + 1])) number = number * 10 + (s[++p] - '0');
-            m.push(number);
+            unsigned number = 0;  // wraps as the library's int does, without its overflow
+            while (p + 1 < s.size() && is_digit(s[p + 1])) number = number * 10 + unsigned(s[++p] - '0');
+            m.push(int(number));
             ++p;  // the closing brace
             break;
         }
         case '+': case '-': case '*': case '/': case 'm': case 'A': case 'O':
         case '&': case '|': case '^': case '=': case '<': case '>': {
             const int y = m.pop(), x = m.pop();
+            // Arithmetic wraps; a division that cannot be done gives 0.
+            const unsigned ux = unsigned(x), uy = unsigned(y);
+            const bool divides = y != 0 && !(y == -1 && x == std::numeric_limits<int>::min());
             int r = 0;
             switch (c) {
-            case '+': r = x + y; break;
-            case '-': r = x - y; break;
-            case '*': r = x * y; break;
-            case '/': r = y ? x / y : 0; break;
-            case 'm': r = y ? x % y : 0; break;
+            case '+': r = int(ux + uy); break;
+            case '-': r = int(ux - uy); break;
+            case '*': r = int(ux * uy); break;
+            case '/': r = divides ? x / y : y == -1 ? x : 0; break;
+            case 'm': r = divides ? x % y : 0; break;
             case 'A': r = x && y; break;
             case 'O': r = x || y; break;
             case '&': r = x & y; break;
@@ -199,12 +210,9 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
             // The first two parameters count from 1; once per string.
             if (incremented) break;
             incremented = true;
-            ++params[0];
-            ++params[1];
-            if (from_stack && m.stack.size() >= parameter_count) {
-                ++m.stack[parameter_count - 1];
-                ++m.stack[parameter_count - 2];
-            }
+            for (int* v : {&params[0], &params[1]}) *v = int(unsigned(*v) + 1);
+            if (from_stack && m.stack.size() >= parameter_count)
+                for (int* v : {&m.stack[parameter_count - 1], &m.stack[parameter_count - 2]}) *v = int(unsigned(*v) + 1);
             break;
         case 't':
             if (!m.pop()) {
