@@ -14,10 +14,15 @@ bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 // A printf conversion of the language: %[[:]flags][width[.precision]]
 // followed by d, o, x, X, c or s. Reads the flags from p on and leaves p at
-// the conversion letter (or at whatever ended them); the result is the
-// printf format without the letter.
-std::string read_flags(std::string_view s, size_t& p) {
+// the conversion letter (or at whatever ended them).
+struct conversion {
+    std::string format;  // for printf, without the letter
+    int width = 0;
+};
+
+conversion read_flags(std::string_view s, size_t& p) {
     std::string format = "%";
+    int width = 0;
     bool minus_allowed = false, dot = false, bad = false;
     int value = 0;
     while (p < s.size()) {
@@ -30,6 +35,7 @@ std::string read_flags(std::string_view s, size_t& p) {
             ++p;
         } else if (c == '.') {
             if (dot) bad = true;
+            if (!dot) width = value;
             dot = true;
             value = 0;
             format += c;
@@ -43,8 +49,9 @@ std::string read_flags(std::string_view s, size_t& p) {
             break;
         }
     }
-    if (bad) format = "%";  // flags that make no sense are dropped
-    return format;
+    if (!dot) width = value;
+    if (bad) return {"%", 0};  // flags that make no sense are dropped
+    return {format, width};
 }
 
 // Whether a string takes its parameters from %p at all: one that does not
@@ -109,7 +116,7 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
             continue;
         }
         ++p;
-        const std::string format = read_flags(s, p);
+        const conversion conv = read_flags(s, p);
         if (p >= s.size()) break;
         const char c = s[p];
         switch (c) {
@@ -120,7 +127,7 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
         case 'o':
         case 'x':
         case 'X': {
-            const std::string f = format + c;
+            const std::string f = conv.format + c;
             const int v = m.pop();
             const int n = std::snprintf(nullptr, 0, f.c_str(), v);
             if (n <= 0) break;
@@ -138,13 +145,10 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
             out += char(v == 0 ? 0200 : v);
             break;
         }
-        case 's': {
+        case 's':
             m.pop();  // no parameter here is a string: an empty one, padded as asked
-            const std::string f = format + c;
-            const int n = std::snprintf(nullptr, 0, f.c_str(), "");
-            if (n > 0) out.append(size_t(n), ' ');
+            out.append(size_t(conv.width), ' ');
             break;
-        }
         case 'l':
             m.pop();
             m.push(0);

@@ -60,7 +60,10 @@ TEST(TerminfoParams, EveryTerminalsStringsExpandAsTheLibraryExpandsThem) {
     int terminals = 0, compared = 0;
     for (const std::string& name : terminal_names()) {
         int error = 0;
-        if (setupterm(name.c_str(), null_fd, &error) != OK) continue;
+        const bool usable = setupterm(name.c_str(), null_fd, &error) == OK;
+        // A description the library turns down may still be loaded.
+        if (!usable && cur_term) del_curterm(cur_term);
+        if (!usable) continue;
         ++terminals;
         for (const auto& s : program_strings) {
             char* raw = tigetstr(s.name);

@@ -33,6 +33,7 @@ TEST(TerminfoParams, EachPartOfTheLanguageGivesTheLibrarysBytes) {
         {"variables", "%p1%Pa%p2%PZ%gZ%ga%+%d", 2, 40, "42"},
         {"printf flags", "%p1%03d|%p1%:-4d|%p1%x|%p1%X|%p1%o|%p1%#x", 26, 0, "026|26  |1a|1A|32|0x1a"},
         {"a percent sign", "100%%", 0, 0, "100%"},
+        {"a string conversion: an empty string, padded", "(%p1%5.2s)", 7, 0, "(     )"},
         {"an empty stack pops 0", "%d%+%d", 0, 0, "00"},
         {"a termcap form takes its parameters from the stack", "\x1b[%i%d;%dH", 4, 9, "\x1b[5;10H"},
         {"a string cut short", "ab%", 0, 0, "ab"},
