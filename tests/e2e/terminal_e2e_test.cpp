@@ -483,7 +483,8 @@ TEST_F(TerminalE2E, StoppedAndContinuedTheProgramTakesItsModesBackAndKeysAreKeys
             t.send("\x1a");
         if (c.h != ctrl_z_no_shell) {
             ASSERT_TRUE(t.wait_stopped()) << t.dump();
-            // The shell takes the terminal once it has seen the stop.
+            // The shell sees the stop after the system does: wait for it
+            // to take the terminal back in its own modes.
             ASSERT_TRUE(t.wait_for([&] {
                 termios now{};
                 return t.modes(now) && (now.c_lflag & ECHO);
