@@ -13,7 +13,7 @@
 #include "console/conio.h"
 #include "pty/pty_terminal.h"
 #include "support/process_view.h"
-#include "terminal/terminal_backend.h"
+#include "terminal/terminal.h"
 
 namespace bench {
 

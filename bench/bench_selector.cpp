@@ -44,7 +44,7 @@
 #include "support/headless_backend.h"
 #include "support/process_view.h"
 #include "console/keys.h"
-#include "terminal/terminal_backend.h"
+#include "terminal/terminal.h"
 #include "driver/main_screen.h"
 
 #if __has_include(<vterm.h>)

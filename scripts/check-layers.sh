@@ -24,13 +24,7 @@
 # there is one.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-if [ -n "$1" ]; then
-    cd "$1"
-    OWN_TREE=
-else
-    cd "$ROOT/src"
-    OWN_TREE=yes
-fi
+cd "${1:-$ROOT/src}"
 
 # What each layer may include of ours.
 allowed() {
@@ -64,25 +58,6 @@ EXCEPTIONS='
 sheet/archive.cpp:zip.h
 '
 
-# TEMPORARY, until the terminal's seam change lands (the POSIX terminal
-# backend moving into src/terminal/posix/, main.cpp opening the console
-# through one call): these files keep their system headers, their #if on
-# the system and main.cpp its include of the Windows console. Each entry
-# that is no longer needed fails the check, so the list is emptied as the
-# move lands. file:rule, rule one of system-header, system-if, system-folder;
-# for the program's own src only.
-TEMPORARY='
-terminal/terminal_backend.cpp:system-header
-terminal/terminal_backend_description.cpp:system-header
-terminal/terminal_backend_paint.cpp:system-header
-terminal/terminal_backend_probe.cpp:system-header
-terminal/terminal_backend_signals.cpp:system-header
-terminal/terminal_backend_signals.h:system-header
-terminal/terminal_backend_signals.cpp:system-if
-driver/main.cpp:system-if
-driver/main.cpp:system-folder
-'
-
 # The seam's own header, which states a system's facts (paths_have_drives).
 SEAM_HEADERS=' platform/platform.h '
 
@@ -113,22 +88,13 @@ is_windows_only() {
 }
 
 REFUSED=$(mktemp)
-USED=$(mktemp)
 LINES=$(mktemp)
-trap 'rm -f "$REFUSED" "$USED" "$LINES"' EXIT
+trap 'rm -f "$REFUSED" "$LINES"' EXIT
 
 refuse() { echo "$1" | tee -a "$REFUSED"; }
 listed() { case "$2" in *"
 $1
 "*) return 0 ;; esac; return 1; }
-temporary() {
-    [ -n "$OWN_TREE" ] || return 1
-    if listed "$1:$2" "$TEMPORARY"; then
-        echo "$1:$2" >>"$USED"
-        return 0
-    fi
-    return 1
-}
 
 for file in $(find . -type f | sed 's#^\./##' | LC_ALL=C sort); do
     layer=${file%%/*}
@@ -186,7 +152,6 @@ for file in $(find . -type f | sed 's#^\./##' | LC_ALL=C sort); do
                     */posix/* | */win/*)
                         folder=${target%/*}
                         [ "${file%/*}" = "$folder" ] && continue
-                        temporary "$file" system-folder && continue
                         refuse "$at: \"$target\" is $folder's own: only $folder/ includes it"
                         ;;
                 esac
@@ -202,12 +167,10 @@ for file in $(find . -type f | sed 's#^\./##' | LC_ALL=C sort); do
                 listed "$file:$header" "$EXCEPTIONS" && continue
                 if is_terminal_library "$header"; then
                     [ "$layer/$system" = terminal/posix ] && continue
-                    temporary "$file" system-header && continue
                     refuse "$at: <$header>: the terminal library belongs in src/terminal/posix"
                     continue
                 fi
                 if [ -z "$system" ]; then
-                    temporary "$file" system-header && continue
                     refuse "$at: <$header>: not a C++ standard header; system headers belong in a posix/ or win/ folder"
                     continue
                 fi
@@ -224,16 +187,9 @@ for file in $(find . -type f | sed 's#^\./##' | LC_ALL=C sort); do
     [ -n "$system" ] && continue
     case "$SEAM_HEADERS" in *" $file "*) continue ;; esac
     grep -nE "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\\b.*\\b($SYSTEM_MACROS)\\b" "$file" >"$LINES" || true
-    if [ -s "$LINES" ] && ! temporary "$file" system-if; then
-        while IFS= read -r line; do
-            refuse "$file:${line%%:*}: #if on the system outside a posix/ or win/ folder"
-        done <"$LINES"
-    fi
-done
-
-# A temporary exception nothing needs any more goes.
-[ -z "$OWN_TREE" ] || for entry in $TEMPORARY; do
-    grep -qx "$entry" "$USED" || refuse "$entry: this temporary exception is no longer needed: remove it from scripts/check-layers.sh"
+    while IFS= read -r line; do
+        refuse "$file:${line%%:*}: #if on the system outside a posix/ or win/ folder"
+    done <"$LINES"
 done
 
 if [ -s "$REFUSED" ]; then
