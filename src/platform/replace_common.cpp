@@ -55,8 +55,22 @@ bool split_temp_rest(const std::string& rest, std::string& pid, std::string& tai
 }
 
 replace_result rewrite_open_file(file& f, const std::string& target, const void* data, size_t n) {
-    int e = truncate_file(f, 0);
-    if (!e) e = write_all(f, data, n);
+    // The new bytes go over the old ones before the length is set, so a
+    // write that stops part way (a full disk, a file size limit) never
+    // leaves the file emptied; the old bytes it went over are then put back
+    // (they fitted before, so they fit again) and the file has its old
+    // length: the old contents stay readable whole.
+    file_info before;
+    const bool known = info_of(f, before) == 0;
+    std::string old(n, '\0');
+    size_t kept = 0;
+    if (read_at(f, 0, old.data(), n, kept) != 0) kept = 0;  // opened for writing only: nothing to put back
+    int e = write_at(f, 0, data, n);
+    if (e) {
+        if (write_at(f, 0, old.data(), kept) == 0 && known) (void)truncate_file(f, before.size);
+        (void)sync_file(f);
+    }
+    if (!e) e = truncate_file(f, n);
     if (!e) e = sync_file(f);
     const file_id id = id_of_open(f);
     const int closed = f.close();
@@ -70,7 +84,10 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
                             const replace_options& options) {
     std::string target = path;
     if (options.link == at_link::replace_target) {
-        if (int e = replace_parts::follow_links(path, target)) return replace_parts::failed(path, e);
+        file_owner links = file_owner::user;
+        if (int e = follow_links(path, target, links)) return replace_parts::failed(path, e);
+        // Another's link may lead anywhere the user may write: never followed.
+        if (options.only_own && links != file_owner::user) return replace_parts::refused(path, error_not_own);
     }
     // From the first temporary file to the rename (or the rewrite in place)
     // no ending signal comes in (on Windows Ctrl-C and the closing of the
@@ -83,15 +100,16 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
 int remove_stale_replacements(const std::string& path) {
     using namespace replace_parts;
     std::string target;
-    if (follow_links(path, target) != 0) target = path;
+    file_owner links;
+    if (follow_links(path, target, links) != 0) target = path;
     const std::string stem = name_of(target) + temp_infix;
     const std::string folder = folder_of(target);
-    std::vector<folder_entry> entries;
-    if (list_folder(folder, entries) != 0) return 0;
+    // Only the names a replace of this file makes are looked at any closer.
+    std::vector<std::string> names;
+    if (names_beginning_with(folder, stem, names) != 0) return 0;
     int removed = 0;
-    for (const folder_entry& entry : entries) {
-        const std::string& name = entry.name;
-        if (name.size() <= stem.size() || !begins_with(name, stem)) continue;
+    for (const std::string& name : names) {
+        if (name.size() <= stem.size()) continue;
         std::string pid, tail;
         if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !temp_tail(tail)) continue;
         if (running(std::stol(pid))) continue;

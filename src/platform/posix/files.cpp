@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "platform/posix/owner.h"
 
 namespace platform {
 
@@ -67,6 +68,7 @@ int look_at(const std::string& path, path_info& out) {
     // file without any write permission was made read-only on purpose and
     // counts as such for root too.
     out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+    out.owner = posix::owner_of(st);
     return 0;
 }
 
@@ -87,6 +89,7 @@ int info_of(const file& f, file_info& out) {
     out.size = uint64_t(st.st_size);
     out.modified = int64_t(st.st_mtime);
     out.mode = unsigned(st.st_mode & 07777);
+    out.owner = posix::owner_of(st);
     return 0;
 }
 
@@ -114,7 +117,9 @@ int open_for_reading(const std::string& path, file& out, bool follow_link) {
 }
 
 int open_for_writing(const std::string& path, file& out, unsigned mode) {
-    return open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, mode_t(mode), out);
+    const int e = open_regular(path, O_RDWR | O_CREAT | O_NOFOLLOW, mode_t(mode), out);
+    // A file its owner may write but not read is still written.
+    return e == EACCES ? open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, mode_t(mode), out) : e;
 }
 
 int read_all(const file& f, void* data, size_t size, size_t& got) {
@@ -141,6 +146,31 @@ int write_all_to(intptr_t handle, const void* data, size_t size) {
         if (n == 0) return EIO;
         p += n;
         size -= size_t(n);
+    }
+    return 0;
+}
+
+int read_at(const file& f, uint64_t offset, void* data, size_t size, size_t& got) {
+    got = 0;
+    auto* p = static_cast<unsigned char*>(data);
+    while (got < size) {
+        const ssize_t n = ::pread(fd_of(f), p + got, size - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    return 0;
+}
+
+int write_at(const file& f, uint64_t offset, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd_of(f), p + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += size_t(n);
     }
     return 0;
 }

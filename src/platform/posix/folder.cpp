@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "platform/platform.h"
@@ -49,6 +50,32 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out) {
     }
     ::closedir(dir);
     return error == ENOMEM ? 0 : error;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+int names_beginning_with(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+    out.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return errno;
+    int error = 0;
+    try {
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (!e) {
+                error = errno;
+                break;
+            }
+            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) out.emplace_back(e->d_name);
+        }
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    ::closedir(dir);
+    return error;
 }
 
 }  // namespace platform

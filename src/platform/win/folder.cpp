@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/replace_parts.h"
 #include "platform/win/wide.h"
 
 namespace platform {
@@ -56,6 +57,39 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out) {
     } catch (const std::bad_alloc&) {
         // Out of memory part way: the listing holds what was read so far.
         error = 0;
+    }
+    FindClose(search);
+    return error;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+int names_beginning_with(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+    out.clear();
+    std::wstring pattern = win::wide(folder.empty() ? std::string(".") : folder);
+    const wchar_t last = pattern.back();
+    if (last != L'/' && last != L'\\' && last != L':') pattern += L'\\';
+    // The system picks the names; a short (8.3) name or a wildcard in the
+    // prefix may let others through, which the comparison then drops.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((pattern + win::wide(prefix) + L"*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND ? 0 : win::errno_of(e);
+    }
+    int error = 0;
+    try {
+        do {
+            std::string name = win::narrow(found.cFileName);
+            if (replace_parts::begins_with(name, prefix)) out.push_back(std::move(name));
+        } while (FindNextFileW(search, &found));
+        const DWORD e = GetLastError();
+        if (e != ERROR_NO_MORE_FILES) error = win::errno_of(e);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
     }
     FindClose(search);
     return error;

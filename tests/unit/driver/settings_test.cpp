@@ -113,11 +113,23 @@ std::optional<std::string> child_says(bool unprivileged, const std::function<std
     return said;
 }
 
-// One step's outcome as a line of text: "ok", "ok (detail)" or
-// "failed: reason".
+// One step's outcome as a line of text: "ok", "ok (detail)", "kept
+// (read-only)", "absent: reason" or "failed: reason".
 std::string said(const step_result& r) {
-    if (!r.ok) return "failed: " + r.reason;
-    return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
+    switch (r.kind) {
+    case outcome_kind::done: return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
+    case outcome_kind::kept_read_only: return "kept (read-only)";
+    case outcome_kind::absent: return "absent: " + r.reason;
+    case outcome_kind::failed: break;
+    }
+    return "failed: " + r.reason;
+}
+
+// Makes what the tests (as root) planted at path the player's (nobody's),
+// as the player's own files are; nothing to do when the tests run as the
+// player.
+void give_to_player(const std::string& path) {
+    if (geteuid() == 0) (void)!lchown(path.c_str(), nobody, nobody);
 }
 
 // The time of one save of the settings at cfg in microseconds, at least 1:
@@ -231,7 +243,7 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     copy_text(f.driver, "Player Three");
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
-    EXPECT_EQ(kept.detail, "read-only");
+    EXPECT_EQ(kept.kind, outcome_kind::kept_read_only);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
     // Nothing is left behind beside the file.
@@ -288,10 +300,11 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
         after at_name;       // what "bin/pitcard.CFG" holds afterwards
         const char* target;  // a link's target; what it holds afterwards is the new image
     };
-    const std::string no_file = "failed: no settings file";
+    const std::string no_file = "absent: no settings file";
     const std::string not_regular = "failed: not a regular file";
     const std::string denied = std::string("failed: ") + std::strerror(EACCES);
     const auto old_file = [](const test_files::scratch_folder& d) { write_file(d.at("bin/pitcard.CFG"), image_of(old_record())); };
+    // The player's own: what a closed-folder case (run as nobody) reads and keeps.
     const auto read_only_old_file = [&](const test_files::scratch_folder& d) {
         old_file(d);
         chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
@@ -299,7 +312,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     const plant plants[] = {
         {"missing", [](auto&) {}, false, no_file.c_str(), false, "ok", after::new_image, nullptr},
         {"regular file", old_file, false, "ok", true, "ok", after::new_image, nullptr},
-        {"read-only file", read_only_old_file, false, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"read-only file", read_only_old_file, false, "ok", true, "kept (read-only)", after::old_image, nullptr},
         {"link to a file elsewhere",
          [](auto& d) {
              write_file(d.at("mine/pitcard.CFG"), image_of(old_record()));
@@ -323,7 +336,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              chmod(d.at("bin/pitcard.CFG").c_str(), 0666);
          },
          true, "ok", true, "ok", after::new_image, nullptr},
-        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "kept (read-only)", after::old_image, nullptr},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
@@ -332,7 +345,10 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
         ASSERT_EQ(mkdir(dir.at("bin").c_str(), 0777), 0);
         chmod(dir.at("bin").c_str(), 0777);
         p.make(dir);
-        if (p.closed_folder) chmod(dir.at("bin").c_str(), 0555);
+        if (p.closed_folder) {
+            give_to_player(dir.at("bin/pitcard.CFG"));
+            chmod(dir.at("bin").c_str(), 0555);
+        }
         const std::string cfg = dir.at("bin/pitcard.CFG");
         const std::string link_before = link_text(cfg);
 
@@ -375,7 +391,8 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
         const char* what;
         bool program_folder_open;
         const char* at_name;   // what stands beside the program: "", "file", "fifo", "link"
-        const char* xdg;       // XDG_CONFIG_HOME: nullptr unset; "@" for the scratch's "xdg"
+        const char* xdg;       // XDG_CONFIG_HOME: nullptr unset; "@" for the scratch's "xdg",
+                               // "@path" for that path below the scratch folder
         bool home;             // HOME is the scratch's "home" (else unset)
         const char* expected;  // where the settings live, below the scratch folder
         const char* made;      // folders the run made (mode 0700), below the scratch folder
@@ -393,7 +410,8 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
          "home/.config home/.config/pitcard", true},
         {"closed folder, XDG relative", false, "", "cfg", true, "home/.config/pitcard/pitcard.CFG",
          "home/.config home/.config/pitcard", true},
-        {"closed folder, neither XDG nor HOME", false, "", nullptr, false, "bin/pitcard.CFG", "", false},
+        {"closed folder, XDG through a ..", false, "", "@x/../xdg", true, "xdg/pitcard/pitcard.CFG", "xdg/pitcard",
+         true},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,10 +429,14 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
         }
         if (at_name == "fifo") mkfifo(beside.c_str(), 0666);
         if (at_name == "link") symlink("../elsewhere/pitcard.CFG", beside.c_str());
+        give_to_player(beside);  // the player's own, as a copy in their ~/bin
         if (!c.program_folder_open) chmod(dir.at("bin").c_str(), 0555);
 
         const std::optional<std::string> outcome = child_says(true, [&] {
-            if (c.xdg) setenv("XDG_CONFIG_HOME", std::string(c.xdg) == "@" ? dir.at("xdg").c_str() : c.xdg, 1);
+            const std::string xdg = !c.xdg || c.xdg[0] != '@' ? std::string(c.xdg ? c.xdg : "")
+                                    : c.xdg[1]              ? dir.path + "/" + (c.xdg + 1)
+                                                            : dir.at("xdg");
+            if (c.xdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
             else unsetenv("XDG_CONFIG_HOME");
             if (c.home) setenv("HOME", dir.at("home").c_str(), 1);
             else unsetenv("HOME");
@@ -452,6 +474,7 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
             EXPECT_TRUE(folder_names(dir.at("xdg")).empty());
             EXPECT_TRUE(folder_names(dir.at("home")).empty());
         }
+        EXPECT_FALSE(test_files::exists(dir.at("x"))) << "a folder made for a \"..\" of the path";
     }
 }
 
@@ -479,7 +502,7 @@ TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
     chmod(dir.at("bin").c_str(), 0700);
     ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
     const std::string cfg = dir.at("xdg/pitcard/pitcard.CFG");
-    EXPECT_EQ(*outcome, cfg + "\nfailed: no settings file\nnothing made\nsame\nok");
+    EXPECT_EQ(*outcome, cfg + "\nabsent: no settings file\nnothing made\nsame\nok");
     EXPECT_EQ(mode_of(dir.at("xdg/pitcard")) & 07777, 0700u);
     EXPECT_EQ(test_files::read_file(cfg).size(), FORM_REC_SIZE);
 }
@@ -527,6 +550,7 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         ASSERT_EQ(before, image_of(old_record()));
         // The file itself stays writable: only the folder or the disk says no.
         chmod(cfg.c_str(), 0666);
+        if (f.folder_read_only) give_to_player(cfg);
         chmod(dir.path.c_str(), f.folder_read_only ? 0555 : 0777);
 
         int saved = in_child([&] {
@@ -545,7 +569,9 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
         EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";
 
-        // With the fault gone the same save goes through.
+        // With the fault gone the same save goes through (for the tests'
+        // own user, whose the file is again).
+        if (geteuid() == 0) (void)!lchown(cfg.c_str(), 0, 0);
         ASSERT_TRUE(save_settings(cfg, new_record()).ok);
         EXPECT_EQ(read_bytes(cfg), image_of(new_record()));
     }
