@@ -69,10 +69,15 @@ form_record new_record() {
 // The user every unprivileged child runs as when the tests run as root.
 constexpr uid_t nobody = 65534;
 
-bool drop_privileges() {
+// A second unprivileged user, for the files one user plants for another.
+constexpr uid_t player = 65533;
+
+bool become(uid_t user) {
     if (geteuid() != 0) return true;
-    return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+    return setgroups(0, nullptr) == 0 && setgid(gid_t(user)) == 0 && setuid(user) == 0;
 }
+
+bool drop_privileges() { return become(nobody); }
 
 // Runs body in a child and returns its exit status (-1 when it died).
 int in_child(const std::function<int()>& body) {
@@ -86,14 +91,21 @@ int in_child(const std::function<int()>& body) {
 // Runs body in a child (as nobody when unprivileged) and gives back the
 // text it returned; nothing when the child could not become nobody, hung
 // past its alarm or died.
+std::optional<std::string> child_says_as(long user, const std::function<std::string()>& body);
+
 std::optional<std::string> child_says(bool unprivileged, const std::function<std::string()>& body) {
+    return child_says_as(unprivileged ? long(nobody) : -1, body);
+}
+
+// The same as user (-1: the tests' own).
+std::optional<std::string> child_says_as(long user, const std::function<std::string()>& body) {
     int out[2];
     if (pipe(out) != 0) return std::nullopt;
     pid_t pid = fork();
     if (pid == 0) {
         close(out[0]);
         alarm(20);  // a wait that never ends is a failure, not a hung test
-        if (unprivileged && !drop_privileges()) _exit(77);
+        if (user >= 0 && !become(uid_t(user))) _exit(77);
         const std::string said = body();
         (void)!write(out[1], said.data(), said.size());
         _exit(0);
@@ -381,6 +393,103 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
         }
         const std::vector<std::string> names = folder_names(dir.at("bin"));
         EXPECT_EQ(names.size(), p.at_name == after::nothing && !p.target ? 0u : 1u) << "no temporary file left";
+    }
+}
+
+// Files and links another user planted at the settings name, in a folder
+// both may write (as /tmp, or a shared games folder): neither read, nor
+// followed, nor written, for the player and for root alike; the player's
+// own file and link, and root's read-only install file for reading, are.
+TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t attacker = nobody;
+    struct plant {
+        const char* what;
+        uid_t runs_as;
+        // Plants shared/pitcard.CFG (and what it leads to) in the scratch
+        // folder, whose home/ is the player's private folder.
+        std::function<void(const test_files::scratch_folder&)> make;
+        const char* load;
+        const char* save;
+        const char* untouched;  // a file that must keep its bytes, below the scratch folder
+    };
+    const std::string refused = "failed: belongs to another user";
+    const std::string left = "failed: belongs to another user, left as it is";
+    const auto owned = [](const std::string& path, uid_t user, unsigned mode) {
+        chmod(path.c_str(), mode);
+        (void)!lchown(path.c_str(), user, gid_t(user));
+    };
+    const auto planted_link = [&](const test_files::scratch_folder& d, const char* to, uid_t by) {
+        ASSERT_EQ(symlink(to, d.at("shared/pitcard.CFG").c_str()), 0);
+        owned(d.at("shared/pitcard.CFG"), by, 0777);
+    };
+    const auto planted_file = [&](const test_files::scratch_folder& d, const std::string& name, uid_t by, unsigned mode) {
+        write_file(d.at(name), image_of(old_record()));
+        owned(d.at(name), by, mode);
+    };
+    const plant plants[] = {
+        {"the attacker's link to the player's .bashrc", player,
+         [&](auto& d) { planted_link(d, "../home/.bashrc", attacker); }, refused.c_str(), left.c_str(), "home/.bashrc"},
+        {"the attacker's link to nothing yet in the player's folder", player,
+         [&](auto& d) { planted_link(d, "../home/new.CFG", attacker); }, refused.c_str(), left.c_str(), nullptr},
+        {"the attacker's file, writable by all", player,
+         [&](auto& d) { planted_file(d, "shared/pitcard.CFG", attacker, 0666); }, refused.c_str(), left.c_str(),
+         "shared/pitcard.CFG"},
+        {"the player's link to the attacker's file", player,
+         [&](auto& d) {
+             planted_file(d, "shared/theirs.CFG", attacker, 0666);
+             planted_link(d, "theirs.CFG", player);
+         },
+         refused.c_str(), left.c_str(), "shared/theirs.CFG"},
+        {"root's file that others may write", player,
+         [&](auto& d) { planted_file(d, "shared/pitcard.CFG", 0, 0666); }, refused.c_str(), left.c_str(),
+         "shared/pitcard.CFG"},
+        {"root's read-only file: read, never written", player,
+         [&](auto& d) { planted_file(d, "shared/pitcard.CFG", 0, 0644); }, "ok", left.c_str(), "shared/pitcard.CFG"},
+        {"the player's link to the player's file", player,
+         [&](auto& d) {
+             planted_file(d, "home/mine.CFG", player, 0600);
+             planted_link(d, "../home/mine.CFG", player);
+         },
+         "ok", "ok", nullptr},
+        {"for root, the attacker's link to root's file", 0,
+         [&](auto& d) {
+             planted_file(d, "root.CFG", 0, 0600);
+             planted_link(d, "../root.CFG", attacker);
+         },
+         refused.c_str(), left.c_str(), "root.CFG"},
+    };
+    for (const plant& p : plants) {
+        SCOPED_TRACE(p.what);
+        test_files::scratch_folder dir{"pitcard-owners"};
+        chmod(dir.path.c_str(), 0755);
+        ASSERT_EQ(mkdir(dir.at("shared").c_str(), 0777), 0);
+        chmod(dir.at("shared").c_str(), 01777);  // as /tmp: anyone makes files, only owners remove them
+        ASSERT_EQ(mkdir(dir.at("home").c_str(), 0700), 0);
+        write_file(dir.at("home/.bashrc"), "alias ls='ls -F'\n");
+        owned(dir.at("home/.bashrc"), player, 0644);
+        owned(dir.at("home"), player, 0700);
+        p.make(dir);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string kept = p.untouched ? test_files::read_file(dir.at(p.untouched)) : "";
+        const std::string cfg = dir.at("shared/pitcard.CFG");
+        const std::string link_before = link_text(cfg);
+
+        const std::optional<std::string> outcome = child_says_as(p.runs_as, [&] {
+            form_record f = default_form();
+            const std::string load = said(load_settings(cfg, f));
+            const bool untouched = image_of(f) == image_of(default_form());
+            return load + "\n" + (untouched ? "defaults" : "read") + "\n" + said(save_settings(cfg, new_record()));
+        });
+        ASSERT_TRUE(outcome) << "the child hung, died or could not change its user";
+        const bool read = std::string(p.load) == "ok";
+        EXPECT_EQ(*outcome, std::string(p.load) + "\n" + (read ? "read" : "defaults") + "\n" + p.save);
+        if (p.untouched) EXPECT_EQ(test_files::read_file(dir.at(p.untouched)), kept) << p.untouched;
+        EXPECT_EQ(link_text(cfg), link_before) << "a link stays as it was";
+        EXPECT_FALSE(test_files::exists(dir.at("home/new.CFG"))) << "no file made through another's link";
+        for (const std::string& folder : {dir.at("shared"), dir.at("home")})
+            for (const std::string& name : folder_names(folder))
+                EXPECT_EQ(name.find(".new-"), std::string::npos) << "a temporary file left: " << name;
     }
 }
 
