@@ -67,7 +67,11 @@ replace_result rewrite_open_file(file& f, const std::string& target, const void*
     if (read_at(f, 0, old.data(), n, kept) != 0) kept = 0;  // opened for writing only: nothing to put back
     int e = write_at(f, 0, data, n);
     if (e) {
-        if (write_at(f, 0, old.data(), kept) == 0 && known) (void)truncate_file(f, before.size);
+        // A write that fails writes nothing, so putting back stops, if at
+        // all, where the new bytes stopped; what the new ones added past the
+        // old end goes.
+        (void)write_at(f, 0, old.data(), kept);
+        if (known) (void)truncate_file(f, before.size);
         (void)sync_file(f);
     }
     if (!e) e = truncate_file(f, n);

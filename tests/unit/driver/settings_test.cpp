@@ -642,13 +642,21 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         const char* what;
         rlim_t file_size_limit;  // RLIM_INFINITY: no limit
         bool folder_read_only;
-        bool saved;  // a writable file in a closed folder is rewritten in place
+        bool second_name;  // a hard link beside it: rewritten in place
+        bool saved;        // a writable file in a closed folder is rewritten in place
     };
+    // The rewrites in place write over the old bytes before they set the
+    // length: a write that fails leaves the old record whole under every name.
     const fault faults[] = {
-        {"disk full at once", 0, false, false},
-        {"disk full after 100 bytes", 100, false, false},
-        {"disk full one byte short", FORM_REC_SIZE - 1, false, false},
-        {"folder not writable", RLIM_INFINITY, true, true},
+        {"disk full at once", 0, false, false, false},
+        {"disk full after 100 bytes", 100, false, false, false},
+        {"disk full one byte short", FORM_REC_SIZE - 1, false, false, false},
+        {"folder not writable", RLIM_INFINITY, true, false, true},
+        {"folder not writable, disk full at once", 0, true, false, false},
+        {"folder not writable, disk full after 100 bytes", 100, true, false, false},
+        {"a second name, disk full at once", 0, false, true, false},
+        {"a second name, disk full after 100 bytes", 100, false, true, false},
+        {"a second name, disk full one byte short", FORM_REC_SIZE - 1, false, true, false},
     };
     for (const fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -659,6 +667,10 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         ASSERT_EQ(before, image_of(old_record()));
         // The file itself stays writable: only the folder or the disk says no.
         chmod(cfg.c_str(), 0666);
+        const std::string other = dir.at("backup.CFG");
+        if (f.second_name) ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+        const std::vector<std::string> names =
+            f.second_name ? std::vector<std::string>{"backup.CFG", "pitcard.CFG"} : std::vector<std::string>{"pitcard.CFG"};
         if (f.folder_read_only) give_to_player(cfg);
         chmod(dir.path.c_str(), f.folder_read_only ? 0555 : 0777);
 
@@ -676,7 +688,8 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         chmod(dir.path.c_str(), 0700);
         EXPECT_EQ(saved, f.saved ? 1 : 0) << "the save must report what it did";
         EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
-        EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";
+        if (f.second_name) EXPECT_EQ(read_bytes(other), before) << "the second name";
+        EXPECT_EQ(folder_names(dir.path), names) << "no temporary file left behind";
 
         // With the fault gone the same save goes through (for the tests'
         // own user, whose the file is again).
