@@ -119,9 +119,11 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         if (S_ISLNK(st.st_mode)) return refused(target, error_link);
         if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
         if (options.only_own && posix::owner_of(st) != file_owner::user) return refused(target, error_not_own);
-        // A file without write permission was made read-only on purpose.
+        // A file without write permission was made read-only on purpose, by
+        // the user; another user's that the user may not write is simply
+        // that user's, and said to be.
         if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return refused(target, error_read_only);
+            return refused(target, posix::owner_of(st) == file_owner::user ? error_read_only : error_not_own);
         mode = st.st_mode & 07777;
         if (options.keep_hard_links && st.st_nlink > 1) return rewrite_in_place(target, data, n, options);
     } else {

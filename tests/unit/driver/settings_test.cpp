@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -768,4 +769,60 @@ TEST(Settings, KilledWhileSavingLeavesTheOldOrTheNewImage) {
     // And the next start clears those few away.
     find_settings(dir.at("pitcard"));
     EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
+}
+
+// Runs ending at once (two terminals, a script's parallel jobs) each save
+// their own form over one settings file, replaced by a new file or, with a
+// second name, rewritten in place: the file holds one run's image whole,
+// then the image of a run that saves after them all, and no temporary
+// file stays.
+TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
+    for (const bool second_name : {false, true}) {
+        SCOPED_TRACE(second_name ? "rewritten in place" : "replaced");
+        test_files::scratch_folder dir{"pitcard-parallel"};
+        const std::string cfg = dir.at("pitcard.CFG");
+        ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+        if (second_name) ASSERT_EQ(link(cfg.c_str(), dir.at("backup.CFG").c_str()), 0);
+        constexpr int runs = 20;
+        std::vector<std::vector<uint8_t>> images;
+        for (int i = 0; i < runs; ++i) {
+            form_record f = old_record();
+            std::memset(f.comment, 'a' + i, sizeof f.comment - 1);
+            f.circuit = int16_t(i);
+            images.push_back(image_of(f));
+        }
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < runs; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                alarm(20);
+                char c;
+                if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+                form_record f = default_form();
+                form_from_bytes(f, images[size_t(i)].data(), FORM_REC_SIZE);
+                // Many saves each, so that they overlap on any machine.
+                for (int k = 0; k < 50; ++k)
+                    if (!save_settings(cfg, f).ok) _exit(1);
+                _exit(0);
+            }
+            pids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (pid_t pid : pids) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed or hung";
+        }
+        const std::vector<uint8_t> now = read_bytes(cfg);
+        EXPECT_NE(std::find(images.begin(), images.end(), now), images.end()) << "not one run's image whole";
+        if (second_name) EXPECT_EQ(read_bytes(dir.at("backup.CFG")), now);
+        ASSERT_TRUE(save_settings(cfg, new_record()).ok);
+        EXPECT_EQ(read_bytes(cfg), image_of(new_record())) << "the last save stands";
+        EXPECT_EQ(folder_names(dir.path), second_name ? (std::vector<std::string>{"backup.CFG", "pitcard.CFG"})
+                                                      : std::vector<std::string>{"pitcard.CFG"});
+    }
 }

@@ -187,6 +187,10 @@ TEST(WindowsProgram, ConfigurationFolderIsAppData) {
     const DWORD n = GetEnvironmentVariableW(L"APPDATA", saved, 32768);
     SetEnvironmentVariableW(L"APPDATA", L"C:\\Users\\Player\\AppData\\Roaming");
     EXPECT_EQ(platform::user_config_folder(), "C:/Users/Player/AppData/Roaming");
+    SetEnvironmentVariableW(L"APPDATA", L"C:\\Users\\Player\\..\\Shared\\.\\AppData\\");
+    EXPECT_EQ(platform::user_config_folder(), "C:/Users/Shared/AppData");
+    SetEnvironmentVariableW(L"APPDATA", L"\\\\server\\share\\..\\..\\roaming");
+    EXPECT_EQ(platform::user_config_folder(), "//server/share/roaming");  // never above the share
     SetEnvironmentVariableW(L"APPDATA", L"relative");
     EXPECT_EQ(platform::user_config_folder(), "");
     SetEnvironmentVariableW(L"APPDATA", n ? saved : nullptr);
