@@ -617,8 +617,8 @@ TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
     EXPECT_EQ(test_files::read_file(cfg).size(), FORM_REC_SIZE);
 }
 
-// A killed save's temporary file beside the settings goes at the next
-// start; nothing else there does.
+// A killed save's temporary file beside the settings goes at the start of
+// the next run that saves them; nothing else there does.
 TEST(Settings, StartRemovesTheTemporariesOfAKilledSave) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG");
@@ -633,6 +633,9 @@ TEST(Settings, StartRemovesTheTemporariesOfAKilledSave) {
     ASSERT_EQ(killed, 0);
     dir.file("pitcard.CFG.txt", "mine");
     ASSERT_EQ(folder_names(dir.path).size(), 3u);
+    // A run that will not save (--sheet) leaves the folder alone.
+    EXPECT_EQ(find_settings(dir.at("pitcard"), false).path, cfg);
+    EXPECT_EQ(folder_names(dir.path).size(), 3u);
     EXPECT_EQ(find_settings(dir.at("pitcard")).path, cfg);
     EXPECT_EQ(folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.txt"}));
     EXPECT_EQ(read_bytes(cfg), image_of(old_record()));
