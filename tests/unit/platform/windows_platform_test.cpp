@@ -56,7 +56,7 @@ TEST_F(WindowsFiles, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
     form_record form = default_form();
     copy_text(form.hotlap_file, "LAP.HLA");
     copy_text(form.setup_file, "lap.hta");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file(dir.at("lap.hta")), std::string(84, '\x07'));
     EXPECT_EQ(read_file(dir.at("LAP.HLA")), "hotlap");
 }
@@ -146,7 +146,7 @@ TEST_F(WindowsFiles, LinksAreRefusedWhereTheyAreNotFollowed) {
     write_file(dir.at("LAP.HLA"), "hotlap");
     form_record form = default_form();
     copy_text(form.hotlap_file, "LAP.HLA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file(dir.at("target.HTA")), "kept");
 }
 
