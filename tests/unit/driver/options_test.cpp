@@ -154,7 +154,8 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
         return man.find(text) != std::string::npos;
     };
     for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
-                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG"}) {
+                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG",
+                                   "only gives your starting values: read,"}) {
         EXPECT_NE((std::string(usage_text) + version_text).find(part), std::string::npos) << part;
         EXPECT_TRUE(in_man(part)) << part;
         EXPECT_NE(readme.find(part), std::string::npos) << part;
