@@ -1,6 +1,7 @@
 #include "driver/settings_file.h"
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,29 +24,22 @@ std::string folder_of(const std::string& path) {
 }
 
 // Whose the file at path is, a link there followed: the less trusted of the
-// links' owners and the file's. Nothing there (a link to nothing too): none.
-enum class whose { none, user, system, other };
-
-whose whose_is(const std::string& path) {
+// links' owners and the file's; a link to nothing is its owner's file to
+// be. Nothing when nothing stands there.
+std::optional<platform::file_owner> owner_at(const std::string& path) {
     std::string target;
     platform::file_owner owner = platform::file_owner::user;
     platform::path_info at;
     if (platform::follow_links(path, target, owner) != 0 || platform::look_at(target, at) != 0) {
         // Something stands there that cannot be looked into: whose its name is.
-        if (platform::look_at(path, at) != 0 || at.kind == platform::file_kind::none) return whose::none;
-        owner = at.owner;
-    } else if (at.kind == platform::file_kind::none) {
-        // A link to nothing is the settings file-to-be of the link's owner.
-        if (target == path) return whose::none;
-    } else {
-        owner = platform::less_trusted(owner, at.owner);
+        if (platform::look_at(path, at) != 0 || at.kind == platform::file_kind::none) return std::nullopt;
+        return at.owner;
     }
-    switch (owner) {
-    case platform::file_owner::user: return whose::user;
-    case platform::file_owner::system: return whose::system;
-    case platform::file_owner::other: return whose::other;
+    if (at.kind == platform::file_kind::none) {
+        if (target == path) return std::nullopt;
+        return owner;
     }
-    return whose::other;
+    return platform::less_trusted(owner, at.owner);
 }
 
 }  // namespace
@@ -59,10 +53,10 @@ std::string settings_path_for(const std::string& program_path) {
 
 settings_place find_settings(const std::string& program_path, bool for_saving) {
     const std::string beside = settings_path_for(program_path);
-    const whose there = whose_is(beside);
+    const std::optional<platform::file_owner> there = owner_at(beside);
     platform::path_info folder;
-    const bool own = there == whose::user ||
-                     (there == whose::none && platform::look_at(folder_of(beside), folder) == 0 && folder.writable);
+    const bool own = there ? *there == platform::file_owner::user
+                           : platform::look_at(folder_of(beside), folder) == 0 && folder.writable;
     settings_place place{beside};
     if (!own) {
         const std::string config = platform::user_config_folder();
@@ -73,9 +67,10 @@ settings_place find_settings(const std::string& program_path, bool for_saving) {
             const std::string mine = dir + "/" + config_name;
             platform::path_info at;
             const bool have_mine = platform::look_at(mine, at) == 0 && at.kind != platform::file_kind::none;
-            // Another user's file beside the program is read no more than
-            // the system's is written: the load says so.
-            place = settings_place{mine, have_mine || there == whose::none ? mine : beside};
+            // The file beside the program gives the starting values until
+            // the user has settings of their own; another user's is then
+            // refused by the load, which says so.
+            place = settings_place{mine, have_mine || !there ? mine : beside};
         }
     }
     if (for_saving) platform::remove_stale_replacements(place.path);

@@ -129,6 +129,33 @@ TEST_F(WindowsFiles, StaleReplacementsOfEndedRunsGo) {
     EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.new-x-0"}));
 }
 
+// A file the user may change is the user's, the read-only attribute
+// notwithstanding (only the user made it so); bytes go to and come from
+// an offset, as a rewrite in place writes and reads them.
+TEST_F(WindowsFiles, TheUsersOwnFilesAndWritesAtAnOffset) {
+    write_file(dir.at("mine.CFG"), "0123456789");
+    platform::path_info info;
+    ASSERT_EQ(platform::look_at(dir.at("mine.CFG"), info), 0);
+    EXPECT_EQ(info.owner, platform::file_owner::user);
+    SetFileAttributesW(platform::win::wide(dir.at("mine.CFG")).c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_EQ(platform::look_at(dir.at("mine.CFG"), info), 0);
+    EXPECT_EQ(info.owner, platform::file_owner::user);
+    EXPECT_FALSE(info.writable);
+    SetFileAttributesW(platform::win::wide(dir.at("mine.CFG")).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    platform::file f;
+    ASSERT_EQ(platform::open_for_writing(dir.at("mine.CFG"), f), 0);
+    char old[4] = {};
+    size_t got = 0;
+    ASSERT_EQ(platform::read_at(f, 3, old, sizeof old, got), 0);
+    EXPECT_EQ(std::string(old, got), "3456");
+    ASSERT_EQ(platform::write_at(f, 8, "abcd", 4), 0);
+    ASSERT_EQ(platform::read_at(f, 8, old, sizeof old, got), 0);
+    EXPECT_EQ(std::string(old, got), "abcd");
+    f.close();
+    EXPECT_EQ(read_file(dir.at("mine.CFG")), "01234567abcd");
+}
+
 TEST_F(WindowsFiles, LinksAreRefusedWhereTheyAreNotFollowed) {
     write_file(dir.at("target.HTA"), "kept");
     if (!make_link("LAP.HTA", "target.HTA")) GTEST_SKIP() << "symbolic links cannot be made here";
