@@ -60,30 +60,25 @@ int read_whole(const file& f, std::string& out) {
     }
 }
 
-}  // namespace platform
-
-namespace platform {
-
 std::string plain_path(const std::string& path) {
     const auto separator = [](char c) { return c == '/' || (paths_have_drives && c == '\\'); };
     // What stays whatever the ".." parts: the root, a drive and its root,
     // or a network share's "//server/share".
-    std::string head;
-    size_t at = 0;
+    size_t at = 0;     // the head's length
     size_t fixed = 0;  // parts below the head that ".." never takes off
     if (paths_have_drives && path.size() >= 3 && path[1] == ':' && separator(path[2])) {
-        head = path.substr(0, 2) + "/";
         at = 3;
     } else if (paths_have_drives && path.size() >= 2 && separator(path[0]) && separator(path[1])) {
-        head = "//";
         at = 2;
         fixed = 2;
     } else if (!path.empty() && separator(path[0])) {
-        head = "/";
         at = 1;
     } else {
         return path;
     }
+    std::string out = path.substr(0, at);
+    for (char& c : out)
+        if (separator(c)) c = '/';
     std::vector<std::string> parts;
     while (at <= path.size()) {
         size_t end = at;
@@ -96,8 +91,10 @@ std::string plain_path(const std::string& path) {
         }
         at = end + 1;
     }
-    std::string out = head;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '/';
+        out += parts[i];
+    }
     return out;
 }
 

@@ -485,7 +485,9 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
         ASSERT_TRUE(outcome) << "the child hung, died or could not change its user";
         const bool read = std::string(p.load) == "ok";
         EXPECT_EQ(*outcome, std::string(p.load) + "\n" + (read ? "read" : "defaults") + "\n" + p.save);
-        if (p.untouched) EXPECT_EQ(test_files::read_file(dir.at(p.untouched)), kept) << p.untouched;
+        if (p.untouched) {
+            EXPECT_EQ(test_files::read_file(dir.at(p.untouched)), kept) << p.untouched;
+        }
         EXPECT_EQ(link_text(cfg), link_before) << "a link stays as it was";
         EXPECT_FALSE(test_files::exists(dir.at("home/new.CFG"))) << "no file made through another's link";
         for (const std::string& folder : {dir.at("shared"), dir.at("home")})
@@ -672,7 +674,9 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         // The file itself stays writable: only the folder or the disk says no.
         chmod(cfg.c_str(), 0666);
         const std::string other = dir.at("backup.CFG");
-        if (f.second_name) ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+        if (f.second_name) {
+            ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+        }
         const std::vector<std::string> names =
             f.second_name ? std::vector<std::string>{"backup.CFG", "pitcard.CFG"} : std::vector<std::string>{"pitcard.CFG"};
         if (f.folder_read_only) give_to_player(cfg);
@@ -692,7 +696,9 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         chmod(dir.path.c_str(), 0700);
         EXPECT_EQ(saved, f.saved ? 1 : 0) << "the save must report what it did";
         EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
-        if (f.second_name) EXPECT_EQ(read_bytes(other), before) << "the second name";
+        if (f.second_name) {
+            EXPECT_EQ(read_bytes(other), before) << "the second name";
+        }
         EXPECT_EQ(folder_names(dir.path), names) << "no temporary file left behind";
 
         // With the fault gone the same save goes through (for the tests'
@@ -785,7 +791,9 @@ TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
         test_files::scratch_folder dir{"pitcard-parallel"};
         const std::string cfg = dir.at("pitcard.CFG");
         ASSERT_TRUE(save_settings(cfg, old_record()).ok);
-        if (second_name) ASSERT_EQ(link(cfg.c_str(), dir.at("backup.CFG").c_str()), 0);
+        if (second_name) {
+            ASSERT_EQ(link(cfg.c_str(), dir.at("backup.CFG").c_str()), 0);
+        }
         constexpr int runs = 20;
         std::vector<std::vector<uint8_t>> images;
         for (int i = 0; i < runs; ++i) {
@@ -822,7 +830,9 @@ TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
         }
         const std::vector<uint8_t> now = read_bytes(cfg);
         EXPECT_NE(std::find(images.begin(), images.end(), now), images.end()) << "not one run's image whole";
-        if (second_name) EXPECT_EQ(read_bytes(dir.at("backup.CFG")), now);
+        if (second_name) {
+            EXPECT_EQ(read_bytes(dir.at("backup.CFG")), now);
+        }
         ASSERT_TRUE(save_settings(cfg, new_record()).ok);
         EXPECT_EQ(read_bytes(cfg), image_of(new_record())) << "the last save stands";
         EXPECT_EQ(folder_names(dir.path), second_name ? (std::vector<std::string>{"backup.CFG", "pitcard.CFG"})
