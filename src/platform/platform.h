@@ -278,8 +278,9 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
 
 // Removes the temporary files that replaces of path left behind when their
 // process was killed outright: only regular files, only names of the
-// replace's own pattern, only those of processes no longer running. Returns
-// how many went.
+// replace's own pattern, only those of processes no longer running, beside
+// the file a link at path leads to only when the link is the user's own.
+// Returns how many went.
 int remove_stale_replacements(const std::string& path);
 
 // Makes the folder path and those above it that are missing, each new one

@@ -104,8 +104,9 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
 int remove_stale_replacements(const std::string& path) {
     using namespace replace_parts;
     std::string target;
+    // Only the user's own links are followed to the folder they lead to.
     file_owner links;
-    if (follow_links(path, target, links) != 0) target = path;
+    if (follow_links(path, target, links) != 0 || links != file_owner::user) target = path;
     const std::string stem = name_of(target) + temp_infix;
     const std::string folder = folder_of(target);
     // Only the names a replace of this file makes are looked at any closer.
