@@ -17,6 +17,7 @@ std::string error_text(int error) {
         case error_short: return "the file is too short";
         case error_read_only: return "read-only";
         case error_not_own: return "belongs to another user";
+        case error_locked: return "being written by another run";
         default: return std::strerror(error);
     }
 }
