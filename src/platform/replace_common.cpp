@@ -110,11 +110,19 @@ int remove_stale_replacements(const std::string& path) {
     const std::string stem = name_of(target) + temp_infix;
     const std::string folder = folder_of(target);
     // Only the names a replace of this file makes are looked at any closer.
-    std::vector<std::string> names;
-    if (names_beginning_with(folder, stem, names) != 0) return 0;
+    struct temporaries : folder_reader {
+        const std::string& stem;
+        std::vector<std::string> names;
+        explicit temporaries(const std::string& s) : stem(s) {}
+        bool wants(const char* name) override {
+            const std::string n(name);
+            return n.size() > stem.size() && begins_with(n, stem);
+        }
+        void take(const char* name, bool) override { names.emplace_back(name); }
+    } found(stem);
+    if (read_folder(folder, found) != 0) return 0;
     int removed = 0;
-    for (const std::string& name : names) {
-        if (name.size() <= stem.size()) continue;
+    for (const std::string& name : found.names) {
         std::string pid, tail;
         if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !temp_tail(tail)) continue;
         if (running(std::stol(pid))) continue;
