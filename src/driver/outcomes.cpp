@@ -74,9 +74,9 @@ bool nothing_to_tell(const run_outcome& o) {
 
 }  // namespace
 
-std::string outcome_line(const run_outcome& o) {
+std::string outcome_line(const run_outcome& o, platform::user_conventions as) {
     if (nothing_to_tell(o)) return {};
-    const std::string path = shown(o, o.result.path);
+    const std::string path = platform::shown_path(shown(o, o.result.path), as);
     switch (o.result.kind) {
     case outcome_kind::kept_read_only: return "Settings left as they were: " + path + " (read-only)";
     case outcome_kind::done: {

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/posix/owner.h"
+#include "platform/system_errors.h"
 
 namespace platform {
 
@@ -42,6 +44,10 @@ int open_error(const std::string& path, int error) {
 }
 
 }  // namespace
+
+std::string system_error_text(int error) { return std::strerror(error); }
+
+bool access_refused(int error) { return error == EACCES; }
 
 int identity_of(const std::string& path, file_id& out) {
     out = file_id{};
