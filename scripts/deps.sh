@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, once.
 set -e
-PACKAGES="cmake g++ make pkg-config libncurses-dev libzip-dev libgtest-dev libvterm-dev unzip locales clang libclang-rt-dev"
+PACKAGES="cmake g++ make pkg-config libncurses-dev libzip-dev libgtest-dev libvterm-dev unzip locales clang libclang-rt-dev ncurses-term"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
