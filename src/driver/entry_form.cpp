@@ -52,5 +52,3 @@ void run_entry_form(form_record& form) {
         after_leaving(*f, form);
     }
 }
-
-void run_entry_form() { run_entry_form(form_rec); }

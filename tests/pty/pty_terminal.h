@@ -85,6 +85,11 @@ struct pty_options {
     // stopped by the terminal's signals). When it stops, the shell takes
     // the terminal back in the modes it found; foreground() continues it.
     bool job_control = false;
+    // The user the program runs as (that number as its user and group id,
+    // no other groups), for the cases of files that belong to another user;
+    // the terminal is given to that user first. Only when the tests run as
+    // root; -1: the tests' own.
+    long run_as = -1;
     // Where the harness reads how the program is doing (asleep, stopped,
     // what it has read), for wait_idle and wait_stopped. Without it (no
     // /proc on the system, or a folder that is not one) they wait for the

@@ -95,7 +95,7 @@ struct form_run {
     void run() {
         accept_every_field(con.keys());
         con.keys().on_wait = [this](const screen_model& m) { cursor_log += m.cursor_visible() ? 'O' : 'H'; };
-        run_entry_form();
+        run_entry_form(form_rec);
     }
 };
 
@@ -169,7 +169,7 @@ TEST(EntryForm, OnlyTheTwoFileRowsLookNamesUp) {
     // the field. Every other field: Enter.
     con.keys().push({key_enter, 'x', key_esc, key_enter, 'x', key_esc});
     accept_every_field(con.keys(), "setup_file");
-    run_entry_form();
+    run_entry_form(form_rec);
     EXPECT_EQ(titles, (std::vector<std::string>{"Hotlap Files", "Setup Files "}));
     EXPECT_STREQ(form_rec.hotlap_file, "NOWHERE/*");
     EXPECT_STREQ(form_rec.driver, "NOWHERE/*");  // taken as typed

@@ -64,13 +64,9 @@ struct SetupBlock : ::testing::Test {
     std::string block_for_path(const std::string& setup_path, int* result = nullptr) {
         form_record form = default_form();
         copy_text(form.setup_file, setup_path.c_str());
-        FILE* sheet = std::tmpfile();
-        int r = write_setup_block(sheet, form);
-        if (result) *result = r;
         std::string out;
-        std::rewind(sheet);
-        for (int c; (c = std::fgetc(sheet)) != EOF;) out += char(c);
-        std::fclose(sheet);
+        const step_result r = append_setup_block(out, form);
+        if (result) *result = r.ok ? 0 : -1;
         return out;
     }
     std::string block_for(const std::vector<uint8_t>& bytes, int* result = nullptr) {

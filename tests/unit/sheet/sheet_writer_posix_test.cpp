@@ -33,14 +33,14 @@ using test_files::write_file;
 TEST_F(WriteSheet, SheetThatCannotBeCreatedInPlaceOfAPipe) {
     test_files::make_fifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
     lap("PIPE.HLA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
 }
 
 TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
     write_file("victim", "precious");
     ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
     lap("LAP.HLA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file("victim"), "precious");
 }
 
@@ -62,7 +62,7 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         {"setup file named like the sheet", "LAP.HTA", false, "the same name as the setup file"},
         {"hard link to the setup file", "CAR.CSA", false, "the same file as the setup file"},
         {"read-only Pitcard", "", false, "read-only, left as it is"},
-        {"Pitcard of another user", "", true, "read-only, left as it is"},
+        {"Pitcard of another user", "", true, "belongs to another user, left as it is"},
     };
     test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     for (const row& r : rows) {

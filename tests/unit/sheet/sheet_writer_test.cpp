@@ -47,7 +47,7 @@ TEST_F(WriteSheet, SetupBlockStandsInTheSetupSection) {
     monaco();
     write_file("CAR.CSD", example_setup_bytes());
     copy_text(form.setup_file, "CAR.CSD");
-    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_TRUE(make_sheet(form).written);
     // The Monaco sheet with its notice line replaced by the block, which
     // ends in an empty line: two empty lines before the NOTES heading.
     std::string expected = monaco_sheet;
@@ -182,16 +182,24 @@ TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
     }
 }
 
+// The documented form of the writer: 0 when the sheet was written, -1 when not.
+TEST_F(WriteSheet, DocumentedResultSaysWhetherTheSheetWasWritten) {
+    lap("LAP.HLA");
+    EXPECT_EQ(write_sheet(form), 0);
+    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    EXPECT_EQ(write_sheet(form), -1);
+}
+
 TEST_F(WriteSheet, SheetThatCannotBeCreated) {
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "NOFOLDER/LAP.HTA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_FALSE(exists("NOFOLDER"));
 
     std::filesystem::create_directory("LAP.HTA");  // a folder in the sheet's place
     lap("LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "LAP.HTA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
 }
 
 TEST_F(WriteSheet, ExistingSheetIsReplacedWhole) {
@@ -201,7 +209,7 @@ TEST_F(WriteSheet, ExistingSheetIsReplacedWhole) {
     make_dirs("C:/GP2/HOTLAPS");
     write_file("C:/GP2/HOTLAPS/MONACO.HTD", std::string(20000, 'x'));
     monaco();
-    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_TRUE(make_sheet(form).written);
     EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
 }
 
@@ -220,7 +228,7 @@ TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
     copy_text(form.url, "");
     copy_text(form.lap_time, "");
     copy_text(form.comment, "");
-    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_TRUE(make_sheet(form).written);
     const std::string sheet = read_file("LAP.HTA");
     for (const char* line : {"\r\nCircuit: Unknown\r\n", "\r\nPerformance Data: Unknown\r\n\r\n", "\r\nControl: Unknown\r\n",
                              "\r\nSteering Help: Unknown\r\n", "\r\nOpposite Lock Help: Unknown\r\n",
