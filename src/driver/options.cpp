@@ -45,7 +45,7 @@ const char* const usage_text =
     "Exit status: 0 everything asked for was written, 1 something was not,\n"
     "2 the command line was refused or there is no terminal for the form.\n";
 
-const char* const version_text = "pitcard 1.00\n";
+const char* const version_text = "pitcard " PITCARD_VERSION "\n";
 
 namespace {
 
