@@ -4,7 +4,6 @@ include(GNUInstallDirs)
 
 option(PITCARD_DEBIAN_LAYOUT
   "Install the documentation as a Debian package has it (copyright, compressed man page and changelog)" OFF)
-option(PITCARD_PORTABLE "Link everything but the kernel into the program: the portable Linux binary" OFF)
 
 # A release is stripped when it is installed; a build with debug
 # information keeps it.
@@ -59,7 +58,7 @@ set(CPACK_STRIP_FILES TRUE)
 # links (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
