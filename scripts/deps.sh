@@ -5,7 +5,7 @@
 #   test     all of the above and the test tools (scripts/test.sh; the default)
 set -e
 RUN="cmake g++ make pkg-config libncurses-dev libzip-dev"
-PACKAGE="$RUN dpkg-dev file gzip lintian"
+PACKAGE="$RUN dpkg-dev xz-utils file gzip lintian"
 TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip locales clang libclang-rt-dev"
 case "${1:-test}" in
     run) PACKAGES=$RUN ;;
