@@ -36,7 +36,8 @@ run_ctest() {
     stop_on_failure "$status"
 }
 
-cmake -S "$ROOT" -B "$ROOT/build" -DPITCARD_TESTS=ON -DPITCARD_BENCH=ON >/dev/null
+# The plain build (the tests against the portable binary come last, once it is built).
+cmake -S "$ROOT" -B "$ROOT/build" -DPITCARD_TESTS=ON -DPITCARD_BENCH=ON -DPITCARD_PORTABLE_PROGRAM= >/dev/null
 cmake --build "$ROOT/build" -j "$JOBS"
 run_ctest "$ROOT/build"
 
