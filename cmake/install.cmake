@@ -28,6 +28,9 @@ if(PITCARD_DEBIAN_LAYOUT)
     DEPENDS ${PROJECT_BINARY_DIR}/man/pitcard.1 ${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_SOURCE_DIR}/README.md
     VERBATIM)
   add_custom_target(debian_doc ALL DEPENDS ${debian_doc}/pitcard.1.gz)
+  # Stripped as Debian's own packages are: the compiler's notes go too.
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pitcard\" COMMAND_ERROR_IS_FATAL ANY)")
   install(FILES ${debian_doc}/pitcard.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${debian_doc}/changelog.Debian.gz ${debian_doc}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
