@@ -1,12 +1,15 @@
 // The command line on any words: whatever the bytes, the parse gives one
 // kind of run; a refusal is one printable line; the names it keeps fit
-// their fields, hold no NUL, and are the words' code page 437 form.
+// their fields, hold no NUL and no control character, and are the code
+// page 437 form of the words as a name is taken (a quoted one without its
+// quotes).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
 #include <vector>
 
 #include "dos/cp437.h"
+#include "dos/name_rules.h"
 #include "driver/options.h"
 #include "fuzz_support.h"
 
@@ -16,6 +19,7 @@ void check_name(const std::optional<std::string>& name) {
     if (!name) return;
     FUZZ_CHECK(name->size() <= name_max_chars);
     FUZZ_CHECK(name->find('\0') == std::string::npos);
+    for (unsigned char c : *name) FUZZ_CHECK(c >= 32 && c != 127);
 }
 
 }  // namespace
@@ -44,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_name(cmd.names.setup);
     if (cmd.mode == run_mode::sheet) FUZZ_CHECK(cmd.names.hotlap && !cmd.names.hotlap->empty());
     if (cmd.mode != run_mode::sheet) FUZZ_CHECK(!cmd.zip || cmd.mode == run_mode::help || cmd.mode == run_mode::version);
-    // A kept name reads back as the word it came from.
+    // A kept name reads back as the word it came from, taken as a name.
     for (const auto* name : {&cmd.names.hotlap, &cmd.names.setup}) {
         if (!*name) continue;
         const std::string utf8 = cp437_to_utf8((*name)->c_str());
         bool found = false;
-        for (const std::string& w : words) found = found || w == utf8;
+        for (const std::string& w : words) found = found || settled_file_name(w) == utf8;
         FUZZ_CHECK(found);
     }
     return 0;

@@ -58,8 +58,17 @@ int16_t circuit_from_name(const char* name) {
 }
 
 int laptime_from_name(const char* name, char* out) {
-    const char* scan = std::strstr(name, "GP2");
-    scan = scan ? scan + 3 : name;
+    // The lap's own name, without its folders: the game's folder is named
+    // GP2 too, and a folder's digits are no part of the time. Its first
+    // "GP2", in any case, is skipped.
+    for (const char* c = name; *c; ++c)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    const char* scan = name;
+    for (const char* c = name; c[0] && c[1] && c[2]; ++c)
+        if ((c[0] == 'G' || c[0] == 'g') && (c[1] == 'P' || c[1] == 'p') && c[2] == '2') {
+            scan = c + 3;
+            break;
+        }
     if (*scan == 0) return 0;  // nothing to scan: the lap time keeps its text
 
     // The field holds 15 characters: the first 13 digits with ':' and '.'.

@@ -10,8 +10,10 @@ void run_entry_form(form_record& form);
 // The same on the program's record, form_rec.
 void run_entry_form();
 
-// The lap time from the digits of a hotlap name (after its first "GP2"):
-// d:dd.ddd... into out, a buffer of 16 bytes. Returns 0.
+// The lap time from the digits of a hotlap's file name, its last path
+// component (after its first "GP2", in any case): d:dd.ddd... into out, a
+// buffer of 16 bytes. A file name with nothing to scan (empty, or ending in
+// that "GP2") leaves out as it was. Returns 0.
 int laptime_from_name(const char* name, char* out);
 
 // The circuit index from the last character of a hotlap name, 0 when it

@@ -11,7 +11,8 @@
 void apply_keyboard_rule(form_record& form);
 
 // The record as the entry form leaves it when every field is accepted as
-// offered (Enter on each): circuit and lap time derived from the hotlap's
+// offered (Enter on each): the two file names taken as the file rows take
+// them (settled_file_name), circuit and lap time derived from the hotlap's
 // name, every choice outside its table brought back to 0 ("Unknown"), and
-// the keyboard rule applied. Texts are kept.
+// the keyboard rule applied. The other texts are kept.
 form_record form_as_offered(form_record form);

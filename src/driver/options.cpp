@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/cp437.h"
+#include "dos/name_rules.h"
 #include "driver/locale_text.h"
 
 const char* const usage_synopsis =
@@ -20,6 +21,7 @@ const char* const usage_text =
     "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"
     "            it fills the form's first row (at most 79 characters)\n"
     "  SETUP     the car setup used for the lap (.CS?), the second row\n"
+    "            (a name in quotes, \"...\" or '...', is taken without them)\n"
     "  --sheet   no form, no terminal: the Pitcard for HOTLAP from the form's\n"
     "            saved values, circuit and lap time from HOTLAP's name; the\n"
     "            settings file is read, never changed\n"
@@ -27,17 +29,17 @@ const char* const usage_text =
     "  --        ends the options: pitcard -- -LAP.HLA names a file\n"
     "\n"
     "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"
-    "rows (PgUp, PgDn, Home, End, or the start of a name to jump to it); Left\n"
-    "and Right cycle the choices; Enter, Tab, Up or Down accept a text and go\n"
-    "on; Esc undoes a text's edits and goes on; Ins insert/overwrite; Ctrl-Y\n"
-    "empties a text; Y or y is yes at a prompt, any other key no; Ctrl-C ends\n"
-    "without saving.\n"
+    "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"
+    "of a name to jump to it); Left and Right cycle the choices; Enter, Tab,\n"
+    "Up or Down accept a text and go on; Esc undoes a text's edits and goes\n"
+    "on; Ins insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a\n"
+    "prompt, any other key no; Ctrl-C ends without saving.\n"
     "\n"
     "Files: the Pitcard beside the hotlap (LAPS/GP2MON.HLA gives\n"
     "LAPS/GP2MON.HTA); the ZIP in the current folder; the settings beside the\n"
     "program (pitcard.CFG), or in $XDG_CONFIG_HOME/pitcard (~/.config/pitcard)\n"
-    "when that folder is not writable. After the run one line says what became\n"
-    "of each file.\n"
+    "when that folder is not writable. No Pitcard for a hotlap that is not\n"
+    "there. After the run one line says what became of each file.\n"
     "\n"
     "A Pitcard for every hotlap in a folder:\n"
     "  for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n"
@@ -92,6 +94,13 @@ std::optional<std::string> name_to_cp437(const std::string& word, const char* wh
         if (b <= 0) {
             error = std::string("the ") + what + " name holds " + code_point_name(u.cp) +
                     ", which code page 437 has no character for: rename the file or give another name";
+            return std::nullopt;
+        }
+        // A control byte would go raw into the Pitcard's heading (a terminal
+        // that shows the file would act on it) and into the ZIP's entry names.
+        if (b < 32 || b == 127) {
+            error = std::string("the ") + what + " name holds a control character (" + code_point_name(u.cp) +
+                    "): rename the file or give another name";
             return std::nullopt;
         }
         out += char(b);
@@ -161,6 +170,8 @@ command_line parse_command_line(const std::vector<std::string>& words,
     std::optional<std::string>* slot[] = {&cmd.names.hotlap, &cmd.names.setup};
     for (size_t i = 0; i < names.size() && i < 2; ++i) {
         std::string error;
+        // Taken as the form takes a typed name: a quoted one without its quotes.
+        names[i] = settled_file_name(names[i]);
         *slot[i] = name_to_cp437(names[i], what[i], name_max_chars, error);
         if (!*slot[i]) return refuse(error, false);
     }

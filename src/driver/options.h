@@ -37,14 +37,17 @@ struct command_line {
 // '-' is refused unless is_file says a file has that name. Form runs take
 // the first two other words as hotlap and setup names and ignore further
 // ones, as they always did; --sheet needs a hotlap name without a wildcard
-// and takes at most a setup name beside it. The names are converted by
-// name_to_cp437.
+// and takes at most a setup name beside it. The names are taken as the
+// form takes a typed one (settled_file_name: a quoted name without its
+// quotes) and converted by name_to_cp437.
 command_line parse_command_line(const std::vector<std::string>& words,
                                 const std::function<bool(const std::string&)>& is_file);
 
 // A command-line name (UTF-8, as names on disk are) in code page 437,
-// checked to fit its field: at most max_chars characters. On failure error
-// holds the one line that says which name (what: "hotlap", "setup") and why.
+// checked to fit its field: at most max_chars characters, none of them a
+// control character (bytes 1 to 31 and 127 in code page 437). On failure
+// error holds the one line that says which name (what: "hotlap", "setup")
+// and why.
 std::optional<std::string> name_to_cp437(const std::string& word, const char* what, size_t max_chars,
                                          std::string& error);
 

@@ -6,11 +6,26 @@
 namespace {
 
 // Control characters (which a file name may hold) shown as '?', so that no
-// name acts on the terminal.
-std::string without_controls(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    return text;
+// name acts on the terminal: C0 and DEL, and C1 (U+0080 to U+009F), which a
+// terminal in an 8-bit locale takes as controls as well, like a byte of
+// that range that is no part of a UTF-8 character.
+std::string without_controls(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const utf8_char u = decode_utf8_at(text, i);
+        if (u.length == 0) {
+            const unsigned char b = static_cast<unsigned char>(text[i++]);
+            out += b >= 0x80 && b <= 0x9F ? '?' : char(b);
+        } else {
+            if (u.cp < 32 || u.cp == 127 || (u.cp >= 0x80 && u.cp <= 0x9F))
+                out += '?';
+            else
+                out.append(text, i, u.length);
+            i += u.length;
+        }
+    }
+    return out;
 }
 
 // A text of the outcome for the terminal. The settings steps speak of the

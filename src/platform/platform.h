@@ -169,12 +169,17 @@ inline void ignore_write_signals() {
 // (names in any script arrive whole), with no wildcard expanded.
 std::vector<std::string> command_words(int argc, char** argv);
 
-// Whether a letter and a colon at the start of a path name a drive (so
-// "C:*" is a search of drive C), or are part of a name.
+// paths_have_drives: whether a letter and a colon at the start of a path
+// name a drive (so "C:*" is a search of drive C), or are part of a name.
+// names_lose_trailing_dots_and_spaces: whether the system drops the spaces
+// and dots at the end of a file's name when it opens it ("LAP.HLA. " opens
+// LAP.HLA), so a name is taken without them before anything is made of it.
 #ifdef _WIN32
 constexpr bool paths_have_drives = true;
+constexpr bool names_lose_trailing_dots_and_spaces = true;
 #else
 constexpr bool paths_have_drives = false;
+constexpr bool names_lose_trailing_dots_and_spaces = false;
 #endif
 
 // Holds back every signal whose default action ends the program, the

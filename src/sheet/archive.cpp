@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/name_rules.h"
 #include "dos/path_split.h"
 #include "platform/platform.h"
 #include "record/file_names.h"
@@ -155,6 +156,8 @@ bool archive_name(const char* hotlap_file, char* out, size_t out_size) {
 
 step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet) {
     const std::string hotlap(field_text(form.hotlap_file));
+    // A name that gives no Pitcard gives no archive either.
+    if (const std::string why = lap_name_refusal(hotlap); !why.empty()) return step_result::failed(hotlap, why);
     char work[sizeof form.hotlap_file + 8];
     if (!archive_name(hotlap.c_str(), work, sizeof work))
         return step_result::failed(hotlap, "the hotlap's name gives no archive name");

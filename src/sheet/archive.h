@@ -13,6 +13,7 @@
 // modification time, read from the file opened and checked once: the
 // hotlap when it is a regular file; the sheet only when it is the very
 // file the writer wrote (no symbolic link followed, the same identity).
+// A hotlap name that cannot be a lap's (lap_name_refusal) makes no archive.
 //
 // The result names the archive: done when both went in; failed with the
 // reason when either was left out (detail then lists what the archive

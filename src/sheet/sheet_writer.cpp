@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dos/name_rules.h"
 #include "record/file_names.h"
 #include "record/option_names.h"
 #include "sheet/setup_block.h"
@@ -54,16 +55,23 @@ std::string refusal(const form_record& form, const std::string& disk) {
     return {};
 }
 
+// Whether the hotlap can be opened as the regular file a lap is: 0, or the
+// error that tells why not (missing, a folder, a device, unreadable).
+int hotlap_error(const std::string& cp437_path) {
+    platform::file f;
+    return platform::open_for_reading(disk_path(cp437_path), f);
+}
+
 }  // namespace
 
 sheet_outcome make_sheet(const form_record& form) {
     sheet_outcome out;
     // The sheet is named after the hotlap with its next-to-last character
-    // made a T (GP2MON.HLA gives GP2MON.HTA); a name too short to have one
+    // made a T (GP2MON.HLA gives GP2MON.HTA); a name that cannot be a lap's
     // gives no sheet.
     const std::string hotlap(field_text(form.hotlap_file));
-    if (hotlap.size() < 2) {
-        out.result = step_result::failed(hotlap, "the hotlap's name is too short to name a Pitcard");
+    if (const std::string why = lap_name_refusal(hotlap); !why.empty()) {
+        out.result = step_result::failed(hotlap, why);
         return out;
     }
     out.sheet_path = hotlap;
@@ -75,6 +83,12 @@ sheet_outcome make_sheet(const form_record& form) {
     }
     if (sheet == field_text(form.setup_file)) {
         out.result = step_result::failed(sheet, "the same name as the setup file");
+        return out;
+    }
+    // A Pitcard is about a lap that is there: a typing slip in a script
+    // leaves no stray file behind it and no success in the lines.
+    if (const int e = hotlap_error(hotlap)) {
+        out.result = step_result::failed(sheet, "hotlap " + hotlap + ": " + platform::error_text(e));
         return out;
     }
     const std::string disk = disk_path(sheet);

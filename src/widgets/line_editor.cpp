@@ -6,6 +6,7 @@
 
 #include "console/conio.h"
 #include "console/keys.h"
+#include "dos/name_rules.h"
 #include "dos/path_split.h"
 #include "platform/platform.h"
 #include "widgets/ending_keys.h"
@@ -64,9 +65,11 @@ lookup_parts split_for_lookup(const char* text) {
 bool build_lookup(const file_lookup& lookup, const char* text, std::string& pattern, std::string& prefix) {
     const lookup_parts t = split_for_lookup(text);
     if (!t.wildcard) {
-        // No pattern in the text: the lookup's own, in the current folder.
-        pattern = lookup.pattern;
-        prefix.clear();
+        // No pattern in the text: the lookup's own, in the folder the text
+        // names (the current one when it names none), so the picked name
+        // stays in that folder.
+        prefix = t.folder;
+        pattern = t.folder + lookup.pattern;
     } else {
         char default_ext[part_size] = "";
         fnsplit_n(lookup.pattern, nullptr, 0, nullptr, 0, nullptr, 0, default_ext, part_size);
@@ -104,6 +107,18 @@ struct field {
         else
             cprintf("%s", text);
         place_cursor();
+    }
+
+    // A file name is used as the system will take it (settled_file_name):
+    // without the quotes a pasted name comes in, and where the system drops
+    // a name's trailing blanks and dots, without them.
+    void settle_name() {
+        const std::string name = settled_file_name(std::string_view(text, size_t(len)));
+        if (name.size() == size_t(len)) return;  // settling only ever takes characters away
+        std::memcpy(text, name.c_str(), name.size() + 1);
+        len = int(name.size());
+        p = std::min(p, len);
+        repaint(true);
     }
 
     void remove_at(int at) {
@@ -205,15 +220,14 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     cprintf("%-*.*s", width, width, f.text);
     f.place_cursor();
 
-    // Keys typed while the field was drawn are dropped unread, both halves
-    // of an extended key alike.
-    while (kbhit()) getch();
-
     const char* shown = original;  // what the field shows when the edit ends
     int result = 0;
+    // Keys that came before the field was drawn are its first keys, in
+    // order: a paste, a script or a slow link sends them on purpose.
     while (!result) {
         const int key = read_key();
         bool want_lookup = false;
+        if (lookup && (key == key_f2 || ending_result(editor_ending_keys, key) == accept)) f.settle_name();
         if (auto ending = ending_result(editor_ending_keys, key)) {
             // A wildcard in the name or extension asks for a lookup first.
             want_lookup = *ending == accept && lookup && has_wildcard(f.text);

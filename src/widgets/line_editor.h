@@ -5,8 +5,12 @@
 // A field's file lookup: F2, or an accepting key while the name or the
 // extension in the text holds a wildcard, opens the file selector under
 // title. The text's folder, name and extension make the search pattern;
-// pattern (such as "*.HL?") is searched when the text holds no wildcard,
-// and its extension stands in for one the text leaves out.
+// pattern (such as "*.HL?") is searched in the text's folder (the current
+// one when it names none, a drive alone counting as a folder where paths
+// have drives) when the text holds no wildcard, and its extension stands
+// in for one the text leaves out. The picked name goes behind that folder.
+// The text is first taken as a file name (settled_file_name: a quoted name
+// without its quotes), on F2 and on every accepting key.
 struct file_lookup {
     const char* title;
     const char* pattern;

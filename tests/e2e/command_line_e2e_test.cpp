@@ -185,14 +185,14 @@ TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
           saved},
          0},
         {"no such folder",
-         "NOLAPS/GP2MON.HLA",
+         "NO/GP.HLA",
          {"y", "n", "n"},
-         {"Pitcard not written: NOLAPS/GP2MON.HTA: No such file or directory", saved},
+         {"Pitcard not written: NO/GP.HTA: hotlap NO/GP.HLA: No such file or directory", saved},
          1},
-        {"a Pitcard but no hotlap to pack",
+        {"no Pitcard for a hotlap that is not there",
          "G\xc3\x84.HLA",
-         {"y", "y", "n"},
-         {"Pitcard written: G\xc3\x84.HTA", "ZIP not written: G\xc3\x84.ZIP: hotlap G\xc3\x84.HLA left out: No such file", saved},
+         {"y", "n", "n"},
+         {"Pitcard not written: G\xc3\x84.HTA: hotlap G\xc3\x84.HLA: No such file or directory", saved},
          1},
     };
     for (const auto& c : cases) {
@@ -254,7 +254,8 @@ TEST_F(CommandLineE2E, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas) {
     const plain_run missing = run({"--sheet", "NOLAPS/GP2MON.HLA", "MINE.CSA"});
     EXPECT_EQ(missing.exit_code(), 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "Pitcard not written: NOLAPS/GP2MON.HTA: No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "Pitcard not written: NOLAPS/GP2MON.HTA: hotlap NOLAPS/GP2MON.HLA: No such file or directory\n");
     // A setup that cannot be read: the Pitcard stands with the notice in its
     // SETUP section, and the run says so.
     const plain_run no_setup = run({"--sheet", "LAPS/GP2MON1_23_456.HLD", "NOSUCH.CSA"});

@@ -319,7 +319,7 @@ TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
         const char* what;
         std::string hotlap, setup;
         // Refused before the terminal is touched: too long for its field,
-        // or without a code page 437 form.
+        // without a code page 437 form, or with a control character.
         bool refused = false;
     };
     const name_case cases[] = {
@@ -331,7 +331,7 @@ TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
         {"shell characters", shell + ".HLA", shell},
         {"invalid UTF-8", "LAP\xff\xfe\xc3.HLA", "\x80\xc0\xaf.CSA", true},
         {"outside code page 437", "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8f\x81.HLA", "\xe2\x82\xac\xe2\x84\xa2.CSA", true},
-        {"control characters", "LAP\r\n\x1b[2J.HLA", "\x07\x08\x7f"},
+        {"control characters", "LAP\r\n\x1b[2J.HLA", "\x07\x08\x7f", true},
     };
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.what);

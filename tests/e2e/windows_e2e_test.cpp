@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,4 +223,31 @@ TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
     bool shown = false;
     for (int row = 1; row <= 25 && !shown; ++row) shown = t.text(1, row, int(line.size()) - 1) == line;
     EXPECT_TRUE(shown) << t.dump();
+}
+
+TEST(WindowsBuild, NamesAreTakenAsWindowsOpensThemUnderWine) {
+    // Windows opens a name without its trailing blanks and dots, so the
+    // Pitcard, its heading and the ZIP's entries are named without them
+    // too; a quoted name (Explorer's "Copy as path") loses its quotes; the
+    // lap time comes from the file's own name, not from the GP2 folder.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    std::filesystem::create_directories(dir.file("GP2/LAPS"));
+    ASSERT_TRUE(write_file(dir.file("GP2/LAPS/GP2MON1_23_456.HLA"), std::string(300, 'h')));
+    for (const std::string hotlap : {"GP2\\LAPS\\GP2MON1_23_456.HLA. ", "\"GP2\\LAPS\\GP2MON1_23_456.HLA\" "}) {
+        SCOPED_TRACE(hotlap);
+        pty_options opt = under_wine(exe, dir.path());
+        opt.args.insert(opt.args.end(), {"--sheet", "--zip", hotlap});
+        const plain_run r = run_without_terminal(opt, "", 60000);
+        EXPECT_EQ(r.exit_code(), 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "Pitcard written: GP2\\LAPS\\GP2MON1_23_456.HTA\r\n"
+                  "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)\r\n")
+            << r.err;
+        const std::string pitcard = read_file(dir.file("GP2/LAPS/GP2MON1_23_456.HTA"));
+        EXPECT_EQ(pitcard.rfind("Grand Prix 2 - Pitcard for GP2MON1_23_456.HLA\r\n", 0), 0u) << pitcard;
+        EXPECT_NE(pitcard.find("\r\nLaptime: 1:23.456\r\n"), std::string::npos) << pitcard;
+        EXPECT_TRUE(std::remove(dir.file("GP2MON1_23_456.ZIP").c_str()) == 0);
+    }
 }

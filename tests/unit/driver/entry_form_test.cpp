@@ -26,8 +26,23 @@ const lap_case lap_cases[] = {
     {"", "1:11.111", "1:11.111"},                  // empty name: kept
     {"C:\\LAPS\\GP2", "1:11.111", "1:11.111"},     // ends with the first GP2: kept
     {"LAP.HLA", "1:11.111", ""},                   // no digits: emptied
-    {"D:\\GP2\\GP2LAP\\12.HLA", "", "2:12."},      // a second GP2's digit counts
-    {"d:\\gp2\\laps\\t1_23_456.hla", "", "2:12.3456"},  // lower-case gp2 is not skipped
+    // Only the file's own name counts: the game's folder, named GP2, and
+    // the digits of other folders are no part of the time.
+    {"D:\\GP2\\GP2LAP\\12.HLA", "", "1:2"},
+    {"d:\\gp2\\laps\\t1_23_456.hla", "", "1:23.456"},
+    {"GP2/LAPS/GP2MON1_23_456.HLD", "", "1:23.456"},
+    {"C:\\GP2\\GP2MON1_23_456.HLA", "", "1:23.456"},
+    {"~/GP2/LAPS/GP2MON1_23_456.HLD", "", "1:23.456"},
+    {"LAPS2/LAP1_23_456.HLA", "", "1:23.456"},
+    {"LAPS/", "1:11.111", "1:11.111"},               // no file name: kept
+    {"LAPS\\gp2", "1:11.111", "1:11.111"},           // ends with its first GP2: kept
+    // The first GP2 of the file name, in any case, is skipped; a later one's
+    // digit counts.
+    {"gp2mon1_20_000.hld", "", "1:20.000"},
+    {"Gp2MoN1_20_000.hld", "", "1:20.000"},
+    {"GP2LAP_GP2_12.HLA", "", "2:12."},
+    {"LAPGP21_23_456.HLA", "", "1:23.456"},           // not only at the start
+    {"gp", "", ""},                                  // too short for GP2: scanned whole
     {"L7.HLA", "", "7:"},                          // one digit
     {"L123.HLA", "", "1:23."},                     // three digits
     {"GP2LAP1_23_456.HLA", "", "1:23.456"},

@@ -61,6 +61,18 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"--sheet", "\xff.HLA"}, run_mode::refused},
         // Converted: U+00C4 is byte 142 in code page 437.
         {{"GP2\xc3\x84rger.HLA"}, run_mode::form, "GP2\x8erger.HLA"},
+        // A control character is refused in either name, in either mode.
+        {{"LAP\x1b.HLA"}, run_mode::refused},
+        {{"--sheet", "A.HLA", "B\t.CSA"}, run_mode::refused},
+        // A quoted name, as a file manager copies it or a terminal's drag and
+        // drop pastes it, is taken without its quotes, before any check.
+        {{"\"C:\\GP2\\My Laps\\GP2BRA1_18_532.HLA\""}, run_mode::form, "C:\\GP2\\My Laps\\GP2BRA1_18_532.HLA"},
+        {{"'/home/p/GP2 laps/x.HLA'", "'B.CSA'"}, run_mode::form, "/home/p/GP2 laps/x.HLA", "B.CSA"},
+        {{"--sheet", "\"A.HLA\"", "\"B.CSA\""}, run_mode::sheet, "A.HLA", "B.CSA"},
+        {{"--sheet", "\"LAPS/*.HL?\""}, run_mode::refused},
+        {{"--sheet", "\"\""}, run_mode::refused, absent, absent, false, true},
+        {{"\"" + std::string(79, 'L') + "\""}, run_mode::form, std::string(79, 'L')},
+        {{"\"A.HLA'"}, run_mode::form, "\"A.HLA'"},  // not the same quote: kept
     };
     for (const auto& c : cases) {
         std::string trace;
@@ -102,7 +114,15 @@ TEST(NameToCp437, ConvertsFromUtf8AndChecksTheLength) {
         {"", "", ""},
         {"LAPS/\xc3\xa9t\xc3\xa9.HLA", "LAPS/\x82t\x82.HLA", ""},  // é is 130
         {"\xe2\x96\x91\xe2\x94\x80", "\xb0\xc4", ""},                // box drawing has its bytes
-        {"LAP\r\n.HLA", "LAP\r\n.HLA", ""},                          // control characters are characters
+        // No control character: it would go raw into the Pitcard's heading
+        // and the ZIP's entry names.
+        {"LAP\r\n.HLA", "", "holds a control character (U+000D): rename the file or give another name"},
+        {"\x1b]0;x\x07.HLA", "", "holds a control character (U+001B)"},
+        {"LAP\x01.HLA", "", "(U+0001)"},
+        {"LAP\x1f.HLA", "", "(U+001F)"},
+        {"LAP\x7f.HLA", "", "holds a control character (U+007F)"},
+        {"\xe2\x98\xba.HLA", "", "U+263A"},  // byte 1's picture is no way round it: no character for it
+        {"LAP\x20~.HLA", "LAP ~.HLA", ""},   // 32 and 126 are the ends of the plain range
         {std::string(79, 'x'), std::string(79, 'x'), ""},
         // 79 characters of two bytes each fit: characters count, not bytes.
         {[] { std::string s; for (int i = 0; i < 79; ++i) s += "\xc3\xa9"; return s; }(), std::string(79, '\x82'), ""},

@@ -43,6 +43,18 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
         {{step_kind::sheet, step_result::done("LAP\r\n\x1b[2J.HTA")}, "Pitcard written: LAP???[2J.HTA", false},
         {{step_kind::archive, step_result::done("A.ZIP", "A\x07.HLA, A\x7f.HTA")}, "ZIP written: A.ZIP (A?.HLA, A?.HTA)",
          false},
+        // Nor do C1 controls (U+0080 to U+009F), which a terminal in an 8-bit
+        // locale obeys: in the disk's own paths and reasons they come as
+        // UTF-8, or as bare bytes that are no UTF-8. U+00A0 is the first
+        // character past them; code page 437's upper half is all letters.
+        {{step_kind::settings_save, step_result::done("/home/\xc2\x9b" "2J/\xc2\x85\xc2\x80\xc2\x9f\xc2\xa0.CFG")},
+         "Settings saved: /home/?2J/???\xc2\xa0.CFG", false},
+        {{step_kind::settings_read, step_result::failed("/home/\x9b" "2J/p.CFG", "\xc2\x9d" "0;x")},
+         "Settings not read: /home/?2J/p.CFG: ?0;x", true},
+        {{step_kind::settings_save, step_result::done("/home/\xff\x7f/p.CFG")}, "Settings saved: /home/\xff?/p.CFG",
+         false},
+        {{step_kind::sheet, step_result::done("\x9b\x80\x9f.HTA")}, "Pitcard written: \xc2\xa2\xc3\x87\xc6\x92.HTA",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

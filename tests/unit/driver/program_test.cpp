@@ -8,6 +8,7 @@
 #include "support/help_box_scope.h"
 #include "widgets/key_reader.h"
 #include "console/keys.h"
+#include "dos/name_rules.h"
 #include "record/form_record.h"
 #include "driver/program.h"
 #include "driver/form_rules.h"
@@ -168,7 +169,8 @@ const stored_case stored_cases[] = {
     {"options outside their tables", "LAP1_44_444.hlp", 9, -4, 3, 300, -1, ""},
     {"keyboard with a help outside its table", "LAP1_44_444.HLQ", 0, 1, 7, 7, 7, ""},
     {"a name ending in GP2 keeps the stored lap time", "LAPGP2", 1, 2, 1, 1, 1, "9:99.999"},
-    {"lower-case gp2 is no GP2", "gp2lap1_02_003.hla", 1, 2, 1, 1, 1, "0:00.000"},
+    {"lower-case gp2 is skipped as well", "gp2lap1_02_003.hla", 1, 2, 1, 1, 1, "0:00.000"},
+    {"a quoted name is taken without its quotes", "'GP2MON1_23_456.HLA'", 1, 3, 2, 2, 2, ""},
 };
 
 form_record stored_form(const stored_case& c) {
@@ -204,6 +206,7 @@ TEST_F(ProgramCycle, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAccep
     dir.file("MON.CSA", setup);
     for (const stored_case& c : stored_cases) {
         SCOPED_TRACE(c.what);
+        dir.file(settled_file_name(c.hotlap), "lap");
         const form_record stored = stored_form(c);
         ASSERT_TRUE(save_settings(cfg(), stored).ok);
         const auto settings_before = test_files::read_bytes(cfg());
@@ -260,7 +263,8 @@ TEST_F(ProgramCycle, SheetOnlyWithTheZipAndWithAFailure) {
 
     const run_report failed = run_sheet_only({"LAPS/GP2MON.HLA", std::nullopt}, true, cfg());
     ASSERT_EQ(failed.size(), 3u);
-    EXPECT_EQ(outcome_line(failed[1]), "Pitcard not written: LAPS/GP2MON.HTA: No such file or directory");
+    EXPECT_EQ(outcome_line(failed[1]),
+              "Pitcard not written: LAPS/GP2MON.HTA: hotlap LAPS/GP2MON.HLA: No such file or directory");
     EXPECT_FALSE(failed[2].result.ok);  // the ZIP step follows whatever became of the sheet
     EXPECT_EQ(exit_status(failed), 1);
 }

@@ -293,9 +293,9 @@ TEST_F(ZipHotlap, MissingFileIsLeftOutAndTheOtherGoesIn) {
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA"}));
 
     std::remove("LAP.ZIP");
-    std::remove("LAP.HLA");
-    sheet = make_sheet(form);  // a sheet without its hotlap
+    sheet = make_sheet(form);
     ASSERT_TRUE(sheet.written);
+    std::remove("LAP.HLA");  // a sheet whose hotlap went meanwhile
     EXPECT_FALSE(zip_hotlap(form, sheet).ok);
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
 

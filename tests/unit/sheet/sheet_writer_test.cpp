@@ -57,9 +57,19 @@ struct WriteSheet : ::testing::Test {
 
     static void make_dirs(const char* path) { std::filesystem::create_directories(path); }
 
+    // The form names a hotlap that is there: a file at its name, a
+    // backslash taken as the separator the writer takes it for.
+    void lap(const char* name) {
+        copy_text(form.hotlap_file, name);
+        std::string disk = name;
+        for (char& c : disk)
+            if (c == '\\') c = '/';
+        write_file(disk, "hotlap bytes");
+    }
+
     // The Monaco example's record: its setup file cannot be opened.
     void monaco() {
-        copy_text(form.hotlap_file, "C:\\GP2\\HOTLAPS\\MONACO.HLD");
+        lap("C:\\GP2\\HOTLAPS\\MONACO.HLD");
         copy_text(form.setup_file, "C:\\GP2\\HOTLAPS\\MISSING.CSD");
         form.circuit = 4;
         copy_text(form.lap_time, "1:21.345");
@@ -131,7 +141,7 @@ TEST_F(WriteSheet, SheetPathAndFirstLine) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.hotlap);
         if (r.folder) make_dirs(r.folder);
-        copy_text(form.hotlap_file, r.hotlap);
+        lap(r.hotlap);
         const sheet_outcome s = make_sheet(form);
         EXPECT_TRUE(s.written);
         EXPECT_EQ(s.sheet_path, r.sheet);
@@ -139,15 +149,61 @@ TEST_F(WriteSheet, SheetPathAndFirstLine) {
     }
 }
 
-TEST_F(WriteSheet, HotlapTooShortGivesNoSheet) {
-    for (const char* hotlap : {"", "A"}) {
-        SCOPED_TRACE(hotlap);
-        copy_text(form.hotlap_file, hotlap);
+// A name that cannot be a lap's gives no Pitcard, with the reason: the
+// Pitcard would stand in another folder, or be named after a pattern or a
+// file that is not there.
+TEST_F(WriteSheet, NamesThatCannotBeALapGiveNoSheet) {
+    std::filesystem::create_directories("LAPS/FOLDER.HLA");
+    write_file("LAPS/GP2MON.HLA", "hotlap bytes");
+    write_file("d/x", "hotlap bytes");
+    write_file("ab", "hotlap bytes");
+    const std::string short_name = "the hotlap's file name is too short to name a Pitcard beside it";
+    const std::string pattern = "the hotlap's name is a pattern, not one file";
+    struct refused {
+        const char* hotlap;
+        const char* path;        // the outcome's
+        const char* sheet_path;  // derived, or none for a name that gives none
+        std::string reason;
+    };
+    std::vector<refused> cases = {
+        {"", "", "", short_name},
+        {"A", "A", "", short_name},
+        {"d/x", "d/x", "", short_name},     // would give dTx, beside d
+        {"d\\x", "d\\x", "", short_name},  // the DOS separator counts too
+        {"LAPS/", "LAPS/", "", short_name},
+        {"sel/A*", "sel/A*", "", pattern},  // the selector left with Esc: not sel/T*
+        {"LAPS/GP2MON.HL?", "LAPS/GP2MON.HL?", "", pattern},
+        // As a settings file of an older run may hold it: never raw into
+        // the Pitcard's heading.
+        {"LAPS/\x1b]0;x\x07.HLA", "LAPS/\x1b]0;x\x07.HLA", "", "the hotlap's name holds a control character"},
+        {"LAPS/GP2BRA.HLA", "LAPS/GP2BRA.HTA", "LAPS/GP2BRA.HTA", "hotlap LAPS/GP2BRA.HLA: No such file or directory"},
+        {"NOFOLDER/GP2BRA.HLA", "NOFOLDER/GP2BRA.HTA", "NOFOLDER/GP2BRA.HTA",
+         "hotlap NOFOLDER/GP2BRA.HLA: No such file or directory"},
+        {"LAPS/FOLDER.HLA", "LAPS/FOLDER.HTA", "LAPS/FOLDER.HTA", "hotlap LAPS/FOLDER.HLA: not a regular file"},
+    };
+    // A drive's colon counts as a folder's end where paths have drives;
+    // elsewhere it is a character of the name.
+    if (platform::paths_have_drives)
+        cases.push_back({"d:x", "d:x", "", short_name});
+    else
+        cases.push_back({"d:x", "dTx", "dTx", "hotlap d:x: No such file or directory"});
+    const auto names_before = test_files::folder_names(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hotlap);
+        copy_text(form.hotlap_file, c.hotlap);
         const sheet_outcome s = make_sheet(form);
         EXPECT_FALSE(s.written);
-        EXPECT_EQ(s.sheet_path, "");
+        EXPECT_FALSE(s.result.ok);
+        EXPECT_EQ(s.result.path, c.path);
+        EXPECT_EQ(s.sheet_path, c.sheet_path);
+        EXPECT_EQ(s.result.reason, c.reason);
     }
-    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{}) << "a file was created";
+    EXPECT_EQ(test_files::folder_names("."), names_before) << "a file was created";
+    EXPECT_EQ(test_files::folder_names("LAPS"), (std::vector<std::string>{"FOLDER.HLA", "GP2MON.HLA"}));
+    // Two characters after the folder are enough.
+    copy_text(form.hotlap_file, "ab");
+    EXPECT_TRUE(make_sheet(form).written);
+    EXPECT_EQ(first_line(read_file("Tb")), "Grand Prix 2 - Pitcard for AB");
 }
 
 TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
@@ -194,13 +250,13 @@ TEST_F(WriteSheet, SheetThatCannotBeCreated) {
     EXPECT_FALSE(exists("NOFOLDER"));
 
     std::filesystem::create_directory("LAP.HTA");  // a folder in the sheet's place
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "LAP.HTA");
     EXPECT_EQ(write_sheet(form), -1);
 
 #ifndef _WIN32
     mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
-    copy_text(form.hotlap_file, "PIPE.HLA");
+    lap("PIPE.HLA");
     EXPECT_EQ(write_sheet(form), -1);
 #endif
 }
@@ -211,7 +267,7 @@ TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
 #else
     write_file("victim", "precious");
     ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     EXPECT_EQ(write_sheet(form), -1);
     EXPECT_EQ(read_file("victim"), "precious");
 #endif
@@ -229,7 +285,7 @@ TEST_F(WriteSheet, ExistingSheetIsReplacedWhole) {
 }
 
 TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     form.circuit = 17;
     form.performance = -1;
     form.control = 0;
@@ -343,7 +399,7 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
 #else
     write_file("LAP.HTA", std::string(20000, 'x'));
     chmod("LAP.HTA", 0640);
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     copy_text(form.setup_file, "MISSING.CSA");
     const sheet_outcome s = make_sheet(form);
     EXPECT_TRUE(s.written);
@@ -361,13 +417,13 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     EXPECT_FALSE(s.setup.ok);
     EXPECT_EQ(s.setup.path, "MISSING.CSA");
     EXPECT_EQ(s.setup.reason, "No such file or directory");
-    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{"LAP.HTA"});
+    EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
 
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
     const sheet_outcome none = make_sheet(form);
     EXPECT_FALSE(none.result.ok);
     EXPECT_EQ(none.result.path, "NOFOLDER/LAP.HTA");
-    EXPECT_EQ(none.result.reason, "No such file or directory");
+    EXPECT_EQ(none.result.reason, "hotlap NOFOLDER/LAP.HLA: No such file or directory");
 #endif
 }
 
@@ -378,7 +434,7 @@ TEST_F(WriteSheet, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
     // The sheet is some 700 bytes; the limit lets its first 100 through.
     const std::string old_sheet(20000, 'o');
     write_file("LAP.HTA", old_sheet);
-    copy_text(form.hotlap_file, "LAP.HLA");
+    lap("LAP.HLA");
     const auto child = test_child::run(
         [&] {
             const sheet_outcome s = make_sheet(form);
@@ -389,6 +445,6 @@ TEST_F(WriteSheet, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
     if (child.skipped) GTEST_SKIP() << child.why_skipped;
     EXPECT_EQ(child.status, 0);
     EXPECT_EQ(read_file("LAP.HTA"), old_sheet);
-    EXPECT_EQ(test_files::folder_names("."), std::vector<std::string>{"LAP.HTA"});
+    EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
 #endif
 }

@@ -380,16 +380,26 @@ TEST(EditField, AHiddenCursorStaysHidden) {
     set_cursor('O');
 }
 
-TEST(EditField, DropsKeysTypedAheadUnread) {
+TEST(EditField, KeysTypedAheadAreItsFirstKeysInOrder) {
     editor_console con;
-    // Typed ahead: a character, an extended key and F1, which must not open
-    // the help box (it would wait for a key and eat the Enter).
-    con.backend.ahead = {'x', key_del, key_f1, key_home};
-    con.backend.push(key_enter);
+    // Waiting before the field is drawn (a paste, a script): characters and
+    // extended keys alike, then the keys that come later.
+    con.backend.ahead = {key_home, 'x', key_end, 'y', key_left, key_del};
+    con.backend.push({'z', key_enter});
     char text[16] = "AB";
     EXPECT_EQ(edit_field(col, 8, text, sizeof text, 12, active, idle), key_enter);
-    EXPECT_STREQ(text, "AB");
-    EXPECT_EQ(console_screen().cursor_col + 1, col + 2);
+    EXPECT_STREQ(text, "xABz");
+    EXPECT_EQ(console_screen().cursor_col + 1, col + 4);
+    EXPECT_EQ(con.backend.starved_reads, 0);
+
+    // A whole burst that ends the field leaves the rest for whatever reads
+    // next: nothing is read past the field's own Enter.
+    con.backend.ahead = {'A', '.', 'H', 'L', 'A', key_enter, 'B', key_enter};
+    char first[16] = "", second[16] = "";
+    EXPECT_EQ(edit_field(col, 4, first, sizeof first, 12, active, idle), key_enter);
+    EXPECT_EQ(edit_field(col, 5, second, sizeof second, 12, active, idle), key_enter);
+    EXPECT_STREQ(first, "A.HLA");
+    EXPECT_STREQ(second, "B");
     EXPECT_EQ(con.backend.starved_reads, 0);
 }
 
@@ -434,8 +444,28 @@ struct lookup_case {
 
 const std::vector<lookup_case> lookup_cases = {
     {"no wildcard: enter accepts as typed", 4, "sub/old.hla", {key_enter}, key_enter, "sub/old.hla", nullptr, 0},
-    {"no wildcard: f2 searches the current directory", 4, "sub/old.hla", {key_f2, key_enter}, key_f2, "Fast1.HLA",
+    // F2 lists the folder the text names with the row's pattern, and the
+    // pick stays in that folder; a text without one lists the current one.
+    {"no wildcard: f2 searches the text's folder", 4, "sub/old.hla", {key_f2, key_enter}, key_f2, "sub/Lap2.HLB",
      "Hotlap Files", 1},
+    {"no wildcard: f2 on a folder alone", 5, "./sub/", {key_f2, key_down, key_enter}, key_f2, "./sub/Other.CSB",
+     "Setup Files", 2},
+    {"no wildcard: the DOS separator names a folder too", 5, "sub\\x", {key_f2, key_enter}, key_f2,
+     "sub\\Other.CSB", "Setup Files", 1},
+    {"no wildcard: a name without a folder lists the current one", 4, "old.hla", {key_f2, key_enter}, key_f2,
+     "Fast1.HLA", "Hotlap Files", 1},
+    {"no wildcard: a folder with nothing for the row", 4, "nomatch/x.hla", {key_f2, 'k', key_esc}, key_esc,
+     "nomatch/x.hla", "Hotlap Files", 1},
+    // A quoted name is taken without its quotes on F2 and on Enter.
+    {"quoted: enter takes the name without them", 4, "\"sub/old.hla\"", {key_enter}, key_enter, "sub/old.hla",
+     nullptr, 0},
+    {"quoted: f2 lists the quoted name's folder", 4, "'sub/old.hla'", {key_f2, key_enter}, key_f2, "sub/Lap2.HLB",
+     "Hotlap Files", 1},
+    {"quoted: a pattern in quotes is a pattern", 5, "\"sub/*\"", {key_tab, key_enter}, key_tab, "sub/Other.CSB",
+     "Setup Files", 1},
+    {"quoted: esc keeps the text as it was", 4, "\"sub/old.hla\"", {key_esc}, key_esc, "\"sub/old.hla\"", nullptr, 0},
+    {"quoted: only file rows take them off", 6, "\"sub/old.hla\"", {key_enter}, key_enter, "\"sub/old.hla\"", nullptr,
+     0},
     {"setup row: f2 on the setup pattern", 5, "", {key_f2, key_enter}, key_f2, "Set1.CSA", "Setup Files", 1},
     {"directory and asterisk", 4, "sub/*", {key_enter, key_enter}, key_enter, "sub/Lap2.HLB", "Hotlap Files", 1},
     {"the accepting key is returned", 4, "sub/*", {key_tab, key_enter}, key_tab, "sub/Lap2.HLB", "Hotlap Files", 1},
@@ -528,6 +558,32 @@ TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
     std::snprintf(text, sizeof text, "%s*", drive.c_str());
     EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup), key_enter);
     EXPECT_EQ(std::string(text), drive + "Set1.CSA");
+
+    // A drive alone, or a name behind it, names that drive's folder for F2.
+    for (const std::string start : {drive, drive + "old.csa", "\"" + drive + "old.csa\""}) {
+        SCOPED_TRACE(start);
+        con.backend.push({key_f2, key_enter});
+        std::snprintf(text, sizeof text, "%s", start.c_str());
+        EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup), key_f2);
+        EXPECT_EQ(std::string(text), drive + "Set1.CSA");
+    }
+}
+
+// Where the system opens a name without its trailing blanks and dots, the
+// field takes it without them, on Enter as on F2.
+TEST(EditFieldLookup, TrailingBlanksAndDotsGoWhereTheSystemDropsThem) {
+    test_files::scratch_folder dir;
+    test_files::current_folder inside(dir.path);
+    dir.file("sub/Lap2.HLB");
+    editor_console con;
+    con.backend.push({key_enter, key_f2, key_enter});
+    char text[80] = "sub/LAP.HLA. ";
+    EXPECT_EQ(edit_field(col, 4, text, sizeof text, 50, active, idle, &hotlap_lookup), key_enter);
+    EXPECT_STREQ(text, "sub/LAP.HLA");
+    EXPECT_EQ(screen_text(col, 4, 13), "sub/LAP.HLA  ");
+    std::snprintf(text, sizeof text, "%s", "\"sub/LAP.HLA\" ");
+    EXPECT_EQ(edit_field(col, 4, text, sizeof text, 50, active, idle, &hotlap_lookup), key_f2);
+    EXPECT_STREQ(text, "sub/Lap2.HLB");
 }
 #endif
 
