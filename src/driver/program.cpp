@@ -8,6 +8,7 @@
 #include "driver/help_box.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
+#include "platform/platform.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
 
@@ -23,7 +24,29 @@ void add_sheet_outcomes(run_report& report, const form_record& form, const sheet
         report.push_back({step_kind::setup_read, sheet.setup});
 }
 
+const char packing_format[] = "Packing ZIP file ... %3d%%";
+const char packing_erase[] = "                         ";  // as wide as the line at 100%
+
 }  // namespace
+
+void show_packing_in_form(int percent) {
+    gotoxy(5, 21);
+    if (percent < 0)
+        cprintf("%s", packing_erase);
+    else
+        cprintf(packing_format, percent);
+    console_flush();
+}
+
+void show_packing_on(std::FILE* err, int percent) {
+    if (percent < 0)
+        std::fprintf(err, "\r%s\r", packing_erase);
+    else {
+        std::fputc('\r', err);
+        std::fprintf(err, packing_format, percent);
+    }
+    std::fflush(err);
+}
 
 step_result start_record(form_record& form, const form_names& names, const std::string& settings_path) {
     form = default_form();
@@ -66,8 +89,11 @@ cycle_result run_hotlap_cycle() {
     if (ask_yes_no("Create Pitcard (Y/N) ? ", "                         ")) {
         const sheet_outcome sheet = make_sheet(form_rec);
         add_sheet_outcomes(cycle.steps, form_rec, sheet);
-        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         "))
-            cycle.steps.push_back({step_kind::archive, zip_hotlap(form_rec, sheet)});
+        if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         ")) {
+            archive_options packing;
+            packing.progress = show_packing_in_form;
+            cycle.steps.push_back({step_kind::archive, zip_hotlap(form_rec, sheet, packing)});
+        }
     }
     cycle.another = ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
     return cycle;
@@ -88,6 +114,11 @@ run_report run_sheet_only(const form_names& names, bool zip, const std::string& 
     form = form_as_offered(form);
     const sheet_outcome sheet = make_sheet(form);
     add_sheet_outcomes(report, form, sheet);
-    if (zip) report.push_back({step_kind::archive, zip_hotlap(form, sheet)});
+    if (zip) {
+        // Progress only for a player watching standard error.
+        archive_options packing;
+        if (platform::error_output_is_terminal()) packing.progress = [](int percent) { show_packing_on(stderr, percent); };
+        report.push_back({step_kind::archive, zip_hotlap(form, sheet, packing)});
+    }
     return report;
 }

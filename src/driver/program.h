@@ -2,6 +2,7 @@
 // form (--sheet). Each step that touches a file hands back its step_result,
 // gathered into the run's report for the lines after the run.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "driver/options.h"
@@ -18,6 +19,13 @@ step_result program_start(const form_names& names, const std::string& settings_p
 
 // Asks a yes/no prompt at column 5, row 21 and erases it with erase.
 bool ask_yes_no(const char* prompt, const char* erase);
+
+// How far the ZIP's packing is, at the prompt row (column 5, row 21) where
+// the ZIP prompt stood: "Packing ZIP file ...  42%"; -1 erases it.
+void show_packing_in_form(int percent);
+// The same line for a run without the form, on err with a carriage return
+// before it, so that each one stands over the last; -1 erases it.
+void show_packing_on(std::FILE* err, int percent);
 
 // What one cycle did: the outcomes of the steps it ran, in order, and
 // whether the player asked for another hotlap.

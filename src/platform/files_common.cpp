@@ -16,6 +16,7 @@ std::string error_text(int error) {
         case error_link: return "a symbolic link, not followed";
         case error_short: return "the file is too short";
         case error_read_only: return "read-only";
+        case error_locked: return "being written by another run";
         default: return std::strerror(error);
     }
 }

@@ -117,6 +117,11 @@ int write_all(const file& f, const void* data, size_t size);
 // output). Calls nothing but the system's write, so a signal handler may
 // use it.
 int write_all_to(intptr_t handle, const void* data, size_t size);
+// Reads up to size bytes from offset on; got says how many (fewer only at
+// the file's end). Where a sequential read then goes on is not said.
+int read_at(const file& f, uint64_t offset, void* data, size_t size, size_t& got);
+// Writes all size bytes at offset.
+int write_at(const file& f, uint64_t offset, const void* data, size_t size);
 // Cuts the file to size bytes.
 int truncate_file(const file& f, uint64_t size);
 // Puts the file's bytes on disk.
@@ -126,6 +131,9 @@ int set_mode(const file& f, unsigned mode);
 
 // Gives a file another name, replacing what had it (atomic on POSIX).
 int rename_file(const std::string& from, const std::string& to);
+// Gives a file another name only where that name is free: EEXIST, with
+// both names left as they were, when something has it.
+int rename_to_free_name(const std::string& from, const std::string& to);
 // Removes a file (not a folder); a link is removed, never followed.
 int remove_file(const std::string& path);
 // Puts a folder's entries on disk (after a rename in it).
@@ -256,6 +264,59 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
 // replace's own pattern, only those of processes no longer running. Returns
 // how many went.
 int remove_stale_replacements(const std::string& path);
+
+// Makes a new, empty file beside target for the bytes that are to replace
+// it, under a name of the replace's own pattern (the target's name, ".new-",
+// the process id, "-" and an attempt number), so that
+// remove_stale_replacements clears it away should this run be killed
+// before it is renamed or removed. Open for reading and writing, made with
+// mode less the user's mask. name gets its path.
+int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name);
+
+// ---- Updating a file between runs ----------------------------------------
+// Runs that update one file (read it, write a new one, rename that over it)
+// take turns: each takes a turn on the open old file and holds it until the
+// new one has its name. A turn belongs to the file itself, not to its name,
+// so a run that got its turn on a file replaced meanwhile sees that by the
+// name's identity and starts again. It goes when the object goes, or when
+// the process ends in any way. The turn holds no open file of its own on
+// the old one's name (Windows renames over no open file), so the old file
+// may be closed before the rename.
+
+// Another run holds the turn.
+constexpr int error_locked = -1005;
+
+class file_turn {
+public:
+    file_turn() = default;
+    ~file_turn() { release(); }
+    file_turn(const file_turn&) = delete;
+    file_turn& operator=(const file_turn&) = delete;
+
+    // Takes the turn on the file f is open on, without waiting: 0,
+    // error_locked when another run (or another turn in this one) holds
+    // it, or the system's error. A file system that keeps no locks counts
+    // as granting it.
+    int try_take(const file& f);
+    bool held() const { return handle_ != -1; }
+    void release();
+
+private:
+    intptr_t handle_ = -1;  // POSIX: a second descriptor holding the lock; Windows: a named mutex
+    std::string name_;      // Windows: that mutex's name
+};
+
+// Waits about ms milliseconds (between tries of the lock).
+void pause_ms(unsigned ms);
+
+// True when an ending signal (one deferred_signals holds back; on Windows
+// Ctrl-C, Ctrl-Break or the console's close) came and waits for the guard
+// to end: long work inside a guard asks this to stop early.
+bool ending_signal_pending();
+
+// Whether the program's standard error is a terminal (progress goes there
+// only then).
+bool error_output_is_terminal();
 
 // Makes the folder path and those above it that are missing, each new one
 // with mode (less the umask). 0 when the folder is there afterwards, else

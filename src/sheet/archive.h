@@ -1,29 +1,51 @@
 // The archive step: hotlap and sheet packed into a ZIP.
 #pragma once
 #include <cstddef>
+#include <functional>
 
 #include "record/form_record.h"
 #include "record/outcome.h"
 #include "sheet/sheet_writer.h"
 
+// How the archive step runs beside other runs and the player.
+struct archive_options {
+    // How long another run writing the same archive is waited for before
+    // the step gives up and says so.
+    unsigned lock_wait_ms = 30000;
+    // Told how far the packing is, 0 to 100, once it has taken longer than
+    // progress_after_ms, and -1 when it is over after that (to take the
+    // display away). Empty: nobody is told.
+    std::function<void(int percent)> progress;
+    unsigned progress_after_ms = 500;
+};
+
 // Packs form.hotlap_file and, when the sheet writer wrote it in this cycle,
 // its sheet into the archive archive_name gives, in the current folder;
 // an archive of that name keeps its other entries, and entries of the same
 // names are replaced. Each file goes in under its bare name with its
-// modification time, read from the file opened and checked once: the
-// hotlap when it is a regular file; the sheet only when it is the very
-// file the writer wrote (no symbolic link followed, the same identity).
+// modification time (held to the years a ZIP can hold, 1980 to 2107),
+// read as it is packed from the file opened and checked once: the hotlap
+// when it is a regular file; the sheet only when it is the very file the
+// writer wrote (no symbolic link followed, the same identity).
 // A hotlap name that cannot be a lap's (lap_name_refusal) makes no archive.
 //
-// The result names the archive: done when both went in; failed with the
-// reason when either was left out (detail then lists what the archive
-// holds of the two, empty when no archive was written) or when the archive
-// could not be written (a symbolic link, folder or other non-regular file
+// All or nothing: done, with detail listing the entries, "GP2MON.HLA,
+// GP2MON.HTA", when both went in. Otherwise no archive is made and an old
+// one stays exactly as it was, and the reason names the part that could
+// not go in and why ("Pitcard LAP.HTA: not written"), or why the archive
+// could not be written: a symbolic link, folder or other non-regular file
 // at its name, an existing archive the user may not write, a damaged one,
-// a write that failed), in which case an old archive stays as it was and
-// no temporary file is left. detail lists the entries that went in,
-// "GP2MON.HLA, GP2MON.HTA".
-step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet);
+// a write that failed, another run that kept it longer than
+// options.lock_wait_ms, or an ending signal that came while it was packed
+// (which then ends the program as the step returns).
+//
+// Runs updating one archive take turns: from reading the old archive to
+// renaming the new one over it each holds a lock on the old one, and one
+// whose archive was replaced while it waited starts again from the new
+// one, so every run's entries stay. The new archive is written beside the
+// old under a temporary name of the program's own ("GP2MON.ZIP.new-PID-N"),
+// and those that killed runs left behind are removed.
+step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, const archive_options& options = {});
 
 // The archive's name for a hotlap: the hotlap's name for the files made
 // from it (record/file_names.h: the classic base name for one of at most 8

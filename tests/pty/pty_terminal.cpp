@@ -762,3 +762,13 @@ bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
+
+std::string slow_to_pack(size_t n) {
+    std::string s(n, '\0');
+    uint32_t x = 2463534242u;
+    for (size_t i = 0; i < n; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        s[i] = (i / 64) % 2 ? char(x) : char('a' + (x & 3));
+    }
+    return s;
+}

@@ -253,3 +253,6 @@ bool fresh_pty_modes(struct termios& out);
 std::string read_file(const std::string& path);  // empty when missing
 bool write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// n bytes that deflate to about half, and slowly (runs of four letters
+// among noise): a big hotlap, as laps with their telemetry are.
+std::string slow_to_pack(size_t n);

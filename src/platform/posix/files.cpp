@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -132,6 +133,33 @@ int read_all(const file& f, void* data, size_t size, size_t& got) {
 
 int write_all(const file& f, const void* data, size_t size) { return write_all_to(f.handle(), data, size); }
 
+int read_at(const file& f, uint64_t offset, void* data, size_t size, size_t& got) {
+    got = 0;
+    auto* p = static_cast<unsigned char*>(data);
+    while (got < size) {
+        const ssize_t n = ::pread(fd_of(f), p + got, size - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    return 0;
+}
+
+int write_at(const file& f, uint64_t offset, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_of(f), p, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        p += n;
+        offset += uint64_t(n);
+        size -= size_t(n);
+    }
+    return 0;
+}
+
 int write_all_to(intptr_t handle, const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -163,6 +191,23 @@ int set_mode(const file& f, unsigned mode) { return ::fchmod(fd_of(f), mode_t(mo
 
 int rename_file(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int rename_to_free_name(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // A second name that only a free one takes, then the first one gone.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    // A file system without hard links: the name looked at just before.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return rename_file(from, to);
 }
 
 int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

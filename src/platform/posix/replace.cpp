@@ -196,6 +196,23 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 
 }  // namespace replace_parts
 
+int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
+    out = file();
+    name.clear();
+    const std::string prefix = replace_parts::temp_prefix(target);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(attempt);
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
+        if (fd >= 0) {
+            out = file{intptr_t(fd)};
+            name = std::move(candidate);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 int make_folders(const std::string& path, unsigned mode) {
     if (path.empty()) return ENOENT;
     // Each level from the top; the ones already there are passed by.

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <random>
 
 #include "platform/platform.h"
 #include "platform/win/wide.h"
@@ -188,6 +187,49 @@ int read_all(const file& f, void* data, size_t size, size_t& got) {
 
 int write_all(const file& f, const void* data, size_t size) { return write_all_to(f.handle(), data, size); }
 
+namespace {
+
+OVERLAPPED at_offset(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(offset >> 32);
+    return at;
+}
+
+}  // namespace
+
+int read_at(const file& f, uint64_t offset, void* data, size_t size, size_t& got) {
+    got = 0;
+    auto* p = static_cast<unsigned char*>(data);
+    while (got < size) {
+        const DWORD want = size - got > 0x40000000 ? 0x40000000 : DWORD(size - got);
+        OVERLAPPED at = at_offset(offset + got);
+        DWORD n = 0;
+        if (!ReadFile(handle_of(f), p + got, want, &n, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return last_error();
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return 0;
+}
+
+int write_at(const file& f, uint64_t offset, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+        OVERLAPPED at = at_offset(offset);
+        DWORD n = 0;
+        if (!WriteFile(handle_of(f), p, want, &n, &at)) return last_error();
+        if (n == 0) return EIO;
+        p += n;
+        offset += n;
+        size -= n;
+    }
+    return 0;
+}
+
 int write_all_to(intptr_t handle, const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -224,35 +266,18 @@ int set_mode(const file& f, unsigned mode) {
     return SetFileInformationByHandle(handle_of(f), FileBasicInfo, &basic, sizeof basic) ? 0 : last_error();
 }
 
-int create_temp_beside(const std::string& path, file& out, std::string& temp_path) {
-    out = file();
-    temp_path.clear();
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // one case: the disk may ignore it
-    std::random_device seed;
-    std::minstd_rand pick(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + ".";
-        for (int i = 0; i < 6; ++i) name += letters[pick() % (sizeof letters - 1)];
-        // A fresh name only; it may be renamed while open.
-        HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            out = file{reinterpret_cast<intptr_t>(h)};
-            temp_path = std::move(name);
-            return 0;
-        }
-        const DWORD e = GetLastError();
-        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return win::errno_of(e);
-    }
-    return EEXIST;
-}
-
 int rename_file(const std::string& from, const std::string& to) {
     // Replaces what had the name (plain rename refuses to here), and
     // returns only once the move is on disk.
     return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
                : last_error();
+}
+
+int rename_to_free_name(const std::string& from, const std::string& to) {
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    const DWORD e = GetLastError();
+    return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);
 }
 
 int remove_file(const std::string& path) { return DeleteFileW(wide(path).c_str()) ? 0 : last_error(); }

@@ -84,9 +84,13 @@ int follow_links(const std::string& path, std::string& target) {
 
 namespace {
 
+// A temporary name but its tail, an attempt number.
+std::string temp_prefix(const std::string& target) {
+    return target + temp_infix + std::to_string(GetCurrentProcessId()) + "-";
+}
+
 // Writes and closes the temporary file; id is left with its identity.
-int fill(HANDLE h, const void* data, size_t n, file_id& id) {
-    file f{reinterpret_cast<intptr_t>(h)};
+int fill(file& f, const void* data, size_t n, file_id& id) {
     int e = write_all(f, data, n);
     if (!e) e = sync_file(f);  // FlushFileBuffers: on disk before the move
     id = id_of_open(f);
@@ -120,36 +124,47 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
             return refused(target, error_not_regular);
     }
 
-    // A temporary name's tail is an attempt number.
-    const std::string prefix = target + temp_infix + std::to_string(GetCurrentProcessId()) + "-";
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = prefix + std::to_string(attempt);
-        // Shared for deleting: the move may take the name while it is open.
-        HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD e = GetLastError();
-            if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
-            // The folder takes no new file; the old one may still be writable.
-            if (e == ERROR_ACCESS_DENIED && exists && options.in_place_when_folder_is_closed)
-                return rewrite_in_place(target, data, n);
-            return failed(target, win::errno_of(e));
-        }
-        file_id id;
-        if (int e = fill(h, data, n, id)) {
-            DeleteFileW(wide(name).c_str());
-            return failed(target, e);  // the disk said no: the old file stays
-        }
-        if (int e = rename_file(name, target)) {
-            DeleteFileW(wide(name).c_str());
-            return failed(target, e);
-        }
-        return succeeded(target, false, id);
+    file f;
+    std::string name;
+    if (int e = create_replacement(target, 0666, f, name)) {
+        // The folder takes no new file; the old one may still be writable.
+        if (e == EACCES && exists && options.in_place_when_folder_is_closed) return rewrite_in_place(target, data, n);
+        return failed(target, e);
     }
-    return failed(target, EEXIST);
+    file_id id;
+    if (int e = fill(f, data, n, id)) {
+        DeleteFileW(wide(name).c_str());
+        return failed(target, e);  // the disk said no: the old file stays
+    }
+    if (int e = rename_file(name, target)) {
+        DeleteFileW(wide(name).c_str());
+        return failed(target, e);
+    }
+    return succeeded(target, false, id);
 }
 
 }  // namespace replace_parts
+
+int create_replacement(const std::string& target, unsigned /*mode*/, file& out, std::string& name) {
+    using win::wide;
+    out = file();
+    name.clear();
+    const std::string prefix = replace_parts::temp_prefix(target);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(attempt);
+        // Shared for deleting: the move may take the name while it is open.
+        HANDLE h = CreateFileW(wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            out = file{reinterpret_cast<intptr_t>(h)};
+            name = std::move(candidate);
+            return 0;
+        }
+        const DWORD e = GetLastError();
+        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return win::errno_of(e);
+    }
+    return EEXIST;
+}
 
 int make_folders(const std::string& path, unsigned /*mode*/) {
     using replace_parts::is_separator;

@@ -4,6 +4,8 @@
 // process, so a file being replaced is never left half done.
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/platform.h"
 #include "platform/win/run_end.h"
 
@@ -21,6 +23,9 @@ CRITICAL_SECTION& file_steps() {
     return section;
 }
 
+// Set once the handler waits for the guards, never cleared: the run ends.
+std::atomic<bool> end_waiting{false};
+
 }  // namespace
 
 deferred_signals::deferred_signals() {
@@ -32,6 +37,11 @@ deferred_signals::~deferred_signals() {
     if (held_) LeaveCriticalSection(&file_steps());
 }
 
-void end_file_steps() { EnterCriticalSection(&file_steps()); }
+void end_file_steps() {
+    end_waiting = true;
+    EnterCriticalSection(&file_steps());
+}
+
+bool ending_signal_pending() { return end_waiting; }
 
 }  // namespace platform

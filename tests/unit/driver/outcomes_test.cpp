@@ -35,8 +35,8 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
         // The record's code page 437 in UTF-8 (130 is é); the settings path
         // is the disk's own UTF-8 and stays as it is.
         {{step_kind::sheet, step_result::done("\x82t\x82.HTA")}, "Pitcard written: \xc3\xa9t\xc3\xa9.HTA", false},
-        {{step_kind::archive, step_result::failed("\x82.ZIP", "hotlap \x82.HLA left out: No such file or directory")},
-         "ZIP not written: \xc3\xa9.ZIP: hotlap \xc3\xa9.HLA left out: No such file or directory", true},
+        {{step_kind::archive, step_result::failed("\x82.ZIP", "hotlap \x82.HLA: No such file or directory")},
+         "ZIP not written: \xc3\xa9.ZIP: hotlap \xc3\xa9.HLA: No such file or directory", true},
         {{step_kind::settings_save, step_result::done("/home/\xc3\xa9/p.CFG")},
          "Settings saved: /home/\xc3\xa9/p.CFG", false},
         // No name acts on the terminal.

@@ -268,3 +268,34 @@ TEST_F(ProgramCycle, SheetOnlyWithTheZipAndWithAFailure) {
     EXPECT_FALSE(failed[2].result.ok);  // the ZIP step follows whatever became of the sheet
     EXPECT_EQ(exit_status(failed), 1);
 }
+
+// The packing's progress stands where the ZIP prompt stood, in the prompt's
+// colours, and goes without a trace; without the form the same line goes
+// to standard error, each over the last.
+TEST_F(ProgramCycle, PackingProgressStandsAtThePromptRowAndGoes) {
+    program_start({}, cfg());
+    textattr(23);  // the panel's, which the prompts take
+    const std::vector<cell> row_before = screen_block(1, 21, 80, 21);
+    const struct {
+        int percent;
+        const char* shown;
+    } steps[] = {{0, "Packing ZIP file ...   0%"}, {42, "Packing ZIP file ...  42%"}, {100, "Packing ZIP file ... 100%"}};
+    for (const auto& s : steps) {
+        show_packing_in_form(s.percent);
+        EXPECT_EQ(screen_text(5, 21, 25), s.shown);
+        EXPECT_EQ(screen_text(30, 21, 5), "     ");
+    }
+    show_packing_in_form(-1);
+    EXPECT_EQ(screen_block(1, 21, 80, 21), row_before);
+
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    show_packing_on(err, 7);
+    show_packing_on(err, 100);
+    show_packing_on(err, -1);
+    std::rewind(err);
+    std::string written(200, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), err));
+    std::fclose(err);
+    EXPECT_EQ(written, "\rPacking ZIP file ...   7%\rPacking ZIP file ... 100%\r" + std::string(25, ' ') + "\r");
+}

@@ -226,6 +226,29 @@ TEST(PlatformSignals, EndingSignalsWaitForTheGuardThenEndTheProgram) {
     }
 }
 
+// Long work inside a guard can ask whether an ending signal waits for it,
+// and stop early; only ending signals count, and only while they wait.
+TEST(PlatformSignals, AWaitingEndingSignalIsToldInsideTheGuard) {
+    const auto child = test_child::run([] {
+        static volatile sig_atomic_t came = 0;
+        signal(SIGTERM, [](int) { came = 1; });
+        signal(SIGCHLD, SIG_DFL);
+        int wrong = 0;
+        {
+            platform::deferred_signals hold;
+            if (platform::ending_signal_pending()) wrong |= 1;
+            raise(SIGCHLD);  // ends nothing
+            if (platform::ending_signal_pending()) wrong |= 2;
+            raise(SIGTERM);
+            if (!platform::ending_signal_pending()) wrong |= 4;
+            if (came) wrong |= 8;
+        }
+        if (!came || platform::ending_signal_pending()) wrong |= 16;
+        return wrong;
+    });
+    EXPECT_EQ(child.status, 0);
+}
+
 TEST(PlatformProgramPath, TheRunningFileWhateverArgv0Says) {
     const std::string own = platform::own_program_path("no-such-name");
     ASSERT_FALSE(own.empty());

@@ -3,6 +3,7 @@
 // prefixes in the search, the program's own path.
 #ifdef _WIN32
 #include <windows.h>
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/win/wide.h"
 #include "record/form_record.h"
+#include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
 #include "support/test_files.h"
 
@@ -115,6 +117,42 @@ TEST_F(WindowsFiles, ReplaceMovesOverTheOldFileAndLeavesAReadOnlyOneAlone) {
     EXPECT_EQ(r.error, platform::error_read_only);
     EXPECT_EQ(read_file(dir.at("pitcard.CFG")), image);
     EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
+}
+
+// The archive is renamed over the old one, which no open file may hold
+// here: a second hotlap adds its pair, and a run holding the archive's
+// turn makes the next one wait and then say so, the archive unchanged.
+TEST_F(WindowsFiles, AnArchiveUpdatedKeepsItsEntriesAndWaitsForItsTurn) {
+    for (const char* lap : {"GP2MON.HLA", "GP2MON.HLB"}) {
+        write_file(dir.at(lap), lap);
+        form_record form = default_form();
+        copy_text(form.hotlap_file, lap);
+        const sheet_outcome sheet = make_sheet(form);
+        ASSERT_TRUE(sheet.written);
+        const step_result z = zip_hotlap(form, sheet);
+        EXPECT_TRUE(z.ok) << z.reason;
+    }
+    int error = 0;
+    zip_t* za = zip_open("GP2MON.ZIP", ZIP_RDONLY, &error);
+    ASSERT_NE(za, nullptr);
+    EXPECT_EQ(zip_get_num_entries(za, 0), 4);
+    zip_discard(za);
+    EXPECT_EQ(test_files::folder_names(dir.path),
+              (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HLB", "GP2MON.HTA", "GP2MON.HTB", "GP2MON.ZIP"}));
+
+    const std::string before = read_file(dir.at("GP2MON.ZIP"));
+    platform::file held;
+    platform::file_turn turn;
+    ASSERT_EQ(platform::open_for_reading("GP2MON.ZIP", held), 0);
+    ASSERT_EQ(turn.try_take(held), 0);
+    form_record form = default_form();
+    copy_text(form.hotlap_file, "GP2MON.HLA");
+    archive_options options;
+    options.lock_wait_ms = 100;
+    const step_result z = zip_hotlap(form, make_sheet(form), options);
+    EXPECT_FALSE(z.ok);
+    EXPECT_EQ(z.reason, "being written by another run, waited 100 ms");
+    EXPECT_EQ(read_file(dir.at("GP2MON.ZIP")), before);
 }
 
 TEST_F(WindowsFiles, StaleReplacementsOfEndedRunsGo) {

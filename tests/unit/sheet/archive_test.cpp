@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <utime.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "record/form_record.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
+#include "platform/platform.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
 
@@ -96,6 +99,24 @@ struct ZipHotlap : ::testing::Test {
         copy_text(form.hotlap_file, record_path);
     }
 };
+
+// Bytes that deflate cannot shrink, so that packing them takes a while.
+std::string noise(size_t n, uint32_t seed = 2463534242u) {
+    std::string s(n, '\0');
+    for (char& c : s) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        c = char(seed);
+    }
+    return s;
+}
+
+// The temporary names of the replace's own pattern in the current folder.
+std::vector<std::string> temporary_names(const std::string& of) {
+    std::vector<std::string> out;
+    for (const std::string& n : test_files::folder_names("."))
+        if (n.compare(0, of.size() + 5, of + ".new-") == 0) out.push_back(n);
+    return out;
+}
 
 std::string binary_bytes(size_t n) {
     std::string s(n, '\0');
@@ -283,45 +304,69 @@ TEST_F(ZipHotlap, CodePage437NamesAreStoredInUtf8) {
     EXPECT_TRUE(first == "\xC3\x84RGER.HLA" || first == "\xC3\x84RGER.HTA") << first;
 }
 
-TEST_F(ZipHotlap, MissingFileIsLeftOutAndTheOtherGoesIn) {
-    hotlap("LAP.HLA", "LAP.HLA", "lap");
-    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
-    sheet = make_sheet(form);  // the sheet could not be created
-    ASSERT_FALSE(sheet.written);
-    copy_text(form.hotlap_file, "LAP.HLA");
-    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
-    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA"}));
-
-    std::remove("LAP.ZIP");
-    sheet = make_sheet(form);
-    ASSERT_TRUE(sheet.written);
-    std::remove("LAP.HLA");  // a sheet whose hotlap went meanwhile
-    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
-    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
-
-    std::remove("LAP.ZIP");
-    std::remove("LAP.HTA");
-    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
-    EXPECT_FALSE(exists("LAP.ZIP"));
-
-    // A hotlap already named with a T gets no sheet; it goes in once.
-    write_file("LAP.HTA", "hotlap");
-    copy_text(form.hotlap_file, "LAP.HTA");
-    sheet = make_sheet(form);
-    EXPECT_FALSE(sheet.written);
-    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
-    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HTA"}));
-    EXPECT_EQ(extracted("LAP.ZIP", "LAP.HTA"), "hotlap");
-    std::remove("LAP.ZIP");
-    std::remove("LAP.HTA");
-    copy_text(form.hotlap_file, "LAP.HLA");
-
-    // Neither a folder nor a pipe is a file to pack, and the pipe does not
-    // make the step wait.
-    mkdir("LAP.HLA", 0755);
-    mkfifo("LAP.HTA", 0644);
-    EXPECT_FALSE(zip_hotlap(form, sheet).ok);
-    EXPECT_FALSE(exists("LAP.ZIP"));
+// A part that cannot go in makes no archive: a new one is not made, an old
+// one keeps every byte, and the reason names each part missing.
+TEST_F(ZipHotlap, APartMissingMakesNoArchiveAndKeepsTheOldOne) {
+    struct row {
+        const char* what;
+        const char* reason;
+    };
+    const row rows[] = {
+        {"no sheet written", "Pitcard LAP.HTA: not written"},
+        {"no hotlap", "hotlap LAP.HLA: No such file or directory"},
+        {"neither", "hotlap LAP.HLA: No such file or directory; Pitcard LAP.HTA: not written"},
+        {"a hotlap named as its sheet", "Pitcard LAP.HTA: not written"},
+        {"a folder and a pipe", "hotlap LAP.HLA: not a regular file"},
+    };
+    for (const bool old_archive : {false, true}) {
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + (old_archive ? ", over an old archive" : ""));
+            std::system("rm -rf ./*");
+            if (old_archive) {
+                hotlap("OLD.HLA", "OLD.HLA", "old lap");
+                sheet = make_sheet(form);
+                ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+                ASSERT_EQ(rename("OLD.ZIP", "LAP.ZIP"), 0);
+            }
+            const std::string before = old_archive ? read_file("LAP.ZIP") : "";
+            const std::string what = r.what;
+            hotlap("LAP.HLA", "LAP.HLA", "lap");
+            sheet = make_sheet(form);
+            ASSERT_TRUE(sheet.written);
+            if (what == "no sheet written") {
+                sheet = sheet_outcome{};
+                sheet.sheet_path = "LAP.HTA";
+            } else if (what == "no hotlap") {
+                std::remove("LAP.HLA");
+            } else if (what == "neither") {
+                std::remove("LAP.HLA");
+                sheet = sheet_outcome{};
+                sheet.sheet_path = "LAP.HTA";
+            } else if (what == "a hotlap named as its sheet") {
+                copy_text(form.hotlap_file, "LAP.HTA");
+                sheet = make_sheet(form);
+                EXPECT_FALSE(sheet.written);
+            } else if (what == "a folder and a pipe") {
+                // Neither is a file to pack, and the pipe does not make the
+                // step wait.
+                std::remove("LAP.HLA");
+                std::remove("LAP.HTA");
+                mkdir("LAP.HLA", 0755);
+                mkfifo("LAP.HTA", 0644);
+            }
+            const auto names_before = test_files::folder_names(".");
+            const step_result z = zip_hotlap(form, sheet);
+            EXPECT_FALSE(z.ok);
+            EXPECT_EQ(z.path, "LAP.ZIP");
+            EXPECT_EQ(z.detail, "");
+            EXPECT_NE(z.reason.find(r.reason), std::string::npos) << z.reason;
+            EXPECT_EQ(test_files::folder_names("."), names_before) << "a file was made or removed";
+            if (old_archive) {
+                EXPECT_EQ(read_file("LAP.ZIP"), before);
+            }
+            copy_text(form.hotlap_file, "LAP.HLA");
+        }
+    }
 }
 
 TEST_F(ZipHotlap, DamagedArchiveIsLeftAsItIs) {
@@ -458,13 +503,12 @@ TEST_F(ZipHotlap, OnlyTheSheetWrittenInThisCycleGoesIn) {
     };
     const row rows[] = {
         {"written in this cycle", {"LAP.HLA", "LAP.HTA"}, nullptr},
-        {"old sheet from an earlier run", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
-        {"setup file at the sheet's name", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
-        {"link at the sheet's name before writing", {"LAP.HLA"}, "Pitcard LAP.HTA left out: not written"},
-        {"link put at the sheet's name after writing", {"LAP.HLA"},
-         "Pitcard LAP.HTA left out: a symbolic link, not followed"},
-        {"another file put at the sheet's name after writing", {"LAP.HLA"},
-         "Pitcard LAP.HTA left out: not the file the Pitcard writer wrote"},
+        {"old sheet from an earlier run", {}, "Pitcard LAP.HTA: not written"},
+        {"setup file at the sheet's name", {}, "Pitcard LAP.HTA: not written"},
+        {"link at the sheet's name before writing", {}, "Pitcard LAP.HTA: not written"},
+        {"link put at the sheet's name after writing", {}, "Pitcard LAP.HTA: a symbolic link, not followed"},
+        {"another file put at the sheet's name after writing", {},
+         "Pitcard LAP.HTA: not the file the Pitcard writer wrote"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -503,24 +547,16 @@ TEST_F(ZipHotlap, OnlyTheSheetWrittenInThisCycleGoesIn) {
         std::string detail;
         for (const std::string& e : r.entries) detail += (detail.empty() ? "" : ", ") + e;
         EXPECT_EQ(z.detail, detail);
+        if (r.entries.empty()) {
+            EXPECT_FALSE(exists("LAP.ZIP"));
+            continue;
+        }
         EXPECT_EQ(entries("LAP.ZIP"), r.entries);
         EXPECT_EQ(read_file("LAP.ZIP").find("private"), std::string::npos);
         if (r.entries.size() == 2) {
             EXPECT_EQ(extracted("LAP.ZIP", "LAP.HTA"), read_file("LAP.HTA"));
         }
     }
-}
-
-TEST_F(ZipHotlap, NothingToPackWritesNoArchiveAndSaysWhy) {
-    copy_text(form.hotlap_file, "LAP.HLA");  // neither hotlap nor sheet on disk
-    sheet = sheet_outcome{};
-    sheet.sheet_path = "LAP.HTA";
-    const step_result z = zip_hotlap(form, sheet);
-    EXPECT_FALSE(z.ok);
-    EXPECT_EQ(z.path, "LAP.ZIP");
-    EXPECT_EQ(z.reason, "hotlap LAP.HLA left out: No such file or directory; Pitcard LAP.HTA left out: not written");
-    EXPECT_EQ(z.detail, "");
-    EXPECT_FALSE(exists("LAP.ZIP"));
 }
 
 TEST_F(ZipHotlap, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
@@ -546,34 +582,177 @@ TEST_F(ZipHotlap, FileSizeLimitKeepsTheOldArchiveAndLeavesNoTemporaryFile) {
     EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
 }
 
-TEST_F(ZipHotlap, AnEndingSignalWhileTheArchiveIsWrittenLeavesNoTemporaryFile) {
-    // A hotlap that takes libzip a while to deflate, and a timer that ends
-    // the process (SIGALRM's default action) a few milliseconds in: while
-    // the archive is written, that is inside zip_close, where libzip's
-    // temporary file stands beside the archive. The signal must wait until
-    // the archive is whole.
-    std::string noise(16 << 20, '\0');
-    uint32_t x = 2463534242u;
-    for (char& c : noise) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        c = char(x);
-    }
-    hotlap("LAP.HLA", "LAP.HLA", noise);
+// An ending signal that comes while the archive is packed stops the packing
+// at once: the temporary file goes, the old archive keeps every byte, and
+// the signal then ends the program (or, caught, the step says why). The
+// signal is sent from the first progress report, so it comes while the
+// archive is being written, whatever the machine's speed.
+TEST_F(ZipHotlap, AnEndingSignalWhilePackingStopsItAndKeepsTheOldArchive) {
+    hotlap("LAP.HLA", "LAP.HLA", "first");
     sheet = make_sheet(form);
-    ASSERT_TRUE(sheet.written);
-    const auto child = test_child::run([&] {
-        signal(SIGALRM, SIG_DFL);
-        itimerval t{};
-        t.it_value.tv_usec = 30000;
-        setitimer(ITIMER_REAL, &t, nullptr);
-        zip_hotlap(form, sheet);
-        return 0;  // the timer came before or after: nothing to see
-    });
-    // The names left: the archive whole, or none at all.
-    const auto names = test_files::folder_names(".");
-    for (const std::string& n : names)
-        EXPECT_TRUE(n == "LAP.HLA" || n == "LAP.HTA" || n == "LAP.ZIP") << "left behind: " << n;
-    if (child.status == -1 && exists("LAP.ZIP")) {
-        EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+    const std::string before = read_file("LAP.ZIP");
+    write_file("LAP.HLA", noise(8 << 20));
+    const auto names_before = test_files::folder_names(".");
+    archive_options options;
+    options.progress_after_ms = 0;
+    options.progress = [](int percent) {
+        if (percent >= 0) raise(SIGALRM);
+    };
+    for (const bool caught : {false, true}) {
+        SCOPED_TRACE(caught ? "caught by a handler" : "its default action");
+        const auto child = test_child::run([&] {
+            static volatile sig_atomic_t came = 0;
+            if (caught)
+                signal(SIGALRM, [](int) { came = 1; });
+            else
+                signal(SIGALRM, SIG_DFL);
+            const step_result z = zip_hotlap(form, sheet, options);
+            return !z.ok && came && z.reason == "stopped by the end of the run" ? 0 : 1;
+        });
+        EXPECT_EQ(child.status, caught ? 0 : -1) << (caught ? "not stopped with its reason" : "not ended by the signal");
+        EXPECT_EQ(read_file("LAP.ZIP"), before);
+        EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
+    }
+}
+
+// A run that finds another holding the archive waits for it, a bounded
+// while, and then says so, with the archive as the other run has it.
+TEST_F(ZipHotlap, AnArchiveAnotherRunHoldsIsWaitedForThenReported) {
+    hotlap("LAP.HLA", "LAP.HLA", "first");
+    sheet = make_sheet(form);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+    const std::string before = read_file("LAP.ZIP");
+    platform::file held;
+    platform::file_turn turn;
+    ASSERT_EQ(platform::open_for_reading("LAP.ZIP", held), 0);
+    ASSERT_EQ(turn.try_take(held), 0);
+    write_file("LAP.HLA", "second");
+    archive_options options;
+    options.lock_wait_ms = 300;
+    const auto started = std::chrono::steady_clock::now();
+    const step_result z = zip_hotlap(form, sheet, options);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_FALSE(z.ok);
+    EXPECT_EQ(z.reason, "being written by another run, waited 300 ms");
+    EXPECT_EQ(read_file("LAP.ZIP"), before);
+    EXPECT_TRUE(temporary_names("LAP.ZIP").empty());
+
+    turn.release();  // the other run is done
+    ASSERT_TRUE(zip_hotlap(form, sheet, options).ok);
+    EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), "second");
+}
+
+// An archive that another run makes at the name while this one packs a
+// new one is not overwritten: the run starts again from that archive, and
+// both runs' entries stay.
+TEST_F(ZipHotlap, AnArchiveMadeMeanwhileIsAddedToNotReplaced) {
+    hotlap("LAP.HLA", "LAP.HLA", noise(1 << 20));
+    sheet = make_sheet(form);
+    bool made = false;
+    archive_options options;
+    options.progress_after_ms = 0;
+    options.progress = [&](int percent) {
+        if (percent < 0 || made) return;
+        made = true;
+        int error = 0;
+        zip_t* other = zip_open("LAP.ZIP", ZIP_CREATE | ZIP_EXCL, &error);
+        ASSERT_NE(other, nullptr);
+        zip_source_t* src = zip_source_buffer(other, "theirs", 6, 0);
+        ASSERT_GE(zip_file_add(other, "OTHER.TXT", src, 0), 0);
+        ASSERT_EQ(zip_close(other), 0);
+    };
+    const step_result z = zip_hotlap(form, sheet, options);
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(z.ok) << z.reason;
+    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA", "OTHER.TXT"}));
+    EXPECT_EQ(extracted("LAP.ZIP", "OTHER.TXT"), "theirs");
+    EXPECT_TRUE(temporary_names("LAP.ZIP").empty());
+}
+
+// The new archive is written under a temporary name of the program's own
+// beside the old one; those that runs killed part way left are removed by
+// the next run that writes the archive, those of running ones are not.
+TEST_F(ZipHotlap, TemporaryFilesOfEndedRunsAreRemovedAndTheOwnIsNamedForThisRun) {
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = "LAP.ZIP.new-" + std::to_string(ended) + "-0";
+    const std::string running = "LAP.ZIP.new-" + std::to_string(getppid()) + "-0";
+    write_file(stale, "half an archive");
+    write_file(running, "being written");
+    write_file("LAP.ZIP.new-x-0", "not of the pattern");
+    hotlap("LAP.HLA", "LAP.HLA", noise(1 << 20));
+    sheet = make_sheet(form);
+    std::vector<std::string> seen;
+    archive_options options;
+    options.progress_after_ms = 0;
+    options.progress = [&](int percent) {
+        if (percent >= 0 && seen.empty()) seen = temporary_names("LAP.ZIP");
+    };
+    ASSERT_TRUE(zip_hotlap(form, sheet, options).ok);
+    std::vector<std::string> expected{running, "LAP.ZIP.new-" + std::to_string(getpid()) + "-0", "LAP.ZIP.new-x-0"};
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(exists(stale));
+    EXPECT_EQ(read_file(running), "being written");
+    EXPECT_TRUE(exists("LAP.ZIP.new-x-0"));
+    EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
+}
+
+// The progress is told from 0 up to 100 and then taken away; a packing
+// shorter than the wait before it shows tells nothing.
+TEST_F(ZipHotlap, ProgressRisesToAHundredThenEnds) {
+    hotlap("LAP.HLA", "LAP.HLA", noise(2 << 20));
+    sheet = make_sheet(form);
+    std::vector<int> told;
+    archive_options options;
+    options.progress = [&](int percent) { told.push_back(percent); };
+    ASSERT_TRUE(zip_hotlap(form, sheet, options).ok);  // the default half second
+    EXPECT_TRUE(told.empty());
+    options.progress_after_ms = 0;
+    ASSERT_TRUE(zip_hotlap(form, sheet, options).ok);
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(told.back(), -1);
+    EXPECT_EQ(told[told.size() - 2], 100);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end() - 1));
+    EXPECT_GE(told.front(), 0);
+}
+
+// A ZIP's times run from 1980 to 2107; a file time outside is held to the
+// nearest end, never wrapped into another year.
+TEST_F(ZipHotlap, FileTimesOutsideTheZipsYearsAreHeldToItsEnds) {
+    const auto local = [](int year, int mon, int day, int h, int m, int sec) {
+        std::tm t{};
+        t.tm_year = year - 1900, t.tm_mon = mon - 1, t.tm_mday = day, t.tm_hour = h, t.tm_min = m, t.tm_sec = sec;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    struct row {
+        time_t file, stored;
+    };
+    const row rows[] = {
+        {local(1979, 12, 31, 12, 0, 0), local(1980, 1, 1, 0, 0, 0)},
+        {local(1970, 1, 2, 0, 0, 0), local(1980, 1, 1, 0, 0, 0)},
+        {local(2001, 6, 15, 10, 20, 30), local(2001, 6, 15, 10, 20, 30)},
+        {local(2110, 3, 1, 0, 0, 0), local(2107, 12, 31, 23, 59, 58)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        std::system("rm -rf ./*");
+        hotlap("LAP.HLA", "LAP.HLA", "lap");
+        sheet = make_sheet(form);
+        const utimbuf times{r.file, r.file};
+        ASSERT_EQ(utime("LAP.HLA", &times), 0);
+        ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+        int error = 0;
+        zip_t* za = zip_open("LAP.ZIP", ZIP_RDONLY, &error);
+        ASSERT_NE(za, nullptr);
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat(za, "LAP.HLA", 0, &st), 0);
+        EXPECT_EQ(st.mtime, r.stored);
+        zip_discard(za);
     }
 }

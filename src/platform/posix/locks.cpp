@@ -1,0 +1,50 @@
+// Taking turns on a file between runs (POSIX): flock on a second
+// descriptor of the open file, so the lock, which belongs to that open
+// file, stays when the caller closes its own descriptor, holds against
+// every other open of the file in this process or another, and goes with
+// the process.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+int file_turn::try_take(const file& f) {
+    release();
+    const int fd = ::fcntl(int(f.handle()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        const int e = errno;
+        if (e == EINTR) continue;
+        // A file system that keeps no locks: nothing to take turns on.
+        if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) break;
+        ::close(fd);
+        return e == EWOULDBLOCK ? error_locked : e;
+    }
+    handle_ = fd;
+    return 0;
+}
+
+void file_turn::release() {
+    if (handle_ == -1) return;
+    // Unlocked first: the caller's descriptor may still hold the open file.
+    ::flock(int(handle_), LOCK_UN);
+    ::close(int(handle_));
+    handle_ = -1;
+}
+
+void pause_ms(unsigned ms) {
+    timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+bool error_output_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace platform
