@@ -12,7 +12,8 @@
 //     4 KB into a temporary file, flushes it, renames it over the Pitcard's
 //     name and flushes the folder (bench/floors/writer.c);
 //   - a Pitcard and its ZIP: `pitcard --sheet --zip`, against that writer
-//     followed by `zip -q` (when zip is installed);
+//     followed by `zip -q` (when zip is installed), and once more with the
+//     archive and its folder flushed after it, as the program does;
 //   - the loop running /bin/true: the shell and its processes alone.
 // The runs take turns, so a busy moment of the machine falls on all
 // columns alike; each figure is the median of the runs. Every run checks
@@ -153,6 +154,10 @@ int main(int argc, char** argv) {
          {zip_floor, root, ".ZIP", {}}},
     };
     column shell{"/bin/true \"$f\"", {}, "", {}};
+    // The program flushes the archive and its folder as it does the
+    // Pitcard; zip does neither. The same floor with that flush (one more
+    // process: coreutils' sync of the archive and the folder).
+    column zip_flushed{zip_floor + " && sync \"${b%.HLA}.ZIP\" .", root, ".ZIP", {}};
     auto take = [&](column& c) {
         remove_with_extension(laps, ".HTA");
         remove_with_extension(root, ".ZIP");
@@ -170,7 +175,7 @@ int main(int argc, char** argv) {
                 if ((col == 1 && !portable) || (row == 2 && col == 2 && !zip)) continue;
                 if (!take(table[row][col])) return 1;
             }
-        if (!take(shell)) return 1;
+        if (!take(shell) || (zip && !take(zip_flushed))) return 1;
         if (get(root / "pitcard.CFG") != form || (portable && get(root / "portable/pitcard.CFG") != form)) {
             std::fprintf(stderr, "bench_sheet: the saved form changed\n");
             return 1;
@@ -206,6 +211,12 @@ int main(int argc, char** argv) {
                     ratio.c_str());
     }
     std::printf("| the loop and its processes (`/bin/true`) | %.2f ms | | | |\n", ms(shell));
+    if (zip) {
+        std::printf("\nThe ZIP's floor with the archive and its folder flushed, as the program does (`sync`): %.2f ms",
+                    ms(zip_flushed));
+        if (portable) std::printf("; portable / that floor %.2f", ms(table[2][1]) / ms(zip_flushed));
+        std::printf("\n");
+    }
     std::printf("\nPitcards per second: %.0f from the default build", 1000 / ms(table[1][0]));
     if (portable) std::printf(", %.0f from the portable binary", 1000 / ms(table[1][1]));
     std::printf("\n");
