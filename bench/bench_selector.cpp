@@ -1,10 +1,14 @@
 // The file selector over big folders and over a real terminal.
 //
-// First, for 1,000, 10,000 and 100,000 matching files in one folder: the
+// First, for folders of 1,000 to 1,000,000 files of which 70% match: the
 // time from the call to the painted list (headless console, each run in a
-// forked child), the heap the open list holds, the child's peak resident
-// memory above an idle child's, and beside them the time of `ls | sort -f`
-// on the same folder.
+// process of its own), beside the floor, `ls -U | grep -ic` counting the
+// same names; the heap the open list holds; and the process's peak
+// resident memory (VmHWM) above an idle one's, beside the bytes of the
+// matching names. Goals at 1,000,000 files: at most 1.2 times the floor,
+// and a peak of at most 1.5 times the names' bytes. At 100,000 files the
+// list is also checked whole: every name in order, a scroll past the
+// bottom, the screen put back, the storage released.
 //
 // Then, through the real terminal backend in a pseudo-terminal read back
 // by libvterm: the time from the request to the list on the terminal for
@@ -12,7 +16,8 @@
 // that only moves the highlight, and a Down and an Up that scroll the list,
 // beside the bytes of painting the twelve list lines.
 //
-//   bench_selector [runs]      (default 5; the median is shown)
+//   bench_selector [runs] [largest]   (default 5 runs, the median shown;
+//                                     folders up to 1000000 files)
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -63,22 +68,40 @@ T median(std::vector<T> v) {
 
 struct folder {
     std::string path;
-    std::vector<std::string> names;  // sorted as the list shows them
-    size_t name_bytes = 0;           // the names with their terminators
+    int files = 0;                   // in the folder, matching or not
+    std::vector<std::string> names;  // the matching ones, sorted as the list shows them
+    size_t name_bytes = 0;           // the matching names with their terminators
     std::string pattern() const { return path + "/*.HL?"; }
 };
 
-// count hotlap files with names of 8 to 16 characters in a fresh folder;
-// random prefixes, so the folder's order is not the list's. similar gives
-// numbered names that differ only in their digits instead.
-folder make_folder(const std::string& root, const char* label, int count, bool similar) {
+// The selector's box for f's names.
+selector_box box_of(const folder& f) {
+    size_t longest = 0;
+    for (const std::string& n : f.names) longest = std::max(longest, n.size());
+    return selector_box_for(longest);
+}
+
+// count files in a fresh folder, hotlap_tenths tenths of them hotlaps
+// (the rest setups),
+// with names of 9 to 17 characters; random prefixes, so the folder's order
+// is not the list's. similar gives numbered hotlap names that differ only
+// in their digits instead. The files are names for one file: the listing
+// is what is measured, and a name costs the disk less than a file.
+folder make_folder(const std::string& root, const char* label, int count, bool similar, int hotlap_tenths = 7) {
     folder f;
     f.path = root + "/" + label;
+    f.files = count;
     fs::create_directories(f.path);
     std::mt19937 rng(uint32_t(count) * 7919u + (similar ? 1u : 0u));
     const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+    std::string first;
     for (int i = 0; i < count; ++i) {
+        if (i % 60000 == 0) {  // within what a file system allows one file
+            first = f.path + "/.source" + std::to_string(i);
+            close(open(first.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644));
+        }
         std::string name;
+        const bool hotlap = similar || i % 10 < hotlap_tenths;
         if (similar) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "GP2MON%04d.HLA", i);
@@ -87,17 +110,16 @@ folder make_folder(const std::string& root, const char* label, int count, bool s
             int len = 3 + int(rng() % 6);
             for (int k = 0; k < len; ++k) name += alphabet[rng() % (sizeof alphabet - 1)];
             char idx[16];
-            std::snprintf(idx, sizeof idx, "%05x", i);
+            std::snprintf(idx, sizeof idx, "%06x", i);
             name += idx;
-            name += ".HL";
+            name += hotlap ? ".HL" : ".CS";
             name += char('A' + rng() % 26);
         }
-        int fd = open((f.path + "/" + name).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        if (fd < 0) {
+        if (link(first.c_str(), (f.path + "/" + name).c_str()) != 0) {
             std::perror(name.c_str());
             std::exit(1);
         }
-        close(fd);
+        if (!hotlap) continue;
         f.name_bytes += name.size() + 1;
         f.names.push_back(name);
     }
@@ -116,11 +138,49 @@ size_t heap_in_use() {
 struct child_result {
     double ms = 0;            // call to painted list
     size_t list_heap = 0;     // heap held while the list is shown
-    long maxrss_kb = 0;       // the child's peak resident set
+    long hwm_kb = 0;          // the process's peak resident set (VmHWM)
     int32_t count = 0;
 };
 
-// One headless run in a child of its own, so its peak memory is its own.
+// A line of /proc/self/status in kB ("VmHWM:").
+long status_kb(const char* key) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atol(line + std::strlen(key));
+    std::fclose(f);
+    return kb;
+}
+
+// The program's side of a headless run: this executable started again with
+// this word, so the peak memory is the run's alone.
+const char headless_mode[] = "--headless";
+std::string self_path;
+
+int headless_main(const char* pattern) {
+    child_result r;
+    {
+        headless_console con;
+        con.keys().push(key_esc);
+        size_t before = heap_in_use();
+        bench_clock::time_point t0;
+        con.keys().on_wait = [&](const screen_model&) {
+            if (r.ms == 0) {
+                r.ms = ms_since(t0);
+                r.list_heap = heap_in_use() - before;
+            }
+        };
+        char dest[256];
+        t0 = bench_clock::now();
+        if (*pattern) select_file("Hotlap Files", pattern, dest, sizeof dest);
+    }
+    r.hwm_kb = status_kb("VmHWM:");
+    if (*pattern) r.count = load_file_list(pattern).count();
+    return write(1, &r, sizeof r) == ssize_t(sizeof r) ? 0 : 1;
+}
+
 child_result headless_run(const std::string& pattern) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(1);
@@ -128,46 +188,57 @@ child_result headless_run(const std::string& pattern) {
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        child_result r;
-        {
-            headless_console con;
-            con.keys().push(key_esc);
-            size_t before = heap_in_use();
-            bench_clock::time_point t0;
-            con.keys().on_wait = [&](const screen_model&) {
-                if (r.ms == 0) {
-                    r.ms = ms_since(t0);
-                    r.list_heap = heap_in_use() - before;
-                }
-            };
-            char dest[256];
-            t0 = bench_clock::now();
-            if (!pattern.empty()) select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
-        }
-        if (!pattern.empty()) r.count = load_file_list(pattern.c_str()).count();
-        ssize_t w = write(fds[1], &r, sizeof r);
-        _exit(w == ssize_t(sizeof r) ? 0 : 1);
+        dup2(fds[1], 1);
+        execl(self_path.c_str(), self_path.c_str(), headless_mode, pattern.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(fds[1]);
     child_result r;
     ssize_t got = read(fds[0], &r, sizeof r);
     close(fds[0]);
     int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    waitpid(pid, &status, 0);
     if (got != ssize_t(sizeof r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "headless run failed\n");
         std::exit(1);
     }
-    r.maxrss_kb = ru.ru_maxrss;
     return r;
 }
 
-double ls_sort_ms(const folder& f) {
-    std::string cmd = "ls '" + f.path + "' | sort -f >/dev/null";
+// The floor: the system's own tools listing the folder unsorted and
+// counting the same names, letter case aside.
+double floor_ms(const folder& f) {
+    std::string cmd = "ls -U '" + f.path + "' | grep -ic '\\.hl.$' >/dev/null";
     auto t0 = bench_clock::now();
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ls | sort -f failed\n");
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ls -U | grep -ic failed\n");
     return ms_since(t0);
+}
+
+// What the unit tests no longer do at this size: the list whole and in
+// order, a scroll past the bottom, the screen put back, the names freed.
+bool check_large_list(const folder& f) {
+    headless_console con;
+    std::vector<cell> before = screen_block(1, 1, screen_cols, screen_rows);
+    int waits = 0;
+    std::string first_line, last_line_after_scroll;
+    con.keys().on_wait = [&](const screen_model&) {
+        ++waits;
+        if (waits == 1) first_line = screen_text(33, 11, 15);
+        if (waits == 14) last_line_after_scroll = screen_text(33, 22, 15);
+    };
+    // Down 13 times: the twelfth reaches row 22, the thirteenth scrolls.
+    for (int i = 0; i < 13; ++i) con.keys().push(key_down);
+    con.keys().push(key_enter);
+    char dest[80] = "";
+    auto line = [](const std::string& name) { return (name + std::string(15, ' ')).substr(0, 15); };
+    bool ok = select_file("Hotlap Files", f.pattern().c_str(), dest, sizeof dest) == 1 && dest == f.names[13] &&
+              first_line == line(f.names[0]) && last_line_after_scroll == line(f.names[13]) &&
+              screen_block(1, 1, screen_cols, screen_rows) == before;
+    file_list list = load_file_list(f.pattern().c_str());
+    ok = ok && list.count() == int32_t(f.names.size());
+    for (int32_t i = 0; ok && i < list.count(); ++i) ok = f.names[size_t(i)] == list[i];
+    free_file_list(list);
+    return ok && list.count() == -1 && !list.holds_storage();
 }
 
 #ifdef HAVE_VTERM
@@ -188,12 +259,13 @@ double ls_sort_ms(const folder& f) {
     puttext(1, 1, screen_cols, screen_rows, main_screen);
     getch();
     if (repaint) {
-        puttext(selector_left, selector_top, selector_right, selector_bottom, selector_frame);
+        const selector_box b = box_of(f);
+        puttext(b.left, selector_top, b.right, selector_bottom, selector_frame_cells(b).data());
         for (size_t first : {size_t(0), size_t(12)}) {
             textattr(48);
             for (int k = 0; k < 12; ++k) {
-                gotoxy(32, 11 + k);
-                cprintf("%c%-15.15s", ' ', list_name(f.names[first + size_t(k)].c_str()).c_str());
+                gotoxy(b.list_col(), 11 + k);
+                cprintf("%c%-*s", ' ', b.name_cells, list_name(f.names[first + size_t(k)].c_str()).c_str());
             }
             getch();
         }
@@ -341,17 +413,23 @@ struct terminal {
     }
 };
 
-std::string list_line(const std::string& name) {
+// A list line's name cells (after its leading blank) for name in f's box.
+std::string list_line(const folder& f, const std::string& name) {
     std::string s = list_name(name.c_str());
-    s.resize(15, ' ');
+    s.resize(size_t(box_of(f).name_cells), ' ');
     return s;
+}
+
+std::string line_at(const terminal& t, const folder& f, int row) {
+    const selector_box b = box_of(f);
+    return t.text(b.list_col() + 1, row, b.name_cells);
 }
 
 // Row 11 + k shows name index top + k, and the thumb is on thumb_row.
 bool shows(const terminal& t, const folder& f, size_t top, int thumb_row) {
     for (int k = 0; k < 12 && top + size_t(k) < f.names.size(); ++k)
-        if (t.text(33, 11 + k, 15) != list_line(f.names[top + size_t(k)])) return false;
-    return t.char_at(49, thumb_row) == 0x2588;
+        if (line_at(t, f, 11 + k) != list_line(f, f.names[top + size_t(k)])) return false;
+    return t.char_at(box_of(f).bar_col(), thumb_row) == 0x2588;
 }
 
 int thumb_for(size_t position, size_t last) {
@@ -379,11 +457,11 @@ bool repaint_bytes(const folder& f, size_t& out) {
     terminal t(f, true);
     if (!ready(t)) return fail(t, "the program never got ready");
     t.send("g");
-    if (!t.wait_for([&] { return t.text(33, 11, 15) == list_line(f.names[0]); }) || !t.wait_idle())
+    if (!t.wait_for([&] { return line_at(t, f, 11) == list_line(f, f.names[0]); }) || !t.wait_idle())
         return fail(t, "the lines never appeared");
     t.bytes = 0;
     t.send("g");
-    if (!t.wait_for([&] { return t.text(33, 22, 15) == list_line(f.names[23]); }) || !t.wait_idle())
+    if (!t.wait_for([&] { return line_at(t, f, 22) == list_line(f, f.names[23]); }) || !t.wait_idle())
         return fail(t, "the lines were not redrawn");
     out = t.bytes;
     t.send("g");
@@ -453,7 +531,10 @@ bool terminal_run(const folder& f, bool keys, terminal_figures& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], headless_mode) == 0) return headless_main(argv[2]);
+    self_path = fs::canonical("/proc/self/exe").string();
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int largest = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 1000000;
     std::string tmpl = (fs::temp_directory_path() / "pitcard-bench-selector-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
         std::perror("mkdtemp");
@@ -463,37 +544,51 @@ int main(int argc, char** argv) {
     int rc = 0;
 
     std::vector<folder> folders;
-    for (int n : {1000, 10000, 100000}) folders.push_back(make_folder(root, ("n" + std::to_string(n)).c_str(), n, false));
+    for (int n = 1000; n <= largest; n *= 10)
+        folders.push_back(make_folder(root, ("n" + std::to_string(n)).c_str(), n, false));
 
-    const long idle_kb = headless_run("").maxrss_kb;
-    std::printf("File selector, %d runs each, medians\n", runs);
-    std::printf("%8s %14s %14s %12s %12s %12s %8s\n", "files", "to painted", "ls | sort -f", "name bytes",
-                "list heap", "peak RSS +", "heap/n");
+    const long idle_kb = headless_run("").hwm_kb;
+    std::printf("File selector, %d runs each, medians; 70%% of the files match\n", runs);
+    std::printf("%9s %9s %12s %12s %7s %11s %11s %11s %6s\n", "files", "matching", "to painted", "floor",
+                "ratio", "name bytes", "list heap", "peak +", "ratio");
     for (const folder& f : folders) {
-        std::vector<double> ms, ls_ms;
+        std::vector<double> ms, floor;
         std::vector<size_t> heap;
-        std::vector<long> rss;
+        std::vector<long> peak;
         int32_t count = 0;
         for (int i = 0; i < runs; ++i) {
             child_result r = headless_run(f.pattern());
             ms.push_back(r.ms);
             heap.push_back(r.list_heap);
-            rss.push_back(r.maxrss_kb - idle_kb);
+            peak.push_back(r.hwm_kb - idle_kb);
             count = r.count;
-            ls_ms.push_back(ls_sort_ms(f));
+            floor.push_back(floor_ms(f));
         }
         if (count != int32_t(f.names.size())) {
             std::fprintf(stderr, "the list held %d of %zu names\n", int(count), f.names.size());
             rc = 1;
         }
-        std::printf("%8zu %11.2f ms %11.2f ms %10zu B %10zu B %9ld KiB %6.1f B\n", f.names.size(), median(ms),
-                    median(ls_ms), f.name_bytes, median(heap), median(rss),
-                    double(median(heap)) / double(f.names.size()));
+        const double time_ratio = median(ms) / median(floor);
+        const double memory_ratio = double(median(peak)) * 1024.0 / double(f.name_bytes);
+        std::printf("%9d %9zu %9.2f ms %9.2f ms %6.2fx %8.1f kB %8.1f kB %7.0f KiB %5.2fx\n", f.files,
+                    f.names.size(), median(ms), median(floor), time_ratio, double(f.name_bytes) / 1e3,
+                    double(median(heap)) / 1e3, double(median(peak)), memory_ratio);
+        if (f.files == 1000000) {
+            std::printf("%9s goals: time <= 1.20x the floor (%s), peak <= 1.50x the names' bytes (%s)\n", "",
+                        time_ratio <= 1.2 ? "met" : "NOT MET", memory_ratio <= 1.5 ? "met" : "NOT MET");
+        }
+        if (f.files == 100000) {
+            const bool ok = check_large_list(f);
+            std::printf("%9s the list checked whole: %s\n", "",
+                        ok ? "in order, scrolled, put back, released" : "WRONG");
+            if (!ok) rc = 1;
+        }
     }
+    std::printf("(floor: ls -U | grep -ic over the same folder; peak +: VmHWM above an idle run's)\n");
 
 #ifdef HAVE_VTERM
     std::printf("\nThrough the terminal backend (pty + libvterm)\n");
-    std::printf("%8s %14s\n", "files", "to painted");
+    std::printf("%8s %14s\n", "matching", "to painted");
     for (const folder& f : folders) {
         std::vector<double> ms;
         for (int i = 0; i < runs; ++i) {
@@ -505,7 +600,7 @@ int main(int argc, char** argv) {
     }
 
     folder similar = make_folder(root, "similar", 30, true);
-    folder random = make_folder(root, "random", 30, false);
+    folder random = make_folder(root, "random", 30, false, 10);
     terminal_figures s, r;
     size_t repaint_s = 0, repaint_r = 0;
     if (!terminal_run(similar, true, s) || !terminal_run(random, true, r) || !repaint_bytes(similar, repaint_s) ||

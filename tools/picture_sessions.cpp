@@ -1,5 +1,6 @@
 #include "picture_sessions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "record/form_record.h"
 #include "screen_svg.h"
 #include "support/headless_backend.h"
+#include "widgets/file_selector.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +26,15 @@ constexpr const char* hotlap = "GP2BRA1_18_532.HLA";
 constexpr const char* setup = "GP2BRA.CSA";
 constexpr const char* sheet = "GP2BRA1_18_532.HTA";
 
-// A season of hot laps for the selector: more than its twelve lines.
+// A season of hot laps for the selector, named as the game names them:
+// more than its twelve lines, and a few names longer than the box's first
+// fifteen cells, so it grows to show them whole.
 constexpr const char* hotlap_folder[] = {
-    "INTERLAG.HLA", "AIDA.HLB",     "IMOLA.HLC",    "IMOLA2.HLC",   "MONACO.HLD",
-    "MONACO_Q.HLD", "CATALUNA.HLE", "MONTREAL.HLF", "MAGNY.HLG",    "SILVERST.HLH",
-    "HOCKENHM.HLI", "HUNGARO.HLJ",  "SPA.HLK",      "SPA_WET.HLK",  "MONZA.HLL",
-    "MONZA2.HLL",   "ESTORIL.HLM",  "JEREZ.HLN",    "SUZUKA.HLO",   "ADELAIDE.HLP",
+    "GP2BRA1_18_532.HLA", "GP2BRA1_18_611_WET.HLA", "GP2PAC1_15_820.HLB", "GP2SMR1_27_104.HLC",
+    "GP2SMR1_27_990.HLC", "GP2MON1_23_456.HLD",     "GP2MON1_24_456.HLD", "GP2MON1_25_456_QUALIFYING.HLD",
+    "GP2ESP1_21_377.HLE", "GP2CAN1_28_042.HLF",     "GP2FRA1_19_733.HLG", "GP2GBR1_27_851.HLH",
+    "GP2GER1_46_209.HLI", "GP2HUN1_19_918.HLJ",     "GP2BEL1_53_366.HLK", "GP2BEL1_58_120_WET.HLK",
+    "GP2ITA1_25_478.HLL", "GP2POR1_21_095.HLM",     "GP2EUR1_23_700.HLN", "GP2JPN1_41_362.HLO",
 };
 
 // A car setup: wings, gears, brake bias and the per-wheel values (rear
@@ -143,13 +148,18 @@ bool help_shown(const screen_model& s) {
     return s.cells[3][15] == cell{201, 79} && text_at(s, 34, 6, 13) == "PITCARD v1.00";
 }
 
-// Scrolled (the first name is off the list), the highlight on the bottom
-// line and the thumb inside the track, away from both of its ends.
+// The box grown to the longest name, scrolled (the first name is off the
+// list), the highlight on the bottom line and the thumb inside the track,
+// away from both of its ends.
 bool selector_shown(const screen_model& s) {
+    size_t longest = 0;
+    for (const char* name : hotlap_folder) longest = std::max(longest, std::strlen(name));
+    const selector_box b = selector_box_for(longest);
     bool thumb_inside = false;
-    for (int row = 13; row <= 20; ++row) thumb_inside |= s.cells[row - 1][48].ch == 219;
-    return s.cells[7][28] == cell{201, 56} && text_at(s, 32, 9, 12) == "Hotlap Files" &&
-           text_at(s, 33, 11, 8) != "ADELAIDE" && attr_at(s, 33, 22) == 7 && thumb_inside;
+    for (int row = 13; row <= 20; ++row) thumb_inside |= s.cells[row - 1][b.bar_col() - 1].ch == 219;
+    return b.right > selector_right && s.cells[7][b.right - 1] == cell{187, 56} &&
+           text_at(s, 32, 9, 12) == "Hotlap Files" && text_at(s, 33, 11, 7) != "GP2BEL1" && attr_at(s, 33, 22) == 7 &&
+           thumb_inside;
 }
 
 void type(std::vector<int>& keys, const char* text) {

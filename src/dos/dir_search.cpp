@@ -52,26 +52,88 @@ bool match_range(const uint8_t* p, size_t pn, const uint8_t* s, size_t sn) {
     return pi == pn;
 }
 
-// The name as code page 437, or false when it has none that leads back to
-// the very same bytes on disk (a name that could be shown but not opened).
-// Left out too: names with control characters, which no field can hold;
-// names with * or ?, which a field takes for a pattern to look up; and
+// What a name on disk is to a search.
+enum class disk_name { usable, control, unusable };
+
+bool is_control(unsigned char c) { return (c > 0 && c < 32) || c == 127; }
+
+// The name as code page 437 in out, when it has one that leads back to the
+// very same bytes on disk (else it could be shown but not opened). Left
+// out: names with * or ?, which a field takes for a pattern to look up;
 // names with a backslash, which every later step reads as a folder
 // separator, so that the name would lead to another file (LAPS\GP2MON.HLA
-// to LAPS/GP2MON.HLA).
-bool disk_name_to_cp437(const char* disk, std::string& out) {
-    bool plain = true;
+// to LAPS/GP2MON.HLA); and, told apart so a search can count them, names
+// with control characters. A name of plain ASCII is used where it lies:
+// view then points at disk, else at out.
+disk_name disk_name_to_cp437(const char* disk, std::string& out, const char*& view) {
+    bool plain = true, control = false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(disk); *p; ++p) {
-        if (*p < 32 || *p == '*' || *p == '?' || *p == '\\') return false;
+        if (*p == '*' || *p == '?' || *p == '\\') return disk_name::unusable;
+        if (is_control(*p)) control = true;
         if (*p >= 127) plain = false;
     }
-    if (plain) {
-        out.assign(disk);
-        return true;
+    view = disk;
+    if (!plain) {
+        if (!utf8_to_cp437(disk, out) || cp437_to_utf8(out.c_str()) != disk) return disk_name::unusable;
+        view = out.c_str();
     }
-    if (!utf8_to_cp437(disk, out)) return false;
-    return cp437_to_utf8(out.c_str()) == disk;
+    return control ? disk_name::control : disk_name::usable;
 }
+
+// The pattern's last component with runs of * made one, into out (room
+// for out_size bytes), and its folder in the form the system lists.
+// False when the pattern is longer than any name could match.
+bool split_pattern(const char* pattern, char* out, size_t out_size, std::string& folder) {
+    const char* last = pattern;
+    // Where drives are real, "C:*" searches the current folder of drive C.
+    if (platform::paths_have_drives && is_drive_letter(pattern[0]) && pattern[1] == ':') last = pattern + 2;
+    for (const char* p = last; *p; ++p)
+        if (is_separator(*p)) last = p + 1;
+
+    size_t n = 0;
+    for (const char* p = last; *p; ++p) {
+        if (*p == '*' && n > 0 && out[n - 1] == '*') continue;
+        if (n + 1 >= out_size) return false;
+        out[n++] = *p;
+    }
+    out[n] = 0;
+
+    folder.assign(pattern, size_t(last - pattern));
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    folder = folder.empty() ? std::string(".") : cp437_to_utf8(folder.c_str());
+    return true;
+}
+
+// The search as the folder is read: a name is judged on its text first,
+// and only a matching one costs a look at what the entry is.
+struct matching_names final : platform::folder_reader {
+    const char* pattern;
+    const std::function<void(const char*, size_t)>& give;
+    search_tally tally;
+    std::string converted;
+    const char* name = nullptr;
+    disk_name kind = disk_name::unusable;
+
+    matching_names(const char* p, const std::function<void(const char*, size_t)>& take) : pattern(p), give(take) {}
+
+    bool wants(const char* disk) override {
+        if (disk[0] == '.') return false;  // hidden names too
+        kind = disk_name_to_cp437(disk, converted, name);
+        return kind != disk_name::unusable && wildcard_match(pattern, name);
+    }
+    // Regular files (and links to them) only: folders, devices, sockets,
+    // pipes and dangling links are not files to pick.
+    void take(const char*, bool regular) override {
+        if (!regular) return;
+        if (kind == disk_name::control) {
+            ++tally.control_names;
+            return;
+        }
+        const size_t len = std::strlen(name);
+        if (len <= ff_name_max) give(name, len);
+    }
+};
 
 }  // namespace
 
@@ -88,6 +150,21 @@ bool wildcard_match(const char* pattern, const char* name) {
     return stars > 0 && pn > stars && p[pn - 1 - stars] == '.' && match_range(p, pn - 1 - stars, s, sn);
 }
 
+int search_names(const char* pattern, const std::function<void(const char* name, size_t len)>& take,
+                 search_tally* tally) {
+    if (tally) *tally = search_tally{};
+    if (!pattern) return -1;
+    // Half of any pattern is characters a name must supply, so a longer one
+    // cannot match a name of ff_name_max characters.
+    char last[2 * ff_name_max + 4];
+    std::string folder;
+    if (!split_pattern(pattern, last, sizeof last, folder)) return -1;
+    matching_names search(last, take);
+    const int error = platform::read_folder(folder, search);
+    if (tally) *tally = search.tally;
+    return error;
+}
+
 // "?" stands for exactly one character. DOS let a trailing "?" match
 // nothing as well (its names were blank-padded to 8.3), so "*.HL?" found
 // "LAP.HL"; here it does not: a hotlap or setup file is named by the letter
@@ -95,52 +172,17 @@ bool wildcard_match(const char* pattern, const char* name) {
 int findfirst(const char* pattern, search_block* block, int /*attrib*/) {
     findclose(block);
     block->ff_name[0] = 0;
-    block->ff_pattern[0] = 0;
-    if (!pattern) return -1;
-
-    const char* last = pattern;
-    // Where drives are real, "C:*" searches the current folder of drive C.
-    if (platform::paths_have_drives && is_drive_letter(pattern[0]) && pattern[1] == ':') last = pattern + 2;
-    for (const char* p = last; *p; ++p)
-        if (is_separator(*p)) last = p + 1;
-
-    size_t n = 0;
-    for (const char* p = last; *p; ++p) {
-        if (*p == '*' && n > 0 && block->ff_pattern[n - 1] == '*') continue;
-        if (n + 1 >= sizeof block->ff_pattern) return -1;  // no name is that long
-        block->ff_pattern[n++] = *p;
-    }
-    block->ff_pattern[n] = 0;
-
-    std::string folder(pattern, size_t(last - pattern));
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    folder = folder.empty() ? std::string(".") : cp437_to_utf8(folder.c_str());
-
-    // Regular files and links to them only: folders, devices, sockets,
-    // pipes and dangling links are not files to pick.
-    std::vector<platform::folder_entry> entries;
-    if (platform::list_folder(folder, entries) != 0) return -1;
-    // Short of memory, the listing holds what could be read, and the search
-    // keeps as much of that as it has room for; the names move over, so
-    // the search never holds two copies of them.
-    for (;;) {
-        try {
-            block->names.reserve(entries.size());
-            break;
-        } catch (const std::bad_alloc&) {
-            entries.resize(entries.size() / 2);
+    try {
+        const int error = search_names(pattern, [&](const char* name, size_t len) {
+            block->names.emplace_back(name, len);
+        });
+        if (error != 0) {
+            findclose(block);
+            return -1;
         }
-    }
-    std::string name;
-    for (platform::folder_entry& e : entries) {
-        if (!e.regular || e.name[0] == '.') continue;  // hidden names too
-        if (!disk_name_to_cp437(e.name.c_str(), name) || name.size() > ff_name_max) continue;
-        if (!wildcard_match(block->ff_pattern, name.c_str())) continue;
-        if (name == e.name)
-            block->names.push_back(std::move(e.name));
-        else
-            block->names.push_back(std::move(name));
+    } catch (const std::bad_alloc&) {
+        // Short of memory before the folder was read: no names. (Short of
+        // it while they are kept, the search gives those it could keep.)
     }
     block->next = 0;
     return findnext(block);

@@ -2,6 +2,7 @@
 // of one folder whose names match a pattern, one name per call.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,6 @@ struct search_block {
     // 437), and the next one to give; empty once the search has ended.
     std::vector<std::string> names;
     size_t next = 0;
-    // The pattern's last component with runs of * made one. Half of any
-    // such pattern is characters a name must supply, so a longer one
-    // cannot match a name of ff_name_max characters.
-    char ff_pattern[2 * ff_name_max + 4] = "";
 };
 
 // Starts a search for pattern (code page 437: an optional folder, either
@@ -33,9 +30,25 @@ struct search_block {
 // yields normal files only (regular files and links to them, no dot
 // names), and only names that cross to code page 437 and back unchanged
 // and hold no control character, *, ? or backslash (a backslash is read
-// as a folder separator later, so such a name leads to another file). The folder is read whole at the
-// start; the search then walks that listing.
+// as a folder separator later, so such a name leads to another file). The
+// matching names are gathered at the start; the search then walks them.
 int findfirst(const char* pattern, search_block* block, int attrib);
+
+// What a search met beside the names it gives.
+struct search_tally {
+    // Files that match but are left out for a control character in their
+    // names (bytes 1 to 31 and 127): such a name would go raw into the
+    // Pitcard's heading and the archive's entries.
+    size_t control_names = 0;
+};
+
+// The names findfirst would give for pattern, each handed to take (code
+// page 437, with its length) as the folder is read, in the folder's
+// order; no listing is kept, so the caller holds the only copy. Returns 0,
+// or non-zero when the folder cannot be read or no name can match. A
+// std::bad_alloc out of take ends the search, keeping what was taken.
+int search_names(const char* pattern, const std::function<void(const char* name, size_t len)>& take,
+                 search_tally* tally = nullptr);
 
 // The next name of the search; 0 while a name was found, non-zero at the
 // end, where the listing has been let go already.

@@ -148,6 +148,21 @@ struct folder_entry {
 // memory part way, out holds the entries read so far and the call succeeds.
 int list_folder(const std::string& path, std::vector<folder_entry>& out);
 
+// What a listing asks of its reader, entry by entry: whether it wants an
+// entry, judged on the name alone, and then the wanted ones with what they
+// are. Only a wanted entry may cost a look at the file.
+struct folder_reader {
+    virtual bool wants(const char* name) = 0;
+    virtual void take(const char* name, bool regular) = 0;
+
+protected:
+    ~folder_reader() = default;
+};
+// Reads a folder's entries but "." and ".." in the system's order, one at a
+// time, keeping none: the reader decides what to keep. A std::bad_alloc out
+// of take ends the listing early, and the call succeeds.
+int read_folder(const std::string& path, folder_reader& reader);
+
 // The program's own path: the system's record of the running file where it
 // keeps one (/proc/self/exe on Linux), else argv0 resolved to an absolute
 // path (through PATH when it has no folder part). argv0 as given when

@@ -98,3 +98,49 @@ TEST(SelectorE2E, NoFilesClosesOnAnArrowKeyAndPutsTheScreenBack) {
     t.send("X");
     ASSERT_TRUE(wait_settled(t, [&] { return t.text(25, 5, 1) == "X"; })) << t.dump();
 }
+
+// Laps named as the game names them differ only in their digits: each is
+// shown whole in a box grown to the longest name, the one picked by its row
+// is the one in the field, and the screen under the box comes back.
+TEST(SelectorE2E, GameNamedLapsArePickedByTheirRow) {
+    pitcard_session s;
+    ASSERT_TRUE(s.ready());
+    const std::vector<std::string> laps{"GP2MON1_23_456.HLD", "GP2MON1_24_456.HLD", "GP2MON1_25_456.HLD",
+                                        "GP2MON1_26_456_WET_QUALIFYING.HLD"};
+    for (const std::string& name : laps) ASSERT_TRUE(write_file(s.dir().file(name), "x"));
+
+    pty_terminal& t = s.start();
+    ASSERT_TRUE(t.started()) << t.error();
+    ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && field_active(t, 4); })) << t.dump();
+    const cells before = t.block(1, 1, 80, 25);
+
+    t.send(key_bytes::f2);
+    // 33 characters: the box runs from column 29 to 69, the bar in 67, its
+    // thumb at the top.
+    ASSERT_TRUE(wait_settled(t, [&] { return t.cp437(69, 8) == 187 && t.cp437(67, 12) == 219; })) << t.dump();
+    for (size_t k = 0; k < laps.size(); ++k) {
+        std::string line = " " + laps[k];
+        line.resize(35, ' ');
+        EXPECT_EQ(t.text(32, 11 + int(k), 35), line) << k;
+        EXPECT_EQ(t.attr(65, 11 + int(k)), k == 0 ? 7 : 48) << k;
+    }
+    EXPECT_EQ(t.cp437(70, 8), before[size_t(7 * 80 + 69)].first);  // the main screen beside the box
+
+    t.send(key_bytes::down);
+    ASSERT_TRUE(wait_settled(t, [&] { return t.attr(33, 12) == 7; })) << t.dump();
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(wait_settled(t, [&] { return field_active(t, 5); })) << t.dump();
+    EXPECT_EQ(t.text(25, 4, 19), "GP2MON1_24_456.HLD ");
+    // Everything under the box is back; only the field shows the pick.
+    const cells after = t.block(1, 1, 80, 25);
+    for (int row = 8; row <= 24; ++row)
+        for (int col = 29; col <= 69; ++col) {
+            const size_t i = size_t((row - 1) * 80 + col - 1);
+            EXPECT_EQ(after[i], before[i]) << col << "," << row;
+        }
+
+    // (Its lap time and Pitcard: NamesE2E.AFolderOfGameNamedLapsPicksTheIntendedLapByItsRow.)
+    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+    EXPECT_EQ(t.text(25, 8, 8), "1:24.456");
+    ASSERT_TRUE(finish_run(t)) << t.dump();
+}

@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/conio.h"
@@ -20,6 +21,7 @@
 #include "terminal/terminal_backend_paint.h"
 #include "support/painter_fixtures.h"
 #include "pitcard_e2e.h"
+#include "widgets/file_selector.h"
 
 namespace {
 
@@ -234,13 +236,13 @@ namespace {
 
 using cells = std::vector<std::pair<int, int>>;
 
-// The list's cells, columns 32-48 of rows 11-22, as the selector draws them
-// with names[top..] and names[selected] highlighted.
-cells expected_list(const std::vector<std::string>& names, size_t top, size_t selected) {
+// The list's cells, columns 32-48 of rows 11-22 in the narrow box, as the
+// selector draws them with names[top..] and names[selected] highlighted.
+cells expected_list(const std::vector<std::string>& names, size_t top, size_t selected, const selector_box& b) {
     cells out;
     for (size_t k = 0; k < 12; ++k) {
-        std::string line = " " + names[top + k].substr(0, 15);
-        line.resize(16, ' ');
+        std::string line = " " + names[top + k].substr(0, size_t(b.name_cells));
+        line.resize(size_t(b.name_cells) + 1, ' ');
         const int attr = top + k == selected ? 7 : 48;
         for (char c : line) out.emplace_back(static_cast<unsigned char>(c), attr);
         out.emplace_back(' ', 48);
@@ -267,7 +269,13 @@ const margin_answer margin_answers[] = {
     {"answered_for_the_ansi_mode", false, "\x1b[69;1$y", false},
 };
 
-class SelectorScrollE2E : public ::testing::TestWithParam<margin_answer> {};
+// The names listed: ones the narrow box shows, or ones so long that the box
+// spans columns 23 to 80.
+enum class name_widths { narrow, wide };
+
+std::ostream& operator<<(std::ostream& os, name_widths w) { return os << (w == name_widths::wide ? "wide" : "narrow"); }
+
+class SelectorScrollE2E : public ::testing::TestWithParam<std::tuple<margin_answer, name_widths>> {};
 
 // Margin mode turned on, or margins set: "Esc [ n ; n s".
 bool sends_margins(const std::string& output) {
@@ -285,9 +293,10 @@ bool sends_margins(const std::string& output) {
 
 // The list scrolled down past its bottom and back up: every cell of the list,
 // the box around it and the main screen behind it right at each step, with
-// the terminal's margins or without them.
+// the terminal's margins or without them, in the narrow box and the wide.
 TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
-    const margin_answer& answer = GetParam();
+    const margin_answer& answer = std::get<0>(GetParam());
+    const bool wide = std::get<1>(GetParam()) == name_widths::wide;
     pitcard_session s;
     ASSERT_TRUE(s.ready());
     std::vector<std::string> names;
@@ -296,11 +305,23 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         // longer than the line shows.
         std::string name;
         for (int k = 0; k < 3 + i % 6; ++k) name += char('A' + (i * 7 + k * 5 + i * k) % 26);
-        name += std::to_string(i) + (i == 17 ? "LONGER_THAN_SHOWN" : "") + ".HLA";
+        name += std::to_string(i) + (i == 17 && !wide ? "LONGER_THAN_SHOWN" : "");
+        if (wide) name += "_GP2MON1_23_456_A_LONG_RECORDING" + std::string(size_t(i % 5), '_');
+        name += ".HLA";
         names.push_back(name);
         ASSERT_TRUE(write_file(s.dir().file(name), "x"));
     }
-    std::sort(names.begin(), names.end());  // capitals, digits and the dot: byte order is name order
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return compare_names(a.c_str(), b.c_str()) < 0;
+    });
+    size_t longest = 0;
+    for (const std::string& n : names) longest = std::max(longest, n.size());
+    const selector_box b = selector_box_for(longest);
+    if (wide) {
+        ASSERT_EQ(b.left, 23);
+        ASSERT_EQ(b.right, 80);
+    }
+    const int list_left = b.list_col(), list_right = b.list_right(), bar = b.bar_col();
 
     pty_options options;
     options.answer_queries = answer.emulator_answers;
@@ -318,19 +339,21 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         EXPECT_EQ(t.cursor_col(), 25);
     }
     t.send(key_bytes::f2);
-    ASSERT_TRUE(wait_settled(t, [&] { return t.block(32, 11, 48, 22) == expected_list(names, 0, 0); })) << t.dump();
+    const cells opened = expected_list(names, 0, 0, b);
+    ASSERT_TRUE(wait_settled(t, [&] { return t.block(list_left, 11, list_right, 22) == opened; })) << t.dump();
     const cells box_open = t.block(1, 1, 80, 25);
 
     // Outside the list and the scroll bar's track, nothing changes: the box
-    // (columns 29-51, rows 8-24) as it opened, the main screen around it.
+    // (columns 29-51, rows 8-24, when narrow) as it opened, the main screen
+    // around it.
     auto rest_unchanged = [&](std::string& fault) {
         const cells now = t.block(1, 1, 80, 25);
         for (int row = 1; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col) {
-                const bool list = col >= 32 && col <= 48 && row >= 11 && row <= 22;
-                const bool track = col == 49 && row >= 12 && row <= 21;
+                const bool list = col >= list_left && col <= list_right && row >= 11 && row <= 22;
+                const bool track = col == bar && row >= 12 && row <= 21;
                 if (list || track) continue;
-                const bool in_box = col >= 29 && col <= 51 && row >= 8 && row <= 24;
+                const bool in_box = col >= b.left && col <= b.right && row >= 8 && row <= 24;
                 const size_t i = size_t(row - 1) * 80 + size_t(col - 1);
                 if (now[i] != (in_box ? box_open : main_screen)[i]) {
                     fault = "cell " + std::to_string(col) + "," + std::to_string(row) + " changed";
@@ -338,7 +361,7 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
                 }
             }
         int thumbs = 0;
-        for (int row = 12; row <= 21; ++row) thumbs += t.cp437(49, row) == 219;
+        for (int row = 12; row <= 21; ++row) thumbs += t.cp437(bar, row) == 219;
         if (thumbs != 1) fault = std::to_string(thumbs) + " thumbs on the track";
         return thumbs == 1;
     };
@@ -349,8 +372,9 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         selected += size_t(direction);
         if (selected > top + 11) ++top;
         if (selected < top) --top;
-        const cells want = expected_list(names, top, selected);
-        if (!wait_settled(t, [&] { return t.block(32, 11, 48, 22) == want; })) return ::testing::AssertionFailure();
+        const cells want = expected_list(names, top, selected, b);
+        if (!wait_settled(t, [&] { return t.block(list_left, 11, list_right, 22) == want; }))
+            return ::testing::AssertionFailure();
         std::string fault;
         if (!rest_unchanged(fault)) return ::testing::AssertionFailure() << fault;
         return ::testing::AssertionSuccess();
@@ -368,7 +392,10 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     EXPECT_EQ(asked, 1u);
     EXPECT_EQ(sends_margins(t.output()), answer.margins);
     if (answer.margins) {
-        EXPECT_NE(t.output().find("\x1b[?69h\x1b[32;48s"), std::string::npos);
+        // The margins are the list's own columns, wherever the box stands.
+        const std::string margins =
+            "\x1b[?69h\x1b[" + std::to_string(list_left) + ";" + std::to_string(list_right) + "s";
+        EXPECT_NE(t.output().find(margins), std::string::npos) << (wide ? "wide box" : "narrow box");
     }
 
     t.send(key_bytes::esc);
@@ -379,5 +406,10 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
     ASSERT_TRUE(finish_run(t)) << t.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(margin_answers, SelectorScrollE2E, ::testing::ValuesIn(margin_answers),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(margin_answers, SelectorScrollE2E,
+                         ::testing::Combine(::testing::ValuesIn(margin_answers),
+                                            ::testing::Values(name_widths::narrow, name_widths::wide)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == name_widths::wide ? "_wide" : "");
+                         });

@@ -480,9 +480,12 @@ TEST_F(TerminalE2E, StoppedAndContinuedTheProgramTakesItsModesBackAndKeysAreKeys
             t.send("\x1a");
         if (c.h != ctrl_z_no_shell) {
             ASSERT_TRUE(t.wait_stopped()) << t.dump();
-            termios now{};
-            ASSERT_TRUE(t.modes(now));
-            ASSERT_TRUE(now.c_lflag & ECHO) << "the shell has not taken the terminal";
+            // The shell sees the stop after the system does: wait for it
+            // to take the terminal back in its own modes.
+            ASSERT_TRUE(t.wait_for([&] {
+                termios now{};
+                return t.modes(now) && (now.c_lflag & ECHO);
+            })) << "the shell has not taken the terminal";
             if (c.h == ctrl_z) {
                 EXPECT_FALSE(t.altscreen()) << "suspended on the program's screen";
             }

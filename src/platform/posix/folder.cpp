@@ -26,8 +26,7 @@ bool leads_to_regular(int dir_fd, const dirent& e) {
 
 }  // namespace
 
-int list_folder(const std::string& path, std::vector<folder_entry>& out) {
-    out.clear();
+int read_folder(const std::string& path, folder_reader& reader) {
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return errno;
     const int dir_fd = ::dirfd(dir);
@@ -41,10 +40,10 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out) {
                 break;
             }
             if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
-            out.push_back(folder_entry{e->d_name, leads_to_regular(dir_fd, *e)});
+            if (reader.wants(e->d_name)) reader.take(e->d_name, leads_to_regular(dir_fd, *e));
         }
     } catch (const std::bad_alloc&) {
-        // Out of memory part way: the listing holds what was read so far.
+        // Out of memory part way: the reader keeps what it took so far.
         error = ENOMEM;
     }
     ::closedir(dir);

@@ -25,8 +25,7 @@ bool leads_to_regular(const std::wstring& path) {
 
 }  // namespace
 
-int list_folder(const std::string& path, std::vector<folder_entry>& out) {
-    out.clear();
+int read_folder(const std::string& path, folder_reader& reader) {
     // "C:" is the current folder of drive C, "C:/" its root: the wildcard
     // goes straight after a drive or a separator.
     std::wstring folder = win::wide(path.empty() ? std::string(".") : path);
@@ -44,17 +43,19 @@ int list_folder(const std::string& path, std::vector<folder_entry>& out) {
         do {
             const wchar_t* n = found.cFileName;
             if (n[0] == L'.' && (!n[1] || (n[1] == L'.' && !n[2]))) continue;
+            const std::string name = win::narrow(n);
+            if (!reader.wants(name.c_str())) continue;
             // Normal files only: no folders, hidden or system files, devices.
             const DWORD a = found.dwFileAttributes;
             bool regular = !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_DEVICE));
             if (regular && (a & FILE_ATTRIBUTE_REPARSE_POINT)) regular = leads_to_regular(folder + n);
-            out.push_back(folder_entry{win::narrow(n), regular});
+            reader.take(name.c_str(), regular);
         } while (FindNextFileW(search, &found));
         const DWORD e = GetLastError();
         if (e != ERROR_NO_MORE_FILES) error = win::errno_of(e);
     } catch (const std::bad_alloc&) {
-        // Out of memory part way: the listing holds what was read so far.
+        // Out of memory part way: the reader keeps what it took so far.
         error = 0;
     }
     FindClose(search);

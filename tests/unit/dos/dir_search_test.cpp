@@ -195,6 +195,30 @@ TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
     EXPECT_EQ(found(d.path + "/pi\x8a" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
 }
 
+#ifndef _WIN32
+// Names with control characters are left out and counted: only the files
+// that would have been listed, so a folder, a name of another pattern or
+// one without a code page 437 form is not among them.
+TEST(DirSearch, NamesWithControlCharactersAreCountedApart) {
+    scratch_folder d;
+    for (const char* n : {"GP2MON.HLA", "esc\x1b]0;x\a.HLA", "del\x7f.HLA", "one\x01.HLA", "line\n.HLB",
+                          "other\x01.CSA", "ctl\x01\xe6\x97\xa5.HLA"})
+        d.file(n);
+    fs::create_directory(d.at("dir\x01.HLA"));
+    std::vector<std::string> names;
+    search_tally tally;
+    ASSERT_EQ(search_names((d.path + "/*.HL?").c_str(),
+                           [&](const char* name, size_t len) { names.emplace_back(name, len); }, &tally),
+              0);
+    EXPECT_EQ(names, std::vector<std::string>{"GP2MON.HLA"});
+    EXPECT_EQ(tally.control_names, 4u);
+    EXPECT_EQ(found(d.path + "/*.HL?"), std::set<std::string>{"GP2MON.HLA"});
+    // A folder that cannot be read counts nothing.
+    EXPECT_NE(search_names((d.path + "/NOWHERE/*").c_str(), [](const char*, size_t) {}, &tally), 0);
+    EXPECT_EQ(tally.control_names, 0u);
+}
+#endif
+
 TEST(DirSearch, NoNameReachesTheLongestLimitUncut) {
     scratch_folder d;
     // The longest name the file system allows comes back whole.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,41 @@ TEST(PlatformFolder, ListsEachNameAndWhetherItLeadsToARegularFile) {
     EXPECT_EQ(other, (std::vector<std::string>{"DANGLING", "FOLDER", "PIPE", "TO_FOLDER"}));
     EXPECT_EQ(platform::list_folder(d.at("MISSING"), entries), ENOENT);
     EXPECT_TRUE(entries.empty());
+}
+
+// A reader sees every name but "." and "..", and only the entries it
+// wants come back with what they are; running out of memory in take ends
+// the listing with what was taken.
+TEST(PlatformFolder, AReaderTakesOnlyTheEntriesItWants) {
+    scratch_folder d;
+    write_file(d.at("FILE"), "x");
+    mkdir(d.at("FOLDER").c_str(), 0755);
+    ASSERT_EQ(symlink("FILE", d.at("TO_FILE").c_str()), 0);
+    ASSERT_EQ(symlink("FOLDER", d.at("TO_FOLDER").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", d.at("TO_NOWHERE").c_str()), 0);
+    struct links_only final : platform::folder_reader {
+        std::vector<std::string> asked, taken;
+        size_t room = SIZE_MAX;
+        bool wants(const char* name) override {
+            asked.push_back(name);
+            return std::string(name).rfind("TO_", 0) == 0;
+        }
+        void take(const char* name, bool regular) override {
+            if (taken.size() == room) throw std::bad_alloc();
+            taken.push_back(std::string(name) + (regular ? " file" : " other"));
+        }
+    } reader;
+    ASSERT_EQ(platform::read_folder(d.path, reader), 0);
+    std::sort(reader.asked.begin(), reader.asked.end());
+    std::sort(reader.taken.begin(), reader.taken.end());
+    EXPECT_EQ(reader.asked, (std::vector<std::string>{"FILE", "FOLDER", "TO_FILE", "TO_FOLDER", "TO_NOWHERE"}));
+    EXPECT_EQ(reader.taken, (std::vector<std::string>{"TO_FILE file", "TO_FOLDER other", "TO_NOWHERE other"}));
+
+    links_only short_of_memory;
+    short_of_memory.room = 1;
+    EXPECT_EQ(platform::read_folder(d.path, short_of_memory), 0);
+    EXPECT_EQ(short_of_memory.taken.size(), 1u);
+    EXPECT_EQ(platform::read_folder(d.at("MISSING"), reader), ENOENT);
 }
 
 TEST(PlatformSignals, EndingSignalsWaitForTheGuardThenEndTheProgram) {

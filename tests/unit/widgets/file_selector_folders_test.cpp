@@ -1,6 +1,7 @@
 // The file selector and the file lookup of the line editor on folders no
-// test of the list itself meets: one with 100,000 files, one that cannot be
-// read, and a pattern naming a folder that does not exist.
+// test of the list itself meets: one with more files than a 16-bit count
+// holds, one that cannot be read, and a pattern naming a folder that does
+// not exist. (bench_selector checks 100,000 and 1,000,000 files.)
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,13 +51,16 @@ int as_unprivileged_user(const std::function<int()>& body) {
 
 }  // namespace
 
-TEST(FileSelectorFolders, HundredThousandFilesAreListedInOrderAndReleased) {
+TEST(FileSelectorFolders, MoreFilesThanASixteenBitCountAreListedInOrderAndReleased) {
     scratch_folder d;
-    constexpr int count = 100000;
-    for (int i = count - 1; i >= 0; --i) {
+    constexpr int count = 32768 + 3;  // past the 32,767 a DOS count holds
+    // Names for one file, made out of order: a name costs the folder less
+    // than a file does.
+    const std::string first = d.file("L000000.HLA");
+    for (int i = count - 1; i > 0; --i) {
         char name[16];
         std::snprintf(name, sizeof name, "L%06d.HLA", i);
-        d.file(name);
+        fs::create_hard_link(first, d.at(name));
     }
     d.file("OTHER.CSA");
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,33 +58,33 @@ struct shots {
 
 const cell& cell_of(const screen_model& s, int col, int row) { return s.cells[row - 1][col - 1]; }
 
-// A list line as the box shows it: columns 32 to 47.
-std::string line_text(const screen_model& s, int row) {
+// A list line as the box shows it: columns 32 to 47 in the narrow box.
+std::string line_text(const screen_model& s, int row, const selector_box& b = {}) {
     std::string out;
-    for (int col = 32; col <= 47; ++col) out += char(cell_of(s, col, row).ch);
+    for (int col = b.list_col(); col < b.list_right(); ++col) out += char(cell_of(s, col, row).ch);
     return out;
 }
 
 // The attribute of a whole list line (columns 32-47), or -1 when mixed.
-int line_attr(const screen_model& s, int row) {
-    int a = cell_of(s, 32, row).attr;
-    for (int col = 33; col <= 47; ++col)
+int line_attr(const screen_model& s, int row, const selector_box& b = {}) {
+    int a = cell_of(s, b.list_col(), row).attr;
+    for (int col = b.list_col() + 1; col < b.list_right(); ++col)
         if (cell_of(s, col, row).attr != a) return -1;
     return a;
 }
 
-std::string shown(const std::string& name) {
-    std::string out = " " + name.substr(0, 15);
-    out.resize(16, ' ');
+std::string shown(const std::string& name, const selector_box& b = {}) {
+    std::string out = " " + name.substr(0, size_t(b.name_cells));
+    out.resize(size_t(b.name_cells) + 1, ' ');
     return out;
 }
 
 // The row of the one thumb on the track (white on black), or -1 when the
 // track is not ten shade cells and one thumb.
-int thumb_row(const screen_model& s) {
+int thumb_row(const screen_model& s, const selector_box& b = {}) {
     int thumb = -1;
     for (int row = 12; row <= 21; ++row) {
-        const cell& c = cell_of(s, 49, row);
+        const cell& c = cell_of(s, b.bar_col(), row);
         if (c.attr != 15) return -1;
         if (c.ch == 219) {
             if (thumb != -1) return -1;
@@ -94,15 +97,15 @@ int thumb_row(const screen_model& s) {
 }
 
 // Checks that the twelve list rows show consecutive names from top, the
-// highlight on row highlight, and column 48 blank.
+// highlight on row highlight, and the column after the names blank.
 void expect_list(const screen_model& s, const std::vector<std::string>& names, size_t top, int highlight,
-                 const char* when) {
+                 const char* when, const selector_box& b = {}) {
     for (int row = 11; row <= 22; ++row) {
         size_t index = top + size_t(row - 11);
-        std::string want = index < names.size() ? shown(names[index]) : std::string(16, ' ');
-        EXPECT_EQ(line_text(s, row), want) << when << ", row " << row;
-        EXPECT_EQ(line_attr(s, row), row == highlight ? 7 : 48) << when << ", row " << row;
-        EXPECT_EQ(cell_of(s, 48, row), (cell{' ', 48})) << when << ", row " << row;
+        std::string want = index < names.size() ? shown(names[index], b) : std::string(size_t(b.name_cells) + 1, ' ');
+        EXPECT_EQ(line_text(s, row, b), want) << when << ", row " << row;
+        EXPECT_EQ(line_attr(s, row, b), row == highlight ? 7 : 48) << when << ", row " << row;
+        EXPECT_EQ(cell_of(s, b.list_right(), row), (cell{' ', 48})) << when << ", row " << row;
     }
 }
 
@@ -216,6 +219,30 @@ TEST(FileSelector, ListIsInNameOrder) {
     file_list none = load_file_list(d.pattern("*.XYZ").c_str());
     EXPECT_EQ(none.count(), 0);
     EXPECT_EQ(file_list().count(), -1);
+}
+
+// Many names alike in their starts, equal but for letter case, or the
+// start of one another: the list's own sort gives the order of
+// compare_names, names equal but for case in byte order.
+TEST(FileSelector, ManyNamesAlikeSortAsCompareNamesOrders) {
+    scratch_folder d;
+    std::mt19937 rng(2718);
+    const char alphabet[] = "aAbB_.1~";
+    std::set<std::string> made;
+    while (made.size() < 400) {
+        std::string name = "GP2";
+        for (int k = int(rng() % 7); k > 0; --k) name += alphabet[rng() % (sizeof alphabet - 1)];
+        made.insert(name + ".HL" + char('A' + rng() % 3));
+    }
+    for (const std::string& n : made) d.file(n);
+    std::vector<std::string> want(made.begin(), made.end());
+    std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+        const int c = compare_names(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
+    file_list list = load_file_list(d.pattern().c_str());
+    ASSERT_EQ(list.count(), int32_t(want.size()));
+    for (int32_t i = 0; i < list.count(); ++i) ASSERT_EQ(list[i], want[size_t(i)]) << i;
 }
 
 TEST(FileSelector, NoFilesIsClosedByAnyOneKey) {
@@ -380,23 +407,123 @@ TEST(FileSelector, HelpBoxInTheListChangesNothing) {
 TEST(FileSelector, LongNamesAreShortenedInTheMiddle) {
     const struct {
         const char* name;
+        size_t cells;
         const char* shown;
     } cases[] = {
-        {"LAP01.HLA", "LAP01.HLA"},
-        {"ABCDEFGHIJK.HLA", "ABCDEFGHIJK.HLA"},  // 15: fits
-        {"ABCDEFGHIJKL.HLA", "ABCDEFG~JKL.HLA"},
-        {"GP2MON1_23_456.HLA", "GP2MON1~456.HLA"},  // the circuit's letter stays in sight
-        {"GP2MON1_23_456.HLB", "GP2MON1~456.HLB"},
-        {"GP2MON1_23_457.HLA", "GP2MON1~457.HLA"},
-        {"LONGNAMEFOR.LAPDATA", "LONGNA~.LAPDATA"},  // the whole extension
-        {"A.VERYLONGEXTENSION", "A~LONGEXTENSION"},  // too long for that: its end
-        {"ABCDEFGHIJKLMNOPQ", "ABCDEFG~KLMNOPQ"},    // no extension
-        {".HIDDEN_LONG_NAME_HLA", ".HIDDEN~AME_HLA"},
+        {"LAP01.HLA", 15, "LAP01.HLA"},
+        {"ABCDEFGHIJK.HLA", 15, "ABCDEFGHIJK.HLA"},  // 15: fits
+        {"ABCDEFGHIJKL.HLA", 15, "ABCDEFG~JKL.HLA"},
+        {"GP2MON1_23_456.HLA", 15, "GP2MON1~456.HLA"},  // the circuit's letter stays in sight
+        {"LONGNAMEFOR.LAPDATA", 15, "LONGNA~.LAPDATA"},  // the whole extension
+        {"A.VERYLONGEXTENSION", 15, "A~LONGEXTENSION"},  // too long for that: its end
+        {"ABCDEFGHIJKLMNOPQ", 15, "ABCDEFG~KLMNOPQ"},    // no extension
+        {".HIDDEN_LONG_NAME_HLA", 15, ".HIDDEN~AME_HLA"},
+        {"GP2MON1_23_456.HLA", 72, "GP2MON1_23_456.HLA"},  // the widest line shows any game's name whole
     };
-    for (const auto& c : cases) EXPECT_EQ(list_name(c.name), c.shown) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(list_name(c.name, c.cells), c.shown) << c.name;
+    const std::string seventy_nine = std::string(40, 'A') + std::string(35, 'B') + ".HLA";
+    EXPECT_EQ(list_name(seventy_nine.c_str()), std::string(36, 'A') + "~" + std::string(31, 'B') + ".HLA");
 }
 
-TEST(FileSelector, LongNamesAreShownShortenedButHandedBackWhole) {
+// The box as wide as its longest name: the narrow box while every name
+// fits 15 cells, growing right from column 29, then moving left.
+TEST(FileSelector, TheBoxIsAsWideAsTheLongestName) {
+    const struct {
+        size_t longest;
+        int left, right;
+    } cases[] = {
+        {0, 29, 51}, {9, 29, 51}, {15, 29, 51}, {16, 29, 52}, {18, 29, 54},
+        {44, 29, 80}, {45, 28, 80}, {60, 13, 80}, {72, 1, 80}, {79, 1, 80},
+    };
+    for (const auto& c : cases) {
+        const selector_box b = selector_box_for(c.longest);
+        EXPECT_EQ(b.left, c.left) << c.longest;
+        EXPECT_EQ(b.right, c.right) << c.longest;
+        EXPECT_EQ(b.name_cells, int(std::clamp(c.longest, size_t(15), size_t(72)))) << c.longest;
+        EXPECT_EQ(b.bar_col(), c.right - 2) << c.longest;
+    }
+    // The narrow box's picture is the stored one, cell for cell.
+    const std::vector<uint8_t> narrow = selector_frame_cells(selector_box_for(3));
+    EXPECT_EQ(narrow, std::vector<uint8_t>(selector_frame, selector_frame + selector_frame_bytes));
+}
+
+// A name of every width a folder of game laps can hold, opened as the
+// field does: the frame, title, lines and bar where the box stands, the
+// name whole, and the screen under the box back afterwards.
+TEST(FileSelector, WideBoxShowsTheLongestNameWhole) {
+    const size_t lengths[] = {16, 18, 44, 45, 60, 72};
+    for (size_t length : lengths) {
+        SCOPED_TRACE(length);
+        scratch_folder d;
+        const std::string name = ("GP2MON1_23_456" + std::string(80, 'X')).substr(0, length - 4) + ".HLD";
+        const std::vector<std::string> names{"A.HLA", name};
+        for (const std::string& n : names) d.file(n);
+        headless_console con;
+        paint_background();
+        const std::vector<cell> before = whole_screen();
+        shots s(con);
+        con.keys().push({key_down, key_enter});
+        char dest[80] = "";
+        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+        EXPECT_EQ(std::string(dest), name);
+        ASSERT_EQ(s.at.size(), 2u);
+        const selector_box b = selector_box_for(length);
+        const std::vector<uint8_t> frame = selector_frame_cells(b);
+        for (int row = 8; row <= 24; ++row)
+            for (int col = b.left; col <= b.right; ++col) {
+                const bool inside = row == 9 || (row >= 11 && row <= 22 && col >= b.list_col() && col <= b.bar_col());
+                if (inside) continue;
+                const size_t at = size_t(((row - 8) * b.cols() + col - b.left) * 2);
+                EXPECT_EQ(cell_of(s.at[1], col, row), (cell{frame[at], frame[at + 1]})) << col << "," << row;
+            }
+        for (int col = b.left; col < b.list_col(); ++col) EXPECT_EQ(cell_of(s.at[1], col, 9).attr, 56);
+        EXPECT_EQ(cell_of(s.at[1], b.list_col(), 9), (cell{'H', 63}));
+        expect_list(s.at[1], names, 0, 12, "after Down", b);
+        EXPECT_EQ(thumb_row(s.at[1], b), 21);
+        expect_closed(before);
+    }
+}
+
+// Names longer than the widest line differ anywhere, also just where
+// the first form would leave characters out: each is shown differently,
+// and none looks like a name shown whole.
+TEST(FileSelector, NamesLongerThanTheWidestLineStayApart) {
+    scratch_folder d;
+    const std::string start(34, 'L'), end(35, 'E');
+    std::vector<std::string> names;
+    for (char c : {'1', '2', '3'}) names.push_back(start + "GP2_" + c + "_" + end + ".HLA");  // 79 characters
+    // A name of exactly the widest line that reads like the first one's first form.
+    names.push_back(list_name(names[0].c_str()));
+    ASSERT_EQ(names.back().size(), 72u);
+    for (const std::string& n : names) d.file(n);
+    file_list list = load_file_list(d.pattern().c_str(), 79);
+    ASSERT_EQ(list.count(), 4);
+    std::set<std::string> forms;
+    for (int32_t i = 0; i < list.count(); ++i) {
+        const std::string form = list.shown(i);
+        EXPECT_LE(form.size(), widest_list_name) << list[i];
+        if (std::string(list[i]).size() == 72) {
+            EXPECT_EQ(form, list[i]);
+        }
+        forms.insert(form);
+    }
+    EXPECT_EQ(forms.size(), 4u);
+
+    // On the screen: the whole width, every line another.
+    headless_console con;
+    shots s(con);
+    con.keys().push({key_end, key_enter});
+    char dest[80] = "";
+    EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
+    ASSERT_EQ(s.at.size(), 2u);
+    const selector_box b = selector_box_for(79);
+    std::set<std::string> lines;
+    for (int row = 11; row <= 14; ++row) lines.insert(line_text(s.at[0], row, b));
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_EQ(std::string(dest), std::string(list[3]));
+}
+
+TEST(FileSelector, LongNamesAreHandedBackWholeWhenTheyFit) {
     scratch_folder d;
     const std::string long_name = "A_VERY_LONG_HOTLAP_NAME.HLA";
     const std::string too_long = std::string(40, 'Z') + ".HLA";
@@ -410,13 +537,11 @@ TEST(FileSelector, LongNamesAreShownShortenedButHandedBackWhole) {
     EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
     EXPECT_EQ(std::string(dest), long_name);
     ASSERT_EQ(s.at.size(), 4u);
-    EXPECT_EQ(line_text(s.at[0], 11), " A_VERY_~AME.HLA");
-    EXPECT_EQ(line_attr(s.at[0], 11), 7);
-    EXPECT_EQ(line_text(s.at[0], 12), shown("caf\x82.HLA"));
-    EXPECT_EQ(line_text(s.at[0], 13), std::string(16, ' '));
-    EXPECT_EQ(line_text(s.at[2], 11), " A_VERY_~AME.HLA");  // written again when the highlight left it
-    EXPECT_EQ(line_attr(s.at[2], 11), 48);
-    EXPECT_EQ(thumb_row(s.at[2]), 21);  // the second Down found no third name
+    // The box as wide as the longest name offered, not the one left out.
+    const selector_box b = selector_box_for(long_name.size());
+    expect_list(s.at[0], {long_name, "caf\x82.HLA"}, 0, 11, "opened", b);
+    expect_list(s.at[2], {long_name, "caf\x82.HLA"}, 0, 12, "after Down, Down", b);
+    EXPECT_EQ(thumb_row(s.at[2], b), 21);  // the second Down found no third name
 
     // With room for all, the long one is offered too, whole.
     con.keys().push({key_down, key_down, key_enter});
@@ -706,4 +831,104 @@ TEST(FileSelector, HelpBoxInTheListLeavesTheCursorHidden) {
     EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), 1);
     EXPECT_EQ(visible, (std::vector<bool>{false, false, false, false}));
     EXPECT_TRUE(console_screen().cursor_visible());  // shown again as the selector closes
+}
+
+// The wide box moves as the narrow one: lines scrolled inside its list,
+// page keys, Home, End and typing landing where they would, the frame
+// around the list untouched, the screen under the box back at the end.
+TEST(FileSelector, WideBoxScrollsPagesAndFindsAsTheNarrowOne) {
+    scratch_folder d;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "GP2MON1_%02d_456_QUALIFYING_RECORDING.HLD", 10 + i);
+        names.push_back(name);
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) d.file(*it);
+    const selector_box b = selector_box_for(names[0].size());
+    ASSERT_GT(b.name_cells, 15);
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        size_t top;
+        int highlight;
+    } cases[] = {
+        {"Down past the bottom scrolls", repeat(key_down, 13), 2, 22},
+        {"and Up past the top", repeat(key_up, 13, repeat(key_down, 13)), 0, 11},
+        {"PgDn", {key_pgdn}, 1, 22},
+        {"PgDn twice", {key_pgdn, key_pgdn}, 13, 22},
+        {"End", {key_end}, 28, 22},
+        {"End, PgUp", {key_end, key_pgup}, 27, 11},
+        {"End, Home", {key_end, key_home}, 0, 11},
+        {"typed digits of a lap", {'G', 'P', '2', 'M', 'O', 'N', '1', '_', '3'}, 9, 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_console con;
+        paint_background();
+        const std::vector<cell> before = whole_screen();
+        shots s(con);
+        for (int k : c.keys) con.keys().push(k);
+        con.keys().push(key_esc);
+        char dest[80] = "KEEP";
+        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest, [] { return int64_t(0); }), 0);
+        ASSERT_EQ(s.at.size(), c.keys.size() + 1);
+        const screen_model& got = s.at.back();
+        expect_list(got, names, c.top, c.highlight, c.what, b);
+        const size_t position = c.top + size_t(c.highlight - 11);
+        EXPECT_EQ(thumb_row(got, b), 11 + std::max(1, int(position * 10 / 39)));
+        // Outside the list's lines and the track, the box as it opened.
+        for (int row = 8; row <= 24; ++row)
+            for (int col = b.left; col <= b.right; ++col) {
+                const bool moving = row >= 11 && row <= 22 && col >= b.list_col() && col <= b.list_right();
+                const bool track = col == b.bar_col() && row >= 12 && row <= 21;
+                if (!moving && !track) {
+                    EXPECT_EQ(cell_of(got, col, row), cell_of(s.at[0], col, row)) << col << "," << row;
+                }
+            }
+        expect_closed(before);
+    }
+}
+
+// Files left out for control characters in their names are counted on the
+// key-help bar while the list is open, and the bar is put back after.
+TEST(FileSelector, FilesWithControlCharactersAreLeftOutAndCounted) {
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        const char* note;  // on row 25 from column 2, or empty for none
+        bool no_files;
+    } cases[] = {
+        {"none", {"LAP.HLA"}, "", false},
+        {"one", {"LAP.HLA", "esc\x1b]0;x\a.HLA"}, "Not listed: 1 file with control characters in its name", false},
+        {"all of them", {"tab\t.HLA", "del\x7f.HLA"}, "Not listed: 2 files with control characters in their names",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_folder d;
+        for (const std::string& n : c.names) d.file(n);
+        headless_console con;
+        paint_background();
+        const std::vector<cell> before = whole_screen();
+        shots s(con);
+        con.keys().push(key_enter);
+        char dest[80] = "";
+        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), c.no_files ? 0 : 1);
+        ASSERT_EQ(s.at.size(), 1u);
+        const std::string note = c.note;
+        if (note.empty()) {
+            for (int col = 1; col <= 80; ++col) EXPECT_EQ(cell_of(s.at[0], col, 25), before[size_t(24 * 80 + col - 1)]);
+        } else {
+            EXPECT_EQ(cell_of(s.at[0], 1, 25), (cell{' ', 112}));
+            for (int col = 2; col <= 80; ++col) {
+                const size_t i = size_t(col - 2);
+                const cell want = i < note.size() ? cell{uint8_t(note[i]), 116} : cell{' ', 112};
+                EXPECT_EQ(cell_of(s.at[0], col, 25), want) << col;
+            }
+        }
+        EXPECT_EQ(line_text(s.at[0], 11).substr(1, c.no_files ? 9 : 7), c.no_files ? "No Files." : "LAP.HLA");
+        EXPECT_STREQ(dest, c.no_files ? "" : "LAP.HLA");
+        expect_closed(before);
+    }
 }
