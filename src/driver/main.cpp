@@ -59,9 +59,8 @@ int run_form(const form_names& names, const std::string& settings) {
     return exit_status(report);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run itself; main holds the window open after it.
+int run(int argc, char** argv) {
     // Only the character type follows the user's locale; numbers are always
     // written with a full stop.
 #ifdef _WIN32
@@ -105,4 +104,17 @@ int main(int argc, char** argv) {
         return flushed(exit_status(report));
     }
     return run_form(cmd.names, settings);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // A window made for this run alone (started from Explorer) closes with
+    // it: its lines stay until the player has read them.
+    if (platform::console_is_own()) {
+        std::fflush(stderr);
+        platform::wait_for_key(close_window_prompt);
+    }
+    return status;
 }

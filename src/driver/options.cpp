@@ -4,37 +4,44 @@
 
 #include "dos/cp437.h"
 #include "dos/name_rules.h"
+#include "dos/path_split.h"
 #include "driver/locale_text.h"
 
-const char* const usage_synopsis =
-    "usage: pitcard [HOTLAP [SETUP]]\n"
-    "       pitcard --sheet [--zip] HOTLAP [SETUP]\n"
-    "       pitcard --help | --version\n";
-
-const char* const usage_text =
-    "usage: pitcard [HOTLAP [SETUP]]\n"
-    "       pitcard --sheet [--zip] HOTLAP [SETUP]\n"
+// The usage's parts that read the same on every system.
+#define USAGE_SYNOPSIS                                \
+    "usage: pitcard [HOTLAP [SETUP]]\n"               \
+    "       pitcard --sheet [--zip] HOTLAP [SETUP]\n" \
     "       pitcard --help | --version\n"
+#define USAGE_OPTIONS                                                            \
+    "\n"                                                                         \
+    "A form about a Grand Prix 2 hot lap, written out as a Pitcard.\n"           \
+    "\n"                                                                         \
+    "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"       \
+    "            it fills the form's first row (at most 79 characters)\n"        \
+    "  SETUP     the car setup used for the lap (.CS?), the second row\n"        \
+    "            (a name in quotes, \"...\" or '...', is taken without them)\n"  \
+    "  --sheet   no form, no terminal: the Pitcard for HOTLAP from the form's\n" \
+    "            saved values, circuit and lap time from HOTLAP's name; the\n"   \
+    "            settings file is read, never changed\n"                        \
+    "  --zip     with --sheet: the ZIP too\n"                                    \
+    "  --        ends the options: pitcard -- -LAP.HLA names a file\n"           \
+    "\n"                                                                         \
+    "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"    \
+    "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"   \
+    "of a name to jump to it); Left and Right cycle the choices; Enter, Tab,\n"  \
+    "Up or Down accept a text and go on; Esc undoes a text's edits and goes\n"   \
+    "on; Ins insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a\n"      \
+    "prompt, any other key no; Ctrl-C ends without saving.\n"                    \
     "\n"
-    "A form about a Grand Prix 2 hot lap, written out as a Pitcard.\n"
-    "\n"
-    "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"
-    "            it fills the form's first row (at most 79 characters)\n"
-    "  SETUP     the car setup used for the lap (.CS?), the second row\n"
-    "            (a name in quotes, \"...\" or '...', is taken without them)\n"
-    "  --sheet   no form, no terminal: the Pitcard for HOTLAP from the form's\n"
-    "            saved values, circuit and lap time from HOTLAP's name; the\n"
-    "            settings file is read, never changed\n"
-    "  --zip     with --sheet: the ZIP too\n"
-    "  --        ends the options: pitcard -- -LAP.HLA names a file\n"
-    "\n"
-    "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"
-    "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"
-    "of a name to jump to it); Left and Right cycle the choices; Enter, Tab,\n"
-    "Up or Down accept a text and go on; Esc undoes a text's edits and goes\n"
-    "on; Ins insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a\n"
-    "prompt, any other key no; Ctrl-C ends without saving.\n"
-    "\n"
+#define USAGE_EXIT_STATUS                                                     \
+    "\n"                                                                      \
+    "Exit status: 0 everything asked for was written, 1 something was not,\n" \
+    "2 the command line was refused or there is no terminal for the form.\n"
+
+namespace {
+
+const char usage_posix[] =
+    USAGE_SYNOPSIS USAGE_OPTIONS
     "Files: the Pitcard beside the hotlap (LAPS/GP2MON.HLA gives\n"
     "LAPS/GP2MON.HTA); the ZIP in the current folder; the settings beside the\n"
     "program (pitcard.CFG), or in $XDG_CONFIG_HOME/pitcard (~/.config/pitcard)\n"
@@ -43,9 +50,34 @@ const char* const usage_text =
     "\n"
     "A Pitcard for every hotlap in a folder:\n"
     "  for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n"
+    USAGE_EXIT_STATUS;
+
+const char usage_windows[] =
+    USAGE_SYNOPSIS USAGE_OPTIONS
+    "Files: the Pitcard beside the hotlap (LAPS\\GP2MON.HLA gives\n"
+    "LAPS\\GP2MON.HTA); the ZIP in the current folder; the settings beside\n"
+    "pitcard.exe (pitcard.CFG), or in %APPDATA%\\pitcard\\pitcard.CFG when that\n"
+    "folder is not writable. No Pitcard for a hotlap that is not there. After\n"
+    "the run one line says what became of each file.\n"
     "\n"
-    "Exit status: 0 everything asked for was written, 1 something was not,\n"
-    "2 the command line was refused or there is no terminal for the form.\n";
+    "A Pitcard for every hotlap in a folder, typed in cmd (in a batch file\n"
+    "write %%f for %f):\n"
+    "  for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\"\n"
+    USAGE_EXIT_STATUS;
+
+}  // namespace
+
+const char* const usage_synopsis = USAGE_SYNOPSIS;
+
+const char* usage_text_for(platform::user_conventions as) {
+    return as == platform::user_conventions::windows ? usage_windows : usage_posix;
+}
+
+const char* const usage_text = platform::conventions == platform::user_conventions::windows ? usage_windows : usage_posix;
+
+#undef USAGE_SYNOPSIS
+#undef USAGE_OPTIONS
+#undef USAGE_EXIT_STATUS
 
 const char* const version_text = "pitcard " PITCARD_VERSION "\n";
 
@@ -179,7 +211,9 @@ command_line parse_command_line(const std::vector<std::string>& words,
     // The form would open the file selector on such a name; without it the
     // Pitcard would be named after the pattern (a shell loop whose pattern
     // matched nothing hands it over as it stands).
-    if (sheet && cmd.names.hotlap->find_first_of("*?") != std::string::npos)
+    // Only the name's last part counts: the '?' of Windows' long-path
+    // prefix (\\?\C:\LAPS\...) is part of a folder's name.
+    if (sheet && (fnsplit_n(cmd.names.hotlap->c_str(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards))
         return refuse("the hotlap name " + (printable(names[0]) ? names[0] + " " : std::string()) +
                           "is a pattern: no file matched it, or give one hotlap",
                       false);

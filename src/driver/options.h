@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // What the command line asks for.
 enum class run_mode {
     form,     // the form on the terminal (the names, if given, fill its first rows)
@@ -55,7 +57,11 @@ std::optional<std::string> name_to_cp437(const std::string& word, const char* wh
 constexpr size_t name_max_chars = 79;
 
 // What --help prints: the two ways to run the program, the keys, where the
-// files go, the exit status.
+// files go (in the words of the system's users: `/` paths, the XDG folder
+// and a POSIX shell's loop, or `\` paths, %APPDATA% and a loop for cmd), the
+// exit status.
+const char* usage_text_for(platform::user_conventions as);
+// usage_text_for this system.
 extern const char* const usage_text;
 // The first lines of usage_text, after a usage error.
 extern const char* const usage_synopsis;

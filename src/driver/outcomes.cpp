@@ -65,9 +65,9 @@ bool nothing_to_tell(const run_outcome& o) {
 
 }  // namespace
 
-std::string outcome_line(const run_outcome& o) {
+std::string outcome_line(const run_outcome& o, platform::user_conventions as) {
     if (nothing_to_tell(o)) return {};
-    const std::string path = shown(o, o.result.path);
+    const std::string path = platform::shown_path(shown(o, o.result.path), as);
     if (o.result.ok && o.kind == step_kind::settings_save && o.result.detail == read_only_detail)
         return "Settings left as they were: " + path + " (" + read_only_detail + ")";
     if (o.result.ok) {

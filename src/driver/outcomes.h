@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/settings_file.h"
+#include "platform/platform.h"
 #include "record/outcome.h"
 
 // The steps whose results are told.
@@ -35,7 +36,8 @@ using run_report = std::vector<run_outcome>;
 //   ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)
 //   Settings saved: /home/me/.config/pitcard/pitcard.CFG
 //   Settings left as they were: /opt/pitcard.CFG (read-only)
-std::string outcome_line(const run_outcome& outcome);
+// The path as the system's users write it (Windows: C:\LAPS\GP2MON.HTA).
+std::string outcome_line(const run_outcome& outcome, platform::user_conventions as = platform::conventions);
 
 // True for an outcome that counts as a failure of the run.
 bool outcome_failed(const run_outcome& outcome);

@@ -13,6 +13,7 @@
 #include "sheet/sheet_writer.h"
 
 const char* const closing_message = "Thank you for using the Pitcard Creator";
+const char* const close_window_prompt = "\nPress any key to close this window.";
 
 namespace {
 
@@ -52,10 +53,12 @@ step_result start_record(form_record& form, const form_names& names, const std::
     form = default_form();
     // The record keeps a copy of the path (cut to its field); the file is
     // always found through the full path.
-    // The record holds code page 437; a path without that form is kept as
-    // its bytes, since nothing reads this copy back.
+    // The record holds code page 437, the path written as the system shows
+    // paths (on Windows with backslashes); a path without that form is kept as its
+    // bytes, since nothing reads this copy back.
+    const std::string disk = platform::shown_path(settings_path);
     std::string shown;
-    if (!utf8_to_cp437(settings_path, shown)) shown = settings_path;
+    if (!utf8_to_cp437(disk, shown)) shown = disk;
     copy_text(form.settings_path, shown.c_str());
     step_result loaded = load_settings(settings_path, form);
     if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());

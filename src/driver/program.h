@@ -46,3 +46,6 @@ step_result program_end(const std::string& settings_path);
 run_report run_sheet_only(const form_names& names, bool zip, const std::string& settings_path);
 
 extern const char* const closing_message;
+// The last line in a console window made for the run alone, after which
+// the program waits for a key: the window closes when the program ends.
+extern const char* const close_window_prompt;

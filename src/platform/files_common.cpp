@@ -2,10 +2,10 @@
 // errors, the file handle's ownership and reading a file whole. The system
 // calls are in posix/files.cpp and win/files.cpp.
 #include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/system_errors.h"
 
 namespace platform {
 
@@ -17,7 +17,7 @@ std::string error_text(int error) {
         case error_short: return "the file is too short";
         case error_read_only: return "read-only";
         case error_locked: return "being written by another run";
-        default: return std::strerror(error);
+        default: return system_error_text(error);
     }
 }
 

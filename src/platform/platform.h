@@ -22,8 +22,15 @@ constexpr int error_not_regular = -1001;  // a folder, pipe, device or socket st
 constexpr int error_link = -1002;         // a symbolic link stands there and is not followed
 constexpr int error_short = -1003;        // the file ended before the bytes asked for
 
-// The words for an error: the system's text, or the program's own.
+// The words for an error: the system's text, or the program's own. On
+// Windows an error without an errno value of the same sense (access denied,
+// a file used by another program, a name or network path Windows does not
+// take) keeps its Windows code, and its words are Windows'.
 std::string error_text(int error);
+// Whether an error says the file may not be had, now or by this user:
+// EACCES, and on Windows access denied and a file that another program
+// holds open (a moment later it may be free).
+bool access_refused(int error);
 // The words for a file the program will not replace, for the refusals
 // (error_link, error_not_regular, error_read_only): what stands there and
 // that it is left as it is. Other errors as error_text.
@@ -204,6 +211,43 @@ constexpr bool names_lose_trailing_dots_and_spaces = true;
 constexpr bool paths_have_drives = false;
 constexpr bool names_lose_trailing_dots_and_spaces = false;
 #endif
+
+// Whose ways the texts for the user follow: those of POSIX systems (`/`
+// between folders, the XDG settings folder, a POSIX shell's loop) or of
+// Windows (`\` between folders, %APPDATA%, a loop that cmd runs).
+enum class user_conventions { posix, windows };
+#ifdef _WIN32
+constexpr user_conventions conventions = user_conventions::windows;
+#else
+constexpr user_conventions conventions = user_conventions::posix;
+#endif
+
+// A path as the users of those conventions write it. The program takes `\`
+// and `/` alike and keeps `/` inside; Windows shows `\` between folders, so
+// there every `/` becomes `\`. Unchanged on POSIX.
+std::string shown_path(const std::string& path, user_conventions as = conventions);
+
+// ---- The console window --------------------------------------------------
+// Started from Explorer (double-clicked, or a file dropped on its icon) a
+// console program gets a console window made for it alone, which closes the
+// moment the program ends; started from a shell, it shares the shell's
+// console, which stays.
+
+// Whether a console was made for one process alone: the ids of the
+// processes attached to it (the system's list) are own_id and no other. An
+// empty list (no console) is false.
+bool console_made_for(const std::vector<unsigned long>& attached, unsigned long own_id);
+
+// Whether this process's console was made for it alone, now (Windows:
+// GetConsoleProcessList). False on POSIX, where a terminal is never the
+// program's own.
+bool console_is_own();
+
+// Drops the keys pressed so far, writes prompt on standard output and
+// waits for a key pressed on the console, whatever standard input is; at
+// once when there is no console to read. Shift, Ctrl, Alt and the lock keys
+// on their own do not count.
+void wait_for_key(const char* prompt);
 
 // Holds back every signal whose default action ends the program, the
 // real-time ones included (not the faults a program's own instructions

@@ -337,7 +337,8 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
     int e = 0;
     if (a.old) {
         a.old->close();
-        for (int tries = 0; (e = platform::rename_file(a.temp_name, a.disk)) == EACCES && tries < 100; ++tries)
+        for (int tries = 0; platform::access_refused(e = platform::rename_file(a.temp_name, a.disk)) && tries < 100;
+             ++tries)
             platform::pause_ms(10);
     } else {
         e = platform::rename_to_free_name(a.temp_name, a.disk);
@@ -470,7 +471,8 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, cons
     // Both go in, or neither: every part that cannot is named.
     std::vector<entry> entries(2);
     std::vector<std::string> missing;
-    const std::string hotlap_part = "hotlap " + hotlap;
+    // The parts are named as the system shows paths.
+    const std::string hotlap_part = "hotlap " + platform::shown_path(hotlap);
     if (std::string why = open_entry(hotlap_part, hotlap, nullptr, entries[0]); !why.empty())
         missing.push_back(hotlap_part + ": " + why);
     else if (entries[0].id == at.id)
@@ -478,7 +480,7 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, cons
 
     // Only a sheet written in this cycle, and only that very file: never one
     // left from before, a file planted at its name, or the setup file.
-    const std::string sheet_part = "Pitcard " + sheet.sheet_path;
+    const std::string sheet_part = "Pitcard " + platform::shown_path(sheet.sheet_path);
     if (sheet.sheet_path.empty()) {
         missing.push_back("no Pitcard");
     } else if (!sheet.written) {

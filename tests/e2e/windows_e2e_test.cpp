@@ -5,8 +5,10 @@
 // same keys go to the Linux build; the two Pitcards must be the same bytes.
 // Colours are not compared: wine's console passes them on in its own way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,35 @@ std::string example_setup() {
     b[76] = 3;
     b[78] = 4;
     return b;
+}
+
+// The row that begins with text, 0 when none does.
+int row_of(const pty_terminal& t, std::string_view text) {
+    for (int row = 1; row <= t.rows(); ++row)
+        if (t.text(1, row, int(text.size())) == text) return row;
+    return 0;
+}
+
+bool make_folder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
+constexpr std::string_view close_prompt = "Press any key to close this window.";
+
+// A run in a console of its own (wine starts the program straight in the
+// terminal, as Explorer does in a new window): after its lines it says how
+// to close the window and waits for a key, then ends.
+// still_there: first make sure it is still running a moment after the
+// prompt (a program that did not wait would be gone by then).
+::testing::AssertionResult closes_on_a_key(pty_terminal& t, bool still_there = false) {
+    // wine's console reads keys in raw mode only: one typed before would wait for a line end.
+    if (!t.wait_for([&] {
+            struct termios m;
+            return row_of(t, close_prompt) > 0 && t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
+        }, 60000))
+        return ::testing::AssertionFailure() << "no closing prompt\n" << t.dump();
+    if (still_there && t.wait_exit(300)) return ::testing::AssertionFailure() << "ended without a key\n" << t.dump();
+    t.send("x");
+    if (!t.wait_exit(60000)) return ::testing::AssertionFailure() << "a key did not close it\n" << t.dump();
+    return ::testing::AssertionSuccess();
 }
 
 // The form's rows in the order Enter visits them.
@@ -87,7 +118,15 @@ constexpr int field_rows[] = {4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19};
     if (!answer_prompt(t, "y", zip_prompt)) return ::testing::AssertionFailure() << "no zip prompt\n" << t.dump();
     if (!answer_prompt(t, "y", another_prompt)) return ::testing::AssertionFailure() << "no last prompt\n" << t.dump();
     t.send("n");
-    if (!t.wait_exit(60000)) return ::testing::AssertionFailure() << "the run did not end\n" << t.dump();
+    if (wine) {
+        if (auto closed = closes_on_a_key(t); !closed) return closed;
+        // The settings path as Windows writes it.
+        const int saved = row_of(t, "Settings saved: ");
+        if (!saved || t.text(17, saved).find('/') != std::string::npos || t.text(17, saved).find('\\') == std::string::npos)
+            return ::testing::AssertionFailure() << "settings line\n" << t.dump();
+    } else if (!t.wait_exit(60000)) {
+        return ::testing::AssertionFailure() << "the run did not end\n" << t.dump();
+    }
     if (t.exit_code() != 0) return ::testing::AssertionFailure() << "exit status " << t.exit_code();
     return ::testing::AssertionSuccess();
 }
@@ -134,6 +173,10 @@ TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
     ASSERT_EQ(linux_settings.size(), 556u);
     EXPECT_EQ(settings.substr(128), linux_settings.substr(128));
     EXPECT_EQ(std::string(settings.c_str() + 316), "Player One");
+    // The record's copy of the settings path, as Windows writes it.
+    const std::string stored = settings.c_str();  // the record's first field
+    EXPECT_NE(stored.find("\\pitcard.CFG"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find('/'), std::string::npos) << stored;
 }
 
 namespace {
@@ -216,13 +259,107 @@ TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
     ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
     ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
     t.send("n");
-    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    ASSERT_TRUE(closes_on_a_key(t));
     EXPECT_EQ(t.exit_code(), 0);
     EXPECT_TRUE(file_exists(dir.file("GP2\xc3\x84rger1_23_456.HTA")));
     const std::string line = "Pitcard written: GP2\xc3\x84rger1_23_456.HTA";
     bool shown = false;
     for (int row = 1; row <= 25 && !shown; ++row) shown = t.text(1, row, int(line.size()) - 1) == line;
     EXPECT_TRUE(shown) << t.dump();
+}
+
+TEST(WindowsBuild, StartedInAConsoleOfItsOwnItsLinesWaitForAKeyUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(make_folder(dir.file("LAPS")));
+    ASSERT_TRUE(write_file(dir.file("LAPS/GP2MON.HLA"), std::string(300, 'h')));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args.push_back("--sheet");
+    opt.args.push_back("LAPS/GP2MON.HLA");
+    pty_terminal t(opt);
+    ASSERT_TRUE(closes_on_a_key(t, true));
+    EXPECT_EQ(t.exit_code(), 0);
+    // The outcome as Windows writes the path, above the prompt.
+    const int written = row_of(t, "Pitcard written: LAPS\\GP2MON.HTA");
+    EXPECT_GT(written, 0) << t.dump();
+    EXPECT_GT(row_of(t, close_prompt), written) << t.dump();
+    EXPECT_TRUE(file_exists(dir.file("LAPS/GP2MON.HTA")));
+}
+
+TEST(WindowsBuild, ALongDroppedNameIsRefusedAndTheRefusalStaysUnderWine) {
+    // Explorer hands a file dropped on the icon over as its whole path.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    const std::string dropped =
+        "C:\\Users\\Player\\Documents\\Grand Prix 2\\Hot laps of the season\\Monaco\\GP2MON1_23_456.HLA";
+    ASSERT_GT(dropped.size(), 79u);
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args.push_back(dropped);
+    pty_terminal t(opt);
+    ASSERT_TRUE(closes_on_a_key(t));
+    EXPECT_EQ(t.exit_code(), 2);
+    const std::string refusal = "pitcard: the hotlap name has " + std::to_string(dropped.size()) +
+                                " characters; at most 79 fit: give a shorter or relative path";
+    // The line may wrap at the window's edge: its first 80 characters.
+    EXPECT_GT(row_of(t, refusal.substr(0, 80)), 0) << t.dump();
+    EXPECT_FALSE(file_exists(dir.file("pitcard.CFG")));
+}
+
+TEST(WindowsBuild, StartedFromCmdItEndsAtOnceUnderWine) {
+    // cmd shares the console: the lines stay in its window, no key is asked for.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(write_file(dir.file("GP2MON.HLA"), std::string(300, 'h')));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args = {"cmd", "/c", "pitcard.exe", "--sheet", "GP2MON.HLA"};
+    pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_GT(row_of(t, "Pitcard written: GP2MON.HTA"), 0) << t.dump();
+    EXPECT_EQ(row_of(t, close_prompt), 0) << t.dump();
+}
+
+TEST(WindowsBuild, APitcardIsWrittenInAFolderNearThePathLimitUnderWine) {
+    // The folder's Windows path (Z:\ and the host's path) to 244 characters,
+    // the Pitcard's to 254: its temporary name passes 260.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    std::string deep = dir.path();
+    for (char level = 'a'; deep.size() + 2 < 244; ++level) {
+        deep += "/" + std::string(std::min<size_t>(50, 244 - 2 - deep.size() - 1), level);
+        ASSERT_TRUE(make_folder(deep)) << deep;
+    }
+    ASSERT_TRUE(write_file(deep + "/GP2MON.HLA", std::string(300, 'h')));
+    pty_options opt = under_wine(exe, deep);
+    opt.args = {"cmd", "/c", exe, "--sheet", "GP2MON.HLA"};
+    pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    EXPECT_EQ(read_file(deep + "/GP2MON.HTA").rfind("Grand Prix 2 - Pitcard for GP2MON.HLA\r\n", 0), 0u);
+    EXPECT_GT(2 + deep.size() + std::string("/GP2MON.HTA.new-").size() + 4, 260u);
+}
+
+TEST(WindowsBuild, TheLoopOfTheUsageRunsInABatchFileUnderWine) {
+    // The usage's loop for cmd, with %%f as a batch file needs it.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(make_folder(dir.file("LAPS")));
+    for (const char* lap : {"LAPS/GP2MON1_23_456.HLD", "LAPS/GP2BRA1_18_532.HLA"})
+        ASSERT_TRUE(write_file(dir.file(lap), std::string(300, 'h')));
+    ASSERT_TRUE(write_file(dir.file("LAPS.BAT"), "@for %%f in (LAPS\\*.HL?) do @pitcard --sheet \"%%f\"\r\n"));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args = {"cmd", "/c", "LAPS.BAT"};
+    const plain_run run = run_without_terminal(opt);
+    EXPECT_EQ(run.exit_code(), 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2MON1_23_456.HTD\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2BRA1_18_532.HTA\r\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(file_exists(dir.file("LAPS/GP2MON1_23_456.HTD")));
+    EXPECT_TRUE(file_exists(dir.file("LAPS/GP2BRA1_18_532.HTA")));
 }
 
 TEST(WindowsBuild, NamesAreTakenAsWindowsOpensThemUnderWine) {

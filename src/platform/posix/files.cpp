@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
+#include "platform/system_errors.h"
 
 namespace platform {
 
@@ -41,6 +43,10 @@ int open_error(const std::string& path, int error) {
 }
 
 }  // namespace
+
+std::string system_error_text(int error) { return std::strerror(error); }
+
+bool access_refused(int error) { return error == EACCES; }
 
 int identity_of(const std::string& path, file_id& out) {
     out = file_id{};

@@ -15,6 +15,7 @@ namespace {
 
 using win::last_error;
 using win::wide;
+using win::wide_path;
 
 HANDLE handle_of(const file& f) { return reinterpret_cast<HANDLE>(f.handle()); }
 
@@ -50,7 +51,7 @@ bool is_regular(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) {
 HANDLE open_handle(const std::string& path, DWORD access, DWORD disposition, bool follow_link) {
     DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS;
     if (!follow_link) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    return CreateFileW(wide(path).c_str(), access, share_all, nullptr, disposition, flags, nullptr);
+    return CreateFileW(wide_path(path).c_str(), access, share_all, nullptr, disposition, flags, nullptr);
 }
 
 // The checks of a file just opened: a link where none is followed, then
@@ -63,10 +64,10 @@ int check_opened(HANDLE h, bool link_refused) {
 }
 
 bool folder_takes_files(const std::string& path) {
-    std::wstring probe = wide(path);
-    if (!probe.empty() && probe.back() != L'/' && probe.back() != L'\\') probe += L'\\';
-    probe += L"pitcard-" + std::to_wstring(GetCurrentProcessId()) + L".probe";
-    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    std::string probe = path;
+    if (!probe.empty() && probe.back() != '/' && probe.back() != '\\') probe += '/';
+    probe += "pitcard-" + std::to_string(GetCurrentProcessId()) + ".probe";
+    HANDLE h = CreateFileW(wide_path(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
     CloseHandle(h);
@@ -155,12 +156,12 @@ int open_for_writing(const std::string& path, file& out, unsigned /*mode*/) {
     out = file();
     // A folder of that name would open (backup semantics) only to be
     // refused; asked first, it is refused without being opened for writing.
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return error_link;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error_not_regular;
     // The link itself is opened, never what it leads to; created when
     // missing, never emptied.
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
     file f{reinterpret_cast<intptr_t>(h)};
@@ -269,18 +270,18 @@ int set_mode(const file& f, unsigned mode) {
 int rename_file(const std::string& from, const std::string& to) {
     // Replaces what had the name (plain rename refuses to here), and
     // returns only once the move is on disk.
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
                : last_error();
 }
 
 int rename_to_free_name(const std::string& from, const std::string& to) {
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD e = GetLastError();
     return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);
 }
 
-int remove_file(const std::string& path) { return DeleteFileW(wide(path).c_str()) ? 0 : last_error(); }
+int remove_file(const std::string& path) { return DeleteFileW(wide_path(path).c_str()) ? 0 : last_error(); }
 
 // The move above was written through: the folder's entry is on disk.
 void sync_folder_of(const std::string&) {}

@@ -28,7 +28,7 @@ bool leads_to_regular(const std::wstring& path) {
 int read_folder(const std::string& path, folder_reader& reader) {
     // "C:" is the current folder of drive C, "C:/" its root: the wildcard
     // goes straight after a drive or a separator.
-    std::wstring folder = win::wide(path.empty() ? std::string(".") : path);
+    std::wstring folder = win::wide_path(path.empty() ? std::string(".") : path);
     const wchar_t last = folder.back();
     if (last != L'/' && last != L'\\' && last != L':') folder += L'\\';
     WIN32_FIND_DATAW found;

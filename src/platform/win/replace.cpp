@@ -17,6 +17,7 @@ namespace replace_parts {
 namespace {
 
 using win::wide;
+using win::wide_path;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -68,9 +69,9 @@ bool running(long pid) {
 // link stays as it is. 0 or the error number.
 int follow_links(const std::string& path, std::string& target) {
     target = path;
-    const DWORD a = GetFileAttributesW(wide(path).c_str());
+    const DWORD a = GetFileAttributesW(wide_path(path).c_str());
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
-    HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(wide_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return win::last_error();  // a dangling link: nothing to replace through it
     wchar_t buf[32768];
@@ -109,7 +110,8 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
 replace_result replace_resolved(const std::string& target, const void* data, size_t n,
                                 const replace_options& options) {
     using win::wide;
-    const DWORD a = GetFileAttributesW(wide(target).c_str());
+    using win::wide_path;
+    const DWORD a = GetFileAttributesW(wide_path(target).c_str());
     const bool exists = a != INVALID_FILE_ATTRIBUTES;
     if (!exists) {
         const DWORD e = GetLastError();
@@ -128,16 +130,17 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     std::string name;
     if (int e = create_replacement(target, 0666, f, name)) {
         // The folder takes no new file; the old one may still be writable.
-        if (e == EACCES && exists && options.in_place_when_folder_is_closed) return rewrite_in_place(target, data, n);
+        if (access_refused(e) && exists && options.in_place_when_folder_is_closed)
+            return rewrite_in_place(target, data, n);
         return failed(target, e);
     }
     file_id id;
     if (int e = fill(f, data, n, id)) {
-        DeleteFileW(wide(name).c_str());
+        DeleteFileW(wide_path(name).c_str());
         return failed(target, e);  // the disk said no: the old file stays
     }
     if (int e = rename_file(name, target)) {
-        DeleteFileW(wide(name).c_str());
+        DeleteFileW(wide_path(name).c_str());
         return failed(target, e);
     }
     return succeeded(target, false, id);
@@ -145,15 +148,43 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 
 }  // namespace replace_parts
 
+namespace {
+
+// Where a path's first folder that can be made begins: after its root, be
+// it a drive (C: or C:\), a network share (\\server\share\) or either of
+// them behind the long-path prefix (\\?\C:\ or \\?\UNC\server\share\).
+size_t root_length(const std::string& path) {
+    using replace_parts::is_separator;
+    size_t at = 0;
+    // Past n more separators from at: the end of a share's server and name.
+    auto past_parts = [&path](size_t from, int n) {
+        size_t i = from;
+        for (; i < path.size() && n > 0; ++i)
+            if (is_separator(path[i])) --n;
+        return i;
+    };
+    if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && path[2] == '?' && is_separator(path[3])) {
+        at = 4;
+        if (path.compare(at, 4, "UNC\\") == 0 || path.compare(at, 4, "UNC/") == 0) return past_parts(at + 4, 2);
+    } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        return past_parts(2, 2);
+    }
+    if (path.size() >= at + 2 && path[at + 1] == ':') at += 2;
+    while (at < path.size() && is_separator(path[at])) ++at;
+    return at;
+}
+
+}  // namespace
+
 int create_replacement(const std::string& target, unsigned /*mode*/, file& out, std::string& name) {
-    using win::wide;
+    using win::wide_path;
     out = file();
     name.clear();
     const std::string prefix = replace_parts::temp_prefix(target);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix + std::to_string(attempt);
         // Shared for deleting: the move may take the name while it is open.
-        HANDLE h = CreateFileW(wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        HANDLE h = CreateFileW(wide_path(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             out = file{reinterpret_cast<intptr_t>(h)};
@@ -168,17 +199,16 @@ int create_replacement(const std::string& target, unsigned /*mode*/, file& out, 
 
 int make_folders(const std::string& path, unsigned /*mode*/) {
     using replace_parts::is_separator;
-    using win::wide;
+    using win::wide_path;
     if (path.empty()) return ENOENT;
-    // Each level from the top; a drive ("C:") and the ones already there
-    // are passed by.
-    for (size_t at = 0;; ++at) {
+    // Each level below the root, from the top; the ones already there are
+    // passed by.
+    for (size_t at = root_length(path);; ++at) {
         at = path.find_first_of("/\\", at);
         const std::string level = path.substr(0, at);
-        const bool drive = level.size() == 2 && level[1] == ':';
-        if (!level.empty() && !drive && !is_separator(level.back()) && !CreateDirectoryW(wide(level).c_str(), nullptr)) {
+        if (!level.empty() && !is_separator(level.back()) && !CreateDirectoryW(wide_path(level).c_str(), nullptr)) {
             const DWORD e = GetLastError();
-            const DWORD a = GetFileAttributesW(wide(level).c_str());
+            const DWORD a = GetFileAttributesW(wide_path(level).c_str());
             if (e != ERROR_ALREADY_EXISTS || a == INVALID_FILE_ATTRIBUTES) return win::errno_of(e);
             if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return ENOTDIR;
         }

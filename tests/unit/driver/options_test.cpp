@@ -55,6 +55,13 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"--sheet", "LAP?.HLA"}, run_mode::refused},
         {{"LAPS/*.HL?"}, run_mode::form, "LAPS/*.HL?"},  // the form opens the selector on it
         {{"--sheet", "A.HLA", "*.CS?"}, run_mode::sheet, "A.HLA", "*.CS?"},
+        // Windows' long-path prefix is part of a name: its '?' is no wildcard.
+        {{"--sheet", "\\\\?\\C:\\LAPS\\A.HLA"}, run_mode::sheet, "\\\\?\\C:\\LAPS\\A.HLA"},
+        {{"--sheet", "\\\\?\\C:\\LAPS\\A?.HLA"}, run_mode::refused},
+        // A name dropped on the program's icon comes whole, however long:
+        // refused in one line when it does not fit.
+        {{"C:\\Users\\Player\\Documents\\Grand Prix 2\\Hot laps of the season\\GP2MON1_23_456.HLA"},
+         run_mode::refused},
         // Names are checked whatever the mode.
         {{std::string(80, 'L')}, run_mode::refused},
         {{"A.HLA", "\xe2\x82\xac.CSA"}, run_mode::refused},
@@ -154,12 +161,41 @@ TEST(NameToCp437, ConvertsFromUtf8AndChecksTheLength) {
 }
 
 TEST(Usage, FitsTheTerminalAndNamesEveryOption) {
-    std::string text = usage_text;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
-    for (const char* option : {"--sheet", "--zip", "--help", "--version", "--"})
-        EXPECT_NE(text.find(option), std::string::npos) << option;
+    for (const auto as : {platform::user_conventions::posix, platform::user_conventions::windows}) {
+        const std::string text = usage_text_for(as);
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+        for (const char* option : {"--sheet", "--zip", "--help", "--version", "--"})
+            EXPECT_NE(text.find(option), std::string::npos) << option;
+        EXPECT_EQ(text.rfind(usage_synopsis, 0), 0u);
+    }
+    EXPECT_EQ(std::string(usage_text), usage_text_for(platform::conventions));
+}
+
+TEST(Usage, EachSystemInItsOwnWords) {
+    const std::string posix = usage_text_for(platform::user_conventions::posix);
+    const std::string windows = usage_text_for(platform::user_conventions::windows);
+    const struct {
+        const std::string& text;
+        std::vector<std::string> says, never;
+    } cases[] = {
+        {posix,
+         {"LAPS/GP2MON.HLA gives\nLAPS/GP2MON.HTA", "$XDG_CONFIG_HOME/pitcard", "~/.config/pitcard",
+          "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done"},
+         {"\\", "%", "pitcard.exe"}},
+        {windows,
+         {"LAPS\\GP2MON.HLA gives\nLAPS\\GP2MON.HTA", "pitcard.CFG", "pitcard.exe",
+          "%APPDATA%\\pitcard\\pitcard.CFG", "for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\"", "%%f"},
+         {"/", "$", "~"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& part : c.says) EXPECT_NE(c.text.find(part), std::string::npos) << part;
+        // The options' own slashes aside (none): no POSIX path in the Windows
+        // words, no Windows one in the POSIX words.
+        const std::string files = c.text.substr(c.text.find("Files:"));
+        for (const std::string& part : c.never) EXPECT_EQ(files.find(part), std::string::npos) << part << "\n" << files;
+    }
 }
 
 TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
@@ -175,8 +211,20 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
     };
     for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
                                    "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG"}) {
-        EXPECT_NE((std::string(usage_text) + version_text).find(part), std::string::npos) << part;
+        EXPECT_NE((std::string(usage_text_for(platform::user_conventions::posix)) + version_text).find(part),
+                  std::string::npos)
+            << part;
         EXPECT_TRUE(in_man(part)) << part;
         EXPECT_NE(readme.find(part), std::string::npos) << part;
     }
+}
+
+TEST(Usage, TheReadmeShowsTheWindowsWordsInItsWindowsSection) {
+    const std::string readme = test_files::read_file(std::string(PITCARD_TEST_DATA) + "/../../README.md");
+    const size_t section = readme.find("\n## Windows\n");
+    ASSERT_NE(section, std::string::npos);
+    std::string shown = "```\n";
+    shown += usage_text_for(platform::user_conventions::windows);
+    shown += "```\n";
+    EXPECT_GT(readme.find(shown), section) << "README's Windows section shows the Windows usage";
 }

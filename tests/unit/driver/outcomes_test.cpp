@@ -58,9 +58,32 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(outcome_line(c.outcome), c.line);
+        EXPECT_EQ(outcome_line(c.outcome, platform::user_conventions::posix), c.line);
         EXPECT_EQ(outcome_failed(c.outcome), c.failed);
         EXPECT_EQ(exit_status({c.outcome}), c.failed ? 1 : 0);
+    }
+}
+
+TEST(OutcomeLine, WindowsPathsAsWindowsShowsThem) {
+    const struct {
+        run_outcome outcome;
+        std::string line;
+    } cases[] = {
+        // The Pitcard's path, typed with either separator, kept with '/'.
+        {{step_kind::sheet, step_result::done("LAPS/GP2MON.HTA")}, "Pitcard written: LAPS\\GP2MON.HTA"},
+        {{step_kind::sheet, step_result::done("C:LAP.HTA")}, "Pitcard written: C:LAP.HTA"},
+        {{step_kind::settings_save, step_result::done("C:/Users/p/AppData/Roaming/pitcard/pitcard.CFG")},
+         "Settings saved: C:\\Users\\p\\AppData\\Roaming\\pitcard\\pitcard.CFG"},
+        {{step_kind::settings_save, step_result::failed("//server/games/pitcard.CFG", "access denied")},
+         "Settings not saved: \\\\server\\games\\pitcard.CFG: access denied"},
+        {{step_kind::sheet, step_result::done("//?/C:/LAPS/GP2MON.HTA")}, "Pitcard written: \\\\?\\C:\\LAPS\\GP2MON.HTA"},
+        {{step_kind::archive, step_result::done("GP2MON.ZIP", "GP2MON.HLA, GP2MON.HTA")},
+         "ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcome_line(c.outcome, platform::user_conventions::windows), c.line);
+        // POSIX keeps the path as it is.
+        EXPECT_EQ(outcome_line(c.outcome, platform::user_conventions::posix).find('\\'), std::string::npos);
     }
 }
 

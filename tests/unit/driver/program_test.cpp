@@ -11,6 +11,7 @@
 #include "dos/name_rules.h"
 #include "record/form_record.h"
 #include "driver/program.h"
+#include "platform/platform.h"
 #include "driver/form_rules.h"
 #include "driver/settings_file.h"
 #include "support/test_files.h"
@@ -90,7 +91,8 @@ TEST_F(ProgramCycle, StartTakesSettingsThenTheCommandLine) {
     const step_result none = program_start({}, cfg());
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.reason, no_settings_reason);  // nothing to tell after the run
-    EXPECT_EQ(std::string(form_rec.settings_path), cfg());  // no file: this run's path
+    // No file: this run's path, as the system shows it (Windows: with '\\').
+    EXPECT_EQ(std::string(form_rec.settings_path), platform::shown_path(cfg()));
 }
 
 TEST_F(ProgramCycle, OnlyYAndLowerYAreYes) {
@@ -263,8 +265,9 @@ TEST_F(ProgramCycle, SheetOnlyWithTheZipAndWithAFailure) {
 
     const run_report failed = run_sheet_only({"LAPS/GP2MON.HLA", std::nullopt}, true, cfg());
     ASSERT_EQ(failed.size(), 3u);
-    EXPECT_EQ(outcome_line(failed[1]),
-              "Pitcard not written: LAPS/GP2MON.HTA: hotlap LAPS/GP2MON.HLA: No such file or directory");
+    EXPECT_EQ(outcome_line(failed[1], platform::user_conventions::posix),
+              "Pitcard not written: LAPS/GP2MON.HTA: hotlap " + platform::shown_path("LAPS/GP2MON.HLA") +
+                  ": No such file or directory");
     EXPECT_FALSE(failed[2].result.ok);  // the ZIP step follows whatever became of the sheet
     EXPECT_EQ(exit_status(failed), 1);
 }

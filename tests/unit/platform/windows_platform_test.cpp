@@ -1,6 +1,7 @@
 // The file services on Windows (run under wine by scripts/windows.sh): file
 // identity by volume and index, binary files, the replace, links, drive
-// prefixes in the search, the program's own path.
+// prefixes in the search, the program's own path, the words for Windows'
+// errors, paths past the old 260-character limit.
 #ifdef _WIN32
 #include <windows.h>
 #include <zip.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -200,7 +202,9 @@ TEST_F(WindowsFiles, SearchTakesADrivePrefixAndListsNormalFilesOnly) {
     wchar_t cwd[MAX_PATH];
     ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, cwd), 2u);
     ASSERT_EQ(cwd[1], L':');
-    for (const std::string& pattern : {std::string("*.HLA"), std::string(1, char(cwd[0])) + ":*.hla"}) {
+    // The long-path prefix's '?' is part of the folder's name, not of the pattern.
+    const std::string prefixed = "\\\\?\\" + platform::win::narrow(cwd) + "\\*.HLA";
+    for (const std::string& pattern : {std::string("*.HLA"), std::string(1, char(cwd[0])) + ":*.hla", prefixed}) {
         SCOPED_TRACE(pattern);
         search_block b;
         std::vector<std::string> names;
@@ -234,6 +238,129 @@ TEST(WindowsProgram, WideTextCrossesToUtf8AndBack) {
     const std::string utf8 = "GP2\xc3\x84rger\xe2\x94\x80.HLA";  // an umlaut and a box line
     EXPECT_EQ(platform::win::wide(utf8), std::wstring(L"GP2\u00C4rger\u2500.HLA"));
     EXPECT_EQ(platform::win::narrow(platform::win::wide(utf8)), utf8);
+}
+
+TEST(WindowsErrors, WordsAWindowsUserKnows) {
+    using platform::win::errno_of;
+    const struct {
+        DWORD code;
+        std::string words;
+    } cases[] = {
+        {ERROR_SHARING_VIOLATION, "used by another program"},
+        {ERROR_LOCK_VIOLATION, "used by another program"},
+        {ERROR_INVALID_NAME, "not a valid file name"},
+        {ERROR_BAD_NETPATH, "the network path cannot be reached"},
+        {ERROR_BAD_NET_NAME, "the network path cannot be reached"},
+        {ERROR_ACCESS_DENIED, "access denied"},
+        {ERROR_FILENAME_EXCED_RANGE, "the path is too long"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::error_text(errno_of(c.code)), c.words) << c.code;
+    // A file that may not be had now, whose callers may try again.
+    for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION})
+        EXPECT_TRUE(platform::access_refused(errno_of(code))) << code;
+    for (DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_INVALID_NAME, ERROR_BAD_NETPATH, ERROR_DISK_FULL})
+        EXPECT_FALSE(platform::access_refused(errno_of(code))) << code;
+    // Those every system has keep their errno value, which callers look at.
+    EXPECT_EQ(errno_of(ERROR_FILE_NOT_FOUND), ENOENT);
+    EXPECT_EQ(errno_of(ERROR_PATH_NOT_FOUND), ENOENT);
+    EXPECT_EQ(errno_of(ERROR_DISK_FULL), ENOSPC);
+    EXPECT_EQ(errno_of(ERROR_SUCCESS), 0);
+    // No code of the system's gets "Unknown error" or no words at all: the
+    // message table, or the code named.
+    for (DWORD code = 1; code < 16000; ++code) {
+        const std::string words = platform::error_text(errno_of(code));
+        ASSERT_FALSE(words.empty()) << code;
+        ASSERT_EQ(words.find("Unknown error"), std::string::npos) << code;
+        ASSERT_EQ(words.find_first_of("\r\n"), std::string::npos) << code;
+    }
+}
+
+TEST_F(WindowsFiles, AFileHeldByAnotherProgramOrANameWindowsRefusesIsSaidSo) {
+    write_file(dir.at("LAP.HTA"), "old");
+    // Opened as another program would, sharing nothing.
+    HANDLE held = CreateFileW(L"LAP.HTA", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    platform::file f;
+    EXPECT_EQ(platform::error_text(platform::open_for_reading("LAP.HTA", f)), "used by another program");
+    const platform::replace_result r = platform::replace_file("LAP.HTA", "new", 3);
+    CloseHandle(held);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(platform::access_refused(r.error)) << r.reason;
+    EXPECT_EQ(read_file(dir.at("LAP.HTA")), "old");
+    EXPECT_EQ(test_files::folder_names(dir.path), std::vector<std::string>{"LAP.HTA"});
+    EXPECT_EQ(r.reason.find("Unknown"), std::string::npos) << r.reason;
+
+    const int invalid = platform::open_for_writing("LAP<1>.HTA", f);
+    EXPECT_EQ(platform::error_text(invalid), "not a valid file name");
+}
+
+TEST(WindowsPaths, LongPathsGoBehindTheLongPathPrefix) {
+    using platform::win::wide_path;
+    EXPECT_EQ(wide_path("LAPS/GP2MON.HTA"), L"LAPS/GP2MON.HTA");
+    // The prefix takes no '/' between folders: the program's own go back to '\'.
+    EXPECT_EQ(wide_path("//?/C:/LAPS/GP2MON.HTA"), L"\\\\?\\C:\\LAPS\\GP2MON.HTA");
+    EXPECT_EQ(wide_path("\\\\?\\C:\\LAPS\\GP2MON.HTA"), L"\\\\?\\C:\\LAPS\\GP2MON.HTA");
+    const std::string deep = "C:/" + std::string(120, 'a') + "/" + std::string(120, 'b') + "/../c/LAP.HTA";
+    EXPECT_EQ(wide_path(deep), L"\\\\?\\C:\\" + std::wstring(120, L'a') + L"\\c\\LAP.HTA");
+    const std::string share = "//server/share/" + std::string(250, 'd') + "/LAP.HTA";
+    EXPECT_EQ(wide_path(share), L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'd') + L"\\LAP.HTA");
+}
+
+TEST_F(WindowsFiles, AHotlapNamedWithTheLongPathPrefixGetsItsPitcard) {
+    write_file(dir.at("LAP.HLA"), std::string(300, 'h'));
+    wchar_t full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameW(L"LAP.HLA", MAX_PATH, full, nullptr), 0u);
+    const std::string prefixed = "\\\\?\\" + platform::win::narrow(full);
+    ASSERT_LE(prefixed.size(), 79u) << prefixed;
+    form_record form = default_form();
+    copy_text(form.hotlap_file, prefixed.c_str());
+    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_EQ(read_file(dir.at("LAP.HTA")).rfind("Grand Prix 2 - Pitcard for LAP.HLA\r\n", 0), 0u);
+}
+
+TEST_F(WindowsFiles, FoldersAreMadeBelowTheRootOfAnyKindOfPath) {
+    wchar_t full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameW(L"made", MAX_PATH, full, nullptr), 0u);
+    const std::string made = platform::win::narrow(full);  // C:\...\made
+    std::string slashed = made;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    // Beside the plain forms, the long-path prefix with either separator,
+    // as the program's own '/' may give it.
+    for (const std::string& path : {made + "\\a\\b", slashed + "/c/d", "\\\\?\\" + made + "\\e\\f", "//?/" + slashed + "/g/h"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(platform::make_folders(path, 0700), 0);
+        platform::path_info info;
+        ASSERT_EQ(platform::look_at(path, info), 0);
+        EXPECT_EQ(info.kind, platform::file_kind::folder);
+        EXPECT_EQ(platform::make_folders(path, 0700), 0) << "a second time: all there";
+    }
+    EXPECT_EQ(test_files::folder_names(dir.at("made")), (std::vector<std::string>{"a", "c", "e", "g"}));
+}
+
+TEST_F(WindowsFiles, APitcardWhosePathFitsIsWrittenInAFolderNearTheLimit) {
+    // Folders to 240 characters, the Pitcard's path to 252: the temporary
+    // name beside it (".new-", the process id, an attempt number) passes 260.
+    std::string folder = dir.path;
+    for (int level = 0; folder.size() < 240; ++level) {
+        folder += "/" + std::string(std::min<size_t>(40, 240 - folder.size()), char('a' + level));
+        ASSERT_EQ(platform::make_folders(folder, 0700), 0) << folder.size();
+    }
+    const std::string hotlap = folder + "/GP2MON1.HLA";
+    write_file(hotlap, std::string(300, 'h'));
+    form_record form = default_form();
+    const std::string sheet = folder + "/GP2MON1.HTA";
+    ASSERT_LT(sheet.size(), 260u);
+    ASSERT_GT(sheet.size() + std::string(".new-").size() + std::to_string(GetCurrentProcessId()).size() + 2, 260u);
+    // The record's names are relative, as typed in the folder itself.
+    test_files::current_folder in_deep{folder};
+    copy_text(form.hotlap_file, "GP2MON1.HLA");
+    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_EQ(read_file(sheet).rfind("Grand Prix 2 - Pitcard for GP2MON1.HLA\r\n", 0), 0u);
+    // The replace over it too, with nothing left beside it.
+    const platform::replace_result r = platform::replace_file(sheet, "again", 5);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(read_file(sheet), "again");
+    EXPECT_EQ(test_files::folder_names(folder), (std::vector<std::string>{"GP2MON1.HLA", "GP2MON1.HTA"}));
 }
 
 #endif  // _WIN32

@@ -176,10 +176,14 @@ TEST_F(WriteSheet, NamesThatCannotBeALapGiveNoSheet) {
         // As a settings file of an older run may hold it: never raw into
         // the Pitcard's heading.
         {"LAPS/\x1b]0;x\x07.HLA", "LAPS/\x1b]0;x\x07.HLA", "", "the hotlap's name holds a control character"},
-        {"LAPS/GP2BRA.HLA", "LAPS/GP2BRA.HTA", "LAPS/GP2BRA.HTA", "hotlap LAPS/GP2BRA.HLA: No such file or directory"},
+        // The reason names the hotlap as the system shows paths (on Windows
+        // with backslashes).
+        {"LAPS/GP2BRA.HLA", "LAPS/GP2BRA.HTA", "LAPS/GP2BRA.HTA",
+         "hotlap " + platform::shown_path("LAPS/GP2BRA.HLA") + ": No such file or directory"},
         {"NOFOLDER/GP2BRA.HLA", "NOFOLDER/GP2BRA.HTA", "NOFOLDER/GP2BRA.HTA",
-         "hotlap NOFOLDER/GP2BRA.HLA: No such file or directory"},
-        {"LAPS/FOLDER.HLA", "LAPS/FOLDER.HTA", "LAPS/FOLDER.HTA", "hotlap LAPS/FOLDER.HLA: not a regular file"},
+         "hotlap " + platform::shown_path("NOFOLDER/GP2BRA.HLA") + ": No such file or directory"},
+        {"LAPS/FOLDER.HLA", "LAPS/FOLDER.HTA", "LAPS/FOLDER.HTA",
+         "hotlap " + platform::shown_path("LAPS/FOLDER.HLA") + ": not a regular file"},
     };
     // A drive's colon counts as a folder's end where paths have drives;
     // elsewhere it is a character of the name.

@@ -1,0 +1,11 @@
+// The console window on POSIX systems: the terminal belongs to whoever
+// opened it and stays when the program ends, so there is nothing to hold.
+#include "platform/platform.h"
+
+namespace platform {
+
+bool console_is_own() { return false; }
+
+void wait_for_key(const char*) {}
+
+}  // namespace platform
