@@ -12,7 +12,7 @@
 
 #include "console/conio.h"
 #include "pty/pty_terminal.h"
-#include "terminal/terminal_backend.h"
+#include "terminal/terminal.h"
 
 namespace bench {
 

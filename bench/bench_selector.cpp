@@ -43,7 +43,7 @@
 #include "widgets/file_selector.h"
 #include "support/headless_backend.h"
 #include "console/keys.h"
-#include "terminal/terminal_backend.h"
+#include "terminal/terminal.h"
 #include "driver/main_screen.h"
 
 #if __has_include(<vterm.h>)

@@ -27,7 +27,7 @@
 #include "console/conio.h"
 #include "driver/main_screen.h"
 #include "pty/pty_terminal.h"
-#include "terminal/terminal_backend.h"
+#include "terminal/terminal.h"
 #include "widgets/file_selector.h"
 
 namespace {

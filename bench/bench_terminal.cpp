@@ -94,6 +94,65 @@ void measure(pty_terminal& t, samples& s, const std::string& key, const std::fun
     s.ms.push_back(bytes ? std::max(0.0, ms_between(t0, t.last_output_at())) : 0.0);
 }
 
+// The erase floor: the bytes of the screen the terminal shows now, drawn
+// from a cleared one with xterm's strings as a careful hand would. Per row
+// its runs of one attribute, each after one colour sequence holding only
+// the colours that change; a run of spaces to the row's end as one erase
+// to the end (el), any other as erase-characters (ech) and a move past
+// it where that is shorter than the spaces; the cells the clear left as
+// they must be (spaces, grey on black) not drawn at all; a move (cup) only
+// where the next cell drawn is not where the cursor stands, or the cells
+// between written again where that is shorter. The clear and its colours
+// count; the terminal's modes and the cursor's shape and place do not.
+size_t erase_floor(const pty_terminal& t) {
+    const auto digits = [](int n) { return std::to_string(n).size(); };
+    const auto cup = [&](int row, int col) { return 4 + digits(row) + digits(col); };  // ESC [ r ; c H
+    size_t bytes = std::string("\x1b[0;37;40m\x1b[H\x1b[2J").size();
+    int attr = 0x07, row = 1, col = 1;  // col 0: at the margin, where it stands depends on the terminal
+    for (int r = 1; r <= t.rows() && r <= 25; ++r) {
+        for (int c = 1; c <= 80;) {
+            const int a = t.attr(c, r);
+            const char32_t ch = t.ch(c, r);
+            if (ch == U' ' && a == 0x07) {
+                ++c;
+                continue;
+            }
+            // Where the cursor must go: a jump, or the cells between again.
+            if (row != r || col != c) {
+                size_t move = cup(r, c);
+                if (row == r && col > 0 && col < c) {
+                    size_t again = 0;
+                    for (int g = col; g < c; ++g) again += t.attr(g, r) == attr ? t.text(g, r, 1).size() : move + 1;
+                    move = std::min(move, again);
+                }
+                bytes += move;
+                row = r;
+                col = c;
+            }
+            if (a != attr) {
+                const bool fg = (a & 15) != (attr & 15), bg = (a >> 4) != (attr >> 4);
+                bytes += 3 + 2 * (fg + bg) + (fg && bg);  // ESC [ 97 ; 44 m
+                attr = a;
+            }
+            if (ch != U' ') {
+                bytes += t.text(c, r, 1).size();
+                col = ++c > 80 ? 0 : c;
+                continue;
+            }
+            int end = c;
+            while (end <= 80 && t.ch(end, r) == U' ' && t.attr(end, r) == a) ++end;
+            const size_t spaces = size_t(end - c);
+            const size_t el = end > 80 ? 3 : SIZE_MAX;  // ESC [ K
+            const size_t ech = 3 + digits(end - c) + (end <= 80 ? cup(r, end) : 0);  // ESC [ n X, then a jump
+            bytes += std::min({spaces, el, ech});
+            if (el < std::min(spaces, ech)) break;  // the row is done
+            col = end > 80 ? 0 : end;
+            c = end;
+        }
+    }
+    return bytes;
+}
+
 void print_row(const samples& s) {
     std::printf("%-40s %5zu %9.0f %9.0f %9.2f %9.2f\n", s.name, s.bytes.size(), median(s.bytes), largest(s.bytes),
                 median(s.ms), largest(s.ms));
@@ -122,6 +181,7 @@ int main(int argc, char** argv) {
     // First paint: from starting the program to the whole main screen on
     // the terminal, the form waiting for its first key.
     samples paint{"first paint (start to main screen)", {}, {}};
+    size_t floor_bytes = 0;
     for (int i = 0; i < starts; ++i) {
         const auto t0 = bench_clock::now();
         pty_terminal t(options);
@@ -131,7 +191,9 @@ int main(int argc, char** argv) {
         }
         if (!t.wait_for([&] { return main_screen_complete(t); })) fail(t, "the main screen never appeared");
         if (!t.wait_idle()) fail(t, "the program never waited for a key");
+        if (verbose && paint.bytes.empty()) std::fprintf(stderr, "%s: %s\n", paint.name, visible(t.output()).c_str());
         paint.bytes.push_back(double(t.output_bytes()));
+        floor_bytes = erase_floor(t);
         paint.ms.push_back(ms_between(t0, t.last_output_at()));
     }
 
@@ -178,6 +240,9 @@ int main(int argc, char** argv) {
                 "max ms");
     for (const samples* s : {&paint, &typed, &esc, &enter, &answer, &help_open, &help_close, &again, &closing})
         print_row(*s);
-    std::printf("aims: first paint <= 5400 bytes and <= 10 ms; a typed character 1-2 bytes\n");
+    const double ratio = floor_bytes ? median(paint.bytes) / double(floor_bytes) : 0;
+    std::printf("%-40s %5s %9zu %9s %9s %9s   first paint %.2fx\n", "erase floor of the main screen", "", floor_bytes,
+                "", "", "", ratio);
+    std::printf("aims: first paint <= 1.1x the erase floor and <= 10 ms; a typed character 1-2 bytes\n");
     return 0;
 }

@@ -25,7 +25,7 @@
 #include "console/conio.h"
 #include "console/keys.h"
 #include "widgets/line_editor.h"
-#include "terminal/terminal_backend.h"
+#include "terminal/terminal.h"
 
 namespace {
 

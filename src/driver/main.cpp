@@ -1,21 +1,16 @@
 // Pitcard Creator: a form about a hot lap, written out as a Pitcard.
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/conio.h"
-#ifdef _WIN32
-#include "terminal/win/windows_console.h"
-#else
-#include "terminal/terminal_backend.h"
-#endif
 #include "driver/locale_text.h"
 #include "driver/options.h"
 #include "driver/outcomes.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
 #include "platform/platform.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -24,12 +19,6 @@ bool names_a_file(const std::string& word) {
     platform::file_id id;
     return platform::identity_of(word, id) == 0;
 }
-
-#ifdef _WIN32
-// The Windows console stands where the terminal stands elsewhere.
-console_backend* terminal_open(std::string& error) { return windows_console_open(error); }
-void terminal_close() { windows_console_close(); }
-#endif
 
 // Standard output written whole: 0, or 1 when it could not be.
 int flushed(int status) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1; }
@@ -63,13 +52,7 @@ int run_form(const form_names& names, const std::string& settings) {
 int run(int argc, char** argv) {
     // Only the character type follows the user's locale; numbers are always
     // written with a full stop.
-#ifdef _WIN32
-    // The console shows bytes in the OEM code page, not the ANSI one the
-    // user's locale would name: the closing lines are written in that.
-    std::setlocale(LC_CTYPE, ".OCP");
-#else
-    std::setlocale(LC_CTYPE, "");
-#endif
+    platform::use_user_locale();
 
     // The words as the system gives them: on Windows from the wide command
     // line (not the C runtime's argv in the ANSI code page), unexpanded.

@@ -199,6 +199,12 @@ inline void ignore_write_signals() {
 // (names in any script arrive whole), with no wildcard expanded.
 std::vector<std::string> command_words(int argc, char** argv);
 
+// Takes the user's locale for the character type only (numbers are always
+// written with a full stop): the encoding the outcome lines are written in.
+// On Windows that is the console's OEM code page, the bytes the console
+// shows, not the ANSI one the user's locale would name.
+void use_user_locale();
+
 // paths_have_drives: whether a letter and a colon at the start of a path
 // name a drive (so "C:*" is a search of drive C), or are part of a name.
 // names_lose_trailing_dots_and_spaces: whether the system drops the spaces

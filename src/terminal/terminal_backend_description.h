@@ -1,7 +1,8 @@
 // What the program knows of its terminal: the strings and flags of its
 // description (terminfo) that the backend uses, raw, and the strings its
 // keys send. A plain struct, so a test writes one by hand; only
-// read_terminal_description knows where it came from.
+// read_terminal_description (in posix/, beside the terminal it reads)
+// knows where it came from.
 #pragma once
 #include <string>
 #include <utility>

@@ -1,32 +1,52 @@
 #include "terminal/terminal_backend_paint.h"
 
-#include <curses.h>
-#include <wchar.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "dos/cp437.h"
+#include "terminal/terminfo_params.h"
 
 namespace {
 
 bool is_blank(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
 
-void append_param(std::string& out, const std::string& format, int a) {
-    if (format.empty()) return;
-    if (const char* s = tiparm(format.c_str(), a)) out += s;
-}
-
-void append_param(std::string& out, const std::string& format, int a, int b) {
-    if (format.empty()) return;
-    if (const char* s = tiparm(format.c_str(), a, b)) out += s;
-}
-
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool same_look(const cell_look& a, const cell_look& b) {
     return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.reverse == b.reverse;
+}
+
+// An ECMA-48 select-graphic-rendition sequence and nothing else: ESC [,
+// numbers and semicolons, m. Its numbers, "0" for none, or empty when s is
+// not one.
+std::string sgr_numbers(std::string_view s) {
+    if (s.size() < 3 || s.substr(0, 2) != "\x1b[" || s.back() != 'm') return "";
+    const std::string_view numbers = s.substr(2, s.size() - 3);
+    if (numbers.find_first_not_of("0123456789;") != std::string_view::npos) return "";
+    return numbers.empty() ? "0" : std::string(numbers);
+}
+
+// Appends a look's piece (attributes off, bold, a colour), joined to an SGR
+// sequence just before it when both are SGR only: ESC [ 0 ; 1 ; 33 ; 44 m
+// in place of four sequences. sgr_at is where out's last such sequence
+// starts when nothing follows it, npos otherwise.
+void append_look_piece(std::string& out, size_t& sgr_at, const std::string& piece) {
+    if (piece.empty()) return;
+    const std::string numbers = sgr_numbers(piece);
+    if (!numbers.empty() && sgr_at != std::string::npos) {
+        const std::string before = sgr_numbers(std::string_view(out).substr(sgr_at));
+        out.resize(sgr_at);
+        out += "\x1b[" + before + ";" + numbers + "m";
+        return;
+    }
+    out += piece;
+    // A piece may end in one, as a reset preceded by a character set choice.
+    const size_t last = out.rfind("\x1b[");
+    sgr_at = last != std::string::npos && last >= out.size() - piece.size() &&
+                     !sgr_numbers(std::string_view(out).substr(last)).empty()
+                 ? last
+                 : std::string::npos;
 }
 
 // xterm's margins need its margin mode, which must be left again.
@@ -35,11 +55,12 @@ constexpr const char* margin_mode_off = "\x1b[?69l";
 
 }  // namespace
 
-screen_painter::screen_painter(const paint_caps& caps, colour_mode mode, bool utf8) : caps_(caps), mode_(mode) {
+screen_painter::screen_painter(const paint_caps& caps, colour_mode mode, bool utf8, bool (*one_cell)(char32_t))
+    : caps_(caps), mode_(mode) {
     for (int i = 0; i < 256; ++i) {
         const char32_t cp = cp437_to_unicode[i];
         // Glyphs the locale cannot show one cell wide go as ASCII.
-        if (utf8 && (cp < 128 || wcwidth(wchar_t(cp)) == 1))
+        if (utf8 && (cp < 128 || !one_cell || one_cell(cp)))
             append_utf8(glyph_[i], cp);
         else
             glyph_[i] = std::string(1, ascii_glyph(uint8_t(i)));
@@ -65,15 +86,20 @@ bool screen_painter::looks_same(const cell& a, const cell& b) const {
 void screen_painter::set_look(const cell_look& look, std::string& out) {
     if (look_known_ && same_look(look, look_)) return;
     cell_look now = look_;
+    size_t sgr_at = std::string::npos;
     if (!look_known_ || (now.bold && !look.bold) || (now.reverse && !look.reverse)) {
-        out += caps_.sgr0;
+        append_look_piece(out, sgr_at, caps_.sgr0);
         now = {-2, -2, false, false};  // colours: the terminal's own, unknown
     }
-    if (look.bold && !now.bold) out += caps_.bold;
-    if (look.reverse && !now.reverse) out += caps_.reverse;
+    if (look.bold && !now.bold) append_look_piece(out, sgr_at, caps_.bold);
+    if (look.reverse && !now.reverse) append_look_piece(out, sgr_at, caps_.reverse);
     if (mode_ != colour_mode::none) {
-        if (now.fg != look.fg) append_param(out, caps_.set_fg, look.fg);
-        if (now.bg != look.bg) append_param(out, caps_.set_bg, look.bg);
+        std::string colour;
+        if (now.fg != look.fg) append_params(colour, caps_.set_fg, look.fg);
+        append_look_piece(out, sgr_at, colour);
+        colour.clear();
+        if (now.bg != look.bg) append_params(colour, caps_.set_bg, look.bg);
+        append_look_piece(out, sgr_at, colour);
     }
     look_ = look;
     look_known_ = true;
@@ -86,7 +112,7 @@ void screen_painter::move_to(int row, int col, std::string& out) {
         col_ = col;
         return;
     }
-    append_param(out, caps_.cursor_address, row, col);
+    append_params(out, caps_.cursor_address, row, col);
     row_ = row;
     col_ = col;
 }
@@ -124,29 +150,29 @@ bool screen_painter::can_scroll(const screen_model& m, int cols) const {
 
 void screen_painter::replay_scroll(const scroll_hint& h, int rows, int cols, std::string& out) {
     const bool narrow = h.left != 0 || h.right != cols - 1;
-    append_param(out, caps_.scroll_region, h.top, h.bottom);
-    if (narrow) append_param(out, caps_.lr_margins, h.left, h.right);
+    append_params(out, caps_.scroll_region, h.top, h.bottom);
+    if (narrow) append_params(out, caps_.lr_margins, h.left, h.right);
     const std::string& line = h.shift > 0 ? caps_.insert_line : caps_.delete_line;
     if (!line.empty()) {
         // Inserting and deleting work from the cursor's row, and only
         // with the cursor inside the margins.
-        append_param(out, caps_.cursor_address, h.top, h.left);
+        append_params(out, caps_.cursor_address, h.top, h.left);
         out += line;
     } else {
-        append_param(out, h.shift > 0 ? caps_.scroll_down_n : caps_.scroll_up_n, 1);
+        append_params(out, h.shift > 0 ? caps_.scroll_down_n : caps_.scroll_up_n, 1);
     }
     if (narrow) {
         if (!caps_.clear_margins.empty()) {
             out += caps_.clear_margins;
         } else {
-            append_param(out, caps_.lr_margins, 0, cols - 1);
+            append_params(out, caps_.lr_margins, 0, cols - 1);
             if (starts_with(caps_.lr_margins, margin_mode_on)) out += margin_mode_off;
         }
     }
     if (vt100_region())
         out += "\x1b[r";
     else
-        append_param(out, caps_.scroll_region, 0, rows - 1);
+        append_params(out, caps_.scroll_region, 0, rows - 1);
     row_ = col_ = -1;  // region and margins move the cursor on some terminals
 
     // The same move in the copy of what is shown; the line that came in
@@ -188,6 +214,45 @@ void screen_painter::clear_screen(int rows, int cols, std::string& out) {
     }
 }
 
+// A run of spaces from (r, c) in one attribute that all need sending,
+// erased when that takes fewer bytes than writing spaces: to
+// the end of the line (el) where the line ends with the model, else n cells
+// (ech) and a move past them. Only where erasing fills with the current
+// background (bce) and there are colours. The cells that went, 0 when the
+// run is written as usual.
+int screen_painter::erase_run(const screen_model& m, int r, int c, int cols, std::string& out) {
+    if (!caps_.erase_in_colour || mode_ == colour_mode::none) return 0;
+    if (caps_.erase_chars.empty() && caps_.clear_line_end.empty()) return 0;
+    const cell& first = m.cells[r][c];
+    int end = c;
+    // The very cells: spaces (what an erase leaves) in one attribute.
+    while (end < screen_cols && m.cells[r][end] == first &&
+           (unknown_[r][end] || !looks_same(shown_[r][end], m.cells[r][end])))
+        ++end;
+    const int n = end - c;
+    const int spaces = n * int(glyph_[size_t(' ')].size());
+    std::string erase;
+    if (end == screen_cols && cols == screen_cols && !caps_.clear_line_end.empty() &&
+        int(caps_.clear_line_end.size()) < spaces) {
+        erase = caps_.clear_line_end;
+    } else if (!caps_.erase_chars.empty()) {
+        append_params(erase, caps_.erase_chars, n);
+        std::string past;
+        if (end < screen_cols) append_params(past, caps_.cursor_address, r, end);
+        if (int(erase.size() + past.size()) >= spaces) return 0;
+    } else {
+        return 0;
+    }
+    move_to(r, c, out);
+    set_look(attr_look(first.attr, mode_), out);
+    out += erase;
+    for (int k = c; k < end; ++k) {
+        shown_[r][k] = m.cells[r][k];
+        unknown_[r][k] = false;
+    }
+    return n;
+}
+
 void screen_painter::paint(const screen_model& m, int rows, int cols, std::string& out) {
     const bool visible = m.cursor_visible();
     if (!visible && visible_ != 0) {  // hidden before anything moves
@@ -205,6 +270,11 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
         for (int c = 0; c < screen_cols; ++c) {
             const cell& want = m.cells[r][c];
             if (!unknown_[r][c] && looks_same(shown_[r][c], want)) continue;
+            if (want.ch == ' ')
+                if (const int erased = erase_run(m, r, c, cols, out)) {
+                    c += erased - 1;
+                    continue;
+                }
             shown_[r][c] = want;
             unknown_[r][c] = false;
             if (r == screen_rows - 1 && c == screen_cols - 1 && last_cell_is_corner && caps_.last_cell_scrolls)
@@ -230,7 +300,7 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
             // blinking, as the PC's hardware cursor did.
             const int style = m.cursor_start >= 6 ? 3 : 1;
             if (style != style_) {
-                append_param(out, caps_.cursor_style, style);
+                append_params(out, caps_.cursor_style, style);
                 style_ = style;
             }
         }

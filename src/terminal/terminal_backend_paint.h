@@ -1,6 +1,8 @@
 // The bytes that bring a terminal from what it shows to what the program
-// drew: only the cells that changed, colours set only when they change, the
-// cursor moved only when it is not already where it must be. The screen
+// drew: only the cells that changed, colours set only when they change (in
+// one sequence where the terminal's strings are ECMA-48 SGR ones), the
+// cursor moved only when it is not already where it must be, a long run of
+// blanks in one colour erased rather than written. The screen
 // library's own update resets the colours after every refresh, which would
 // cost some thirty bytes for each typed character; this costs one.
 #pragma once
@@ -10,7 +12,7 @@
 #include "terminal/terminal_render.h"
 
 // The terminal's strings (terminfo), raw; the parameterised ones are
-// expanded with the screen library's tiparm. An empty string: not there.
+// expanded as terminfo has it (terminfo_params). An empty string: not there.
 struct paint_caps {
     std::string clear;           // clear, cursor home
     std::string sgr0;            // attributes and colours off
@@ -23,6 +25,9 @@ struct paint_caps {
     std::string set_fg;          // setaf
     std::string set_bg;          // setab
     std::string cursor_style;    // Ss (DECSCUSR)
+    // Blanks in one colour, where bce holds (see erase_in_colour).
+    std::string erase_chars;     // ech: n cells from the cursor, which stays
+    std::string clear_line_end;  // el: to the end of the line, the cursor staying
     // Scrolling a rectangle in place (see scroll_hint).
     std::string scroll_region;   // csr; homes the cursor on most terminals
     std::string lr_margins;      // smglr; on xterm it also turns margin mode on (see use_margins)
@@ -38,8 +43,9 @@ struct paint_caps {
 class screen_painter {
 public:
     // utf8: the locale speaks UTF-8, so glyphs go as themselves; otherwise
-    // (or for a glyph the locale cannot show one cell wide) as plain ASCII.
-    screen_painter(const paint_caps& caps, colour_mode mode, bool utf8);
+    // (or for a glyph one_cell says the locale cannot show one cell wide)
+    // as plain ASCII. Without one_cell every glyph takes one cell.
+    screen_painter(const paint_caps& caps, colour_mode mode, bool utf8, bool (*one_cell)(char32_t) = nullptr);
 
     // Appends the bytes that show the model at the top left of a terminal
     // of rows x cols (at least 80x25); the rest of the terminal is black.
@@ -69,6 +75,7 @@ private:
     bool can_scroll(const screen_model& m, int cols) const;
     void replay_scroll(const scroll_hint& h, int rows, int cols, std::string& out);
     void set_look(const cell_look& look, std::string& out);
+    int erase_run(const screen_model& m, int r, int c, int cols, std::string& out);
     void move_to(int row, int col, std::string& out);
     void clear_screen(int rows, int cols, std::string& out);
     bool looks_same(const cell& a, const cell& b) const;

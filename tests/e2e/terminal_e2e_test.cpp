@@ -4,11 +4,14 @@
 // leave the terminal usable, keep the settings file unless it ends
 // normally, and never run or change anything it was not asked to.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <map>
@@ -590,6 +593,30 @@ TEST_F(TerminalE2E, TheCursorShapeIsTheProgramsWhereTheTerminalDescribesItAndThe
             EXPECT_EQ(has_cursor_shape(t.output()), c.shapes);
             ASSERT_TRUE(write_file(s.settings_file(), settings_before));
         }
+}
+
+TEST_F(TerminalE2E, AnEndingSignalWhileTheTerminalTakesNoOutputStillEndsTheRunWithTheModesBack) {
+    // A reader that stopped reading, or a full pseudo-terminal: output
+    // stopped on the terminal's side, so every write to it waits.
+    pty_terminal& t = s.start();
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    const int terminal = open(ptsname(t.master_fd()), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    t.signal(SIGTERM);
+    const bool ended = t.wait_exit(5000);
+    tcflow(terminal, TCOON);
+    close(terminal);
+    ASSERT_TRUE(ended) << "the handler waits on the terminal";
+    EXPECT_EQ(t.exit_signal(), SIGTERM);
+    // The screen's bytes may not have got through; the modes did.
+    termios now{}, fresh{};
+    ASSERT_TRUE(t.modes(now) && fresh_pty_modes(fresh));
+    EXPECT_EQ(now.c_iflag, fresh.c_iflag);
+    EXPECT_EQ(now.c_lflag, fresh.c_lflag);
+    EXPECT_EQ(std::memcmp(now.c_cc, fresh.c_cc, sizeof now.c_cc), 0);
+    EXPECT_EQ(read_file(s.settings_file()), settings_before);
 }
 
 TEST_F(TerminalE2E, ASuspendedRunKilledFromTheShellLeavesTheShellsScreenAlone) {

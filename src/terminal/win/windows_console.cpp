@@ -1,4 +1,7 @@
-#include "terminal/win/windows_console.h"
+// The Windows console behind the screen: a screen buffer of its own, so the
+// user's console comes back untouched at the end, written with the changed
+// rectangle of cells; keys from the console's input records.
+#include "terminal/terminal.h"
 
 #include <windows.h>
 
@@ -8,8 +11,8 @@
 #include "console/keys.h"
 #include "platform/win/run_end.h"
 #include "terminal/terminal_render.h"
-#include "terminal/win/console_input.h"
-#include "terminal/win/console_output.h"
+#include "terminal/console_input.h"
+#include "terminal/console_output.h"
 
 namespace {
 
@@ -218,7 +221,7 @@ windows_console* current = nullptr;
 
 }  // namespace
 
-console_backend* windows_console_open(std::string& error) {
+console_backend* terminal_open(std::string& error) {
     if (current) return current;
     state.input = GetStdHandle(STD_INPUT_HANDLE);
     state.shell_buffer = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -256,7 +259,7 @@ console_backend* windows_console_open(std::string& error) {
     return current;
 }
 
-void windows_console_close() {
+void terminal_close() {
     if (!current) return;
     SetConsoleCtrlHandler(on_break, FALSE);
     if (InterlockedExchange(&state.active, 0)) give_back_console();

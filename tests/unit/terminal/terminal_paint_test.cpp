@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,6 +19,8 @@ screen_model filled(uint8_t ch, uint8_t attr) {
         for (auto& c : row) c = {ch, attr};
     return m;
 }
+
+bool shown_wide(char32_t) { return false; }
 
 size_t count(const std::string& s, const std::string& what) {
     size_t n = 0;
@@ -67,12 +68,6 @@ std::string bytes_of_change(screen_painter& p, const std::function<void()>& chan
     return out;
 }
 
-struct utf8_locale {
-    std::string before = std::setlocale(LC_CTYPE, nullptr);
-    utf8_locale() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
-    ~utf8_locale() { std::setlocale(LC_CTYPE, before.c_str()); }
-};
-
 }  // namespace
 
 TEST(ScreenPainter, TypedCharacterAndBackspaceCostOneToThreeBytes) {
@@ -91,7 +86,7 @@ TEST(ScreenPainter, TypedCharacterAndBackspaceCostOneToThreeBytes) {
     m.cursor_col = 21;
     out.clear();
     p.paint(m, 25, 80, out);
-    EXPECT_EQ(out, "\x1b[30m\x1b[47mx");
+    EXPECT_EQ(out, "\x1b[30;47mx");
     m.cells[3][21] = {'y', 0x70};
     m.cursor_col = 22;
     out.clear();
@@ -118,11 +113,12 @@ TEST(ScreenPainter, ColoursAreSentOnlyWhenTheyChange) {
     std::string out;
     p.paint(m, 25, 80, out);
     // Clear in grey on black, then white on blue once, yellow on red for
-    // the one cell and white on blue again.
+    // the one cell and white on blue again: each change one sequence.
+    EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[H\x1b[2J", 0), 0u);
     EXPECT_EQ(count(out, "\x1b[2J"), 1u);
-    EXPECT_EQ(count(out, "\x1b[97m"), 2u);
-    EXPECT_EQ(count(out, "\x1b[44m"), 2u);
-    EXPECT_NE(out.find("\x1b[93m\x1b[41mB"), std::string::npos);
+    EXPECT_EQ(count(out, "\x1b[97;44m"), 2u);
+    EXPECT_EQ(count(out, "m\x1b[4") + count(out, "m\x1b[9"), 0u);  // never two in a row
+    EXPECT_NE(out.find("\x1b[93;41mB"), std::string::npos);
     EXPECT_EQ(count(out, "A"), 80u * 25u - 1);
     // One address for the first cell of the screen; the rows follow on
     // from the margin only where the terminal's own wrap is known.
@@ -136,7 +132,67 @@ TEST(ScreenPainter, EightColoursShowBrightAsBold) {
     m.cells[0][1] = {'g', 0x17};  // grey on blue: bold off again
     std::string out;
     p.paint(m, 25, 80, out);
-    EXPECT_NE(out.find("\x1b[1m\x1b[44mW\x1b[m\x1b[37m\x1b[44mg"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[1;44mW\x1b[0;37;44mg"), std::string::npos) << out;
+}
+
+TEST(ScreenPainter, ALookIsOneSequenceWhereTheStringsAreSgrOnes) {
+    struct row {
+        const char* what;
+        const char* sgr0;
+        const char* set_fg;
+        const char* want;
+    } rows[] = {
+        {"reset and colours joined", "\x1b[m", nullptr, "\x1b[0;37;40m\x1b[H"},
+        {"xterm's reset after its character set", "\x1b(B\x1b[m", nullptr, "\x1b(B\x1b[0;37;40m\x1b[H"},
+        {"a colour string that is no SGR stays apart", "\x1b[m", "\x1b]4;%p1%d\x07", "\x1b[m\x1b]4;7\x07\x1b[40m\x1b[H"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        paint_caps caps = xterm_caps();
+        caps.sgr0 = r.sgr0;
+        if (r.set_fg) caps.set_fg = r.set_fg;
+        screen_painter p(caps, colour_mode::sixteen, true);
+        std::string out;
+        p.paint(filled(' ', 0x07), 25, 80, out);
+        EXPECT_EQ(out.rfind(r.want, 0), 0u) << out;
+    }
+}
+
+TEST(ScreenPainter, ALongRunOfSpacesInOneColourIsErased) {
+    struct row {
+        const char* what;
+        int from, to;  // spaces in white on blue after an A at column 10 (0-based)
+        int cols;
+        bool bce, ech, el;
+        const char* want;  // after the A's colours
+    } rows[] = {
+        {"to the line's end: erased to the end", 11, 80, 80, true, true, true, "A\x1b[K"},
+        {"a wider terminal keeps its black beyond", 11, 80, 81, true, true, true, "A\x1b[69X"},
+        {"in the middle: erased and stepped over", 11, 31, 80, true, true, true, "A\x1b[20X\x1b[6;32HB"},
+        {"a short run is cheaper as spaces", 11, 16, 80, true, true, true, "A     B"},
+        {"no bce: the erase would show the terminal's colour", 11, 31, 80, false, true, true, "A                    B"},
+        {"no ech: the middle is written", 11, 31, 80, true, false, true, "A                    B"},
+        {"no el: the end is erased as characters", 11, 80, 80, true, true, false, "A\x1b[69X"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        paint_caps caps = xterm_caps();
+        caps.erase_in_colour = r.bce;
+        if (r.ech) caps.erase_chars = "\x1b[%p1%dX";
+        if (r.el) caps.clear_line_end = "\x1b[K";
+        screen_model m = filled(' ', 0x07);
+        m.cells[5][10] = {'A', 0x1F};
+        for (int c = r.from; c < r.to; ++c) m.cells[5][c] = {' ', 0x1F};
+        if (r.to < 80) m.cells[5][r.to] = {'B', 0x1F};
+        screen_painter p(caps, colour_mode::sixteen, true);
+        std::string out;
+        p.paint(m, 25, r.cols, out);
+        EXPECT_NE(out.find(std::string("\x1b[97;44m") + r.want), std::string::npos) << out;
+        // Known as painted: the same model again sends nothing.
+        out.clear();
+        p.paint(m, 25, r.cols, out);
+        EXPECT_EQ(out, "");
+    }
 }
 
 TEST(ScreenPainter, WithoutColoursLightBackgroundsAreReversed) {
@@ -159,16 +215,19 @@ TEST(ScreenPainter, GlyphsOfTheWholeCodePage) {
         {201, "\xE2\x95\x94", "+"},  {205, "\xE2\x95\x90", "-"},  {177, "\xE2\x96\x92", ":"},
         {219, "\xE2\x96\x88", "#"},  {130, "\xC3\xA9", "e"},      {127, "\xE2\x8C\x82", "^"},
     };
-    utf8_locale locale;
+    // A locale that speaks UTF-8, one that does not, and a UTF-8 one that
+    // shows none of these glyphs one cell wide.
+    enum way { utf8, ascii, too_wide };
     for (const auto& r : rows) {
-        for (bool utf8 : {true, false}) {
-            screen_painter p(xterm_caps(), colour_mode::sixteen, utf8);
+        for (way w : {utf8, ascii, too_wide}) {
+            screen_painter p(xterm_caps(), colour_mode::sixteen, w != ascii,
+                             w == too_wide ? shown_wide : nullptr);
             screen_model m = filled(' ', 0x07);
             m.cells[0][0] = {r.ch, 0x07};
             std::string out;
             p.paint(m, 25, 80, out);
-            const std::string expected = std::string("\x1b[H\x1b[2J") + (utf8 ? r.utf8 : r.ascii);
-            EXPECT_NE(out.find(expected), std::string::npos) << int(r.ch) << (utf8 ? " utf8" : " ascii");
+            const std::string expected = std::string("\x1b[H\x1b[2J") + (w == utf8 ? r.utf8 : r.ascii);
+            EXPECT_NE(out.find(expected), std::string::npos) << int(r.ch) << " way " << int(w);
         }
     }
 }
@@ -231,7 +290,7 @@ TEST(ScreenPainter, TerminalThatClearsInItsOwnColoursIsPaintedBlack) {
     std::string out;
     p.paint(m, 30, 100, out);
     EXPECT_EQ(count(out, " "), 30u * 100u);
-    EXPECT_NE(out.find("\x1b[40m"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[0;37;40m"), std::string::npos);
 }
 
 TEST(ScreenPainter, ForgetAndNoticeRepaintFromAClearedScreen) {

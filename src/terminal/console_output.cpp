@@ -1,4 +1,4 @@
-#include "terminal/win/console_output.h"
+#include "terminal/console_output.h"
 
 #include "dos/cp437.h"
 

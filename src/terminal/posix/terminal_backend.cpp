@@ -3,7 +3,7 @@
 // description's strings; the keys are read from the terminal directly and
 // decoded by key_decoder; the signal handlers hand the terminal back on
 // every way out that a handler can see.
-#include "terminal/terminal_backend.h"
+#include "terminal/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <cerrno>
 #include <csignal>
@@ -25,8 +26,8 @@
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_backend_description.h"
 #include "terminal/terminal_backend_paint.h"
-#include "terminal/terminal_backend_probe.h"
-#include "terminal/terminal_backend_signals.h"
+#include "terminal/posix/terminal_backend_probe.h"
+#include "terminal/posix/terminal_backend_signals.h"
 #include "terminal/terminal_render.h"
 
 namespace {
@@ -41,6 +42,9 @@ int escape_delay_ms() {
     }
     return 25;
 }
+
+// Whether the locale shows a character one cell wide.
+bool shows_one_cell(char32_t cp) { return wcwidth(wchar_t(cp)) == 1; }
 
 // How long the end of the program waits for an answer still on its way,
 // which would otherwise land in the shell's input.
@@ -87,7 +91,7 @@ terminal::terminal(SCREEN* screen, const terminal_description& description, cons
       description_(description),
       shell_modes_(shell_modes),
       colours_(colours_of(description)),
-      painter_(description.paint, colours_, utf8),
+      painter_(description.paint, colours_, utf8, shows_one_cell),
       keys_(utf8),
       escape_delay_(escape_delay_ms()) {
     for (const auto& [bytes, key] : description_.keys) keys_.add_sequence(bytes, key);

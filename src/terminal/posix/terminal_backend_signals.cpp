@@ -1,8 +1,11 @@
 // The only code of the program that runs inside signal handlers. Its rules:
-// - A handler calls only async-signal-safe functions (write, tcsetattr,
-//   sigaction, sigprocmask, raise, ...; of ours platform::write_all_to,
-//   which is write alone): no allocation, no stdio, no locks, nothing of
-//   the screen library.
+// - A handler calls only async-signal-safe functions (write, poll, fcntl,
+//   tcsetattr, sigaction, sigprocmask, raise, clock_gettime ...): no
+//   allocation, no stdio, no locks, nothing of the screen library.
+// - A handler never waits on the terminal for long: a terminal that takes
+//   no output (its reader stopped, a full pseudo-terminal) gets the modes
+//   first and then what it takes of the bytes within a short while, and
+//   the handler goes on.
 // - Everything a handler reads is prepared before the handlers are
 //   installed (the bytes it writes in fixed buffers, the modes it sets) and
 //   not changed while they are. Only two flags change: `active` switches
@@ -11,16 +14,16 @@
 // - A handler keeps errno as it found it, unless it ends the process.
 // - It tells the program by a byte down the wake-up pipe; it never touches
 //   the program's own state.
-#include "terminal/terminal_backend_signals.h"
+#include "terminal/posix/terminal_backend_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/platform.h"
 
 namespace {
 
@@ -93,12 +96,49 @@ bool in_foreground() {
     return group < 0 || group == getpgrp();
 }
 
+// How long a handler waits, at most, for the terminal to take its bytes:
+// long enough for a slow link, short enough that an ending signal ends.
+constexpr int terminal_wait_ms = 200;
+
+long long now_ms() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes the bytes to the terminal as far as it takes them within
+// terminal_wait_ms: the descriptor non-blocking meanwhile (it is shared
+// with the shell, so its flags are put back after), the waits in poll.
+void write_to_terminal(const char* data, size_t size) {
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    const bool switched = flags >= 0 && !(flags & O_NONBLOCK) &&
+                          fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+    const long long until = now_ms() + terminal_wait_ms;
+    while (size > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, size);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        const long long left = until - now_ms();
+        if (left <= 0) break;
+        struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, int(left)) < 0 && errno != EINTR) break;
+    }
+    if (switched) fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
 void hand_back_terminal() {
     // Already handed back for a suspension (a stopped job killed from the
     // shell): the shell has the terminal, its screen and its cursor.
     if (sig.screen_left) return;
-    (void)platform::write_all_to(STDOUT_FILENO, sig.hand_back, sig.hand_back_len);
+    // The modes first: they take effect whatever the terminal's reader
+    // does, and the shell needs them more than the screen's last bytes.
     if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &sig.shell_modes);
+    write_to_terminal(sig.hand_back, sig.hand_back_len);
 }
 
 // False in the background: the terminal is taken once the program is
@@ -108,9 +148,9 @@ bool take_terminal_again() {
     tcsetattr(STDIN_FILENO, TCSANOW, &sig.program_modes);
     // The alternate screen again only when it was left: entering it anew
     // would clear it and save the cursor over the one saved at the start.
-    if (sig.screen_left) (void)platform::write_all_to(STDOUT_FILENO, sig.screen_enter, sig.screen_enter_len);
+    if (sig.screen_left) write_to_terminal(sig.screen_enter, sig.screen_enter_len);
     sig.screen_left = 0;
-    (void)platform::write_all_to(STDOUT_FILENO, sig.keypad_on, sig.keypad_on_len);
+    write_to_terminal(sig.keypad_on, sig.keypad_on_len);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "terminal/terminal_backend_probe.h"
+#include "terminal/posix/terminal_backend_probe.h"
 
 #include <curses.h>
 #include <term.h>

@@ -1,4 +1,4 @@
-#include "terminal/win/console_input.h"
+#include "terminal/console_input.h"
 
 #include "console/keys.h"
 #include "dos/cp437.h"

@@ -1,0 +1,10 @@
+// The user's locale on POSIX systems: the one the environment names.
+#include <clocale>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+void use_user_locale() { std::setlocale(LC_CTYPE, ""); }
+
+}  // namespace platform
