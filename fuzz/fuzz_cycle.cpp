@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clrscr();
     for (int cycle = 0; cycle < 3 && run_hotlap_cycle().another; ++cycle) {
     }
-    program_end("pitcard.CFG");
+    program_end(settings_place{"pitcard.CFG"});
 
     check_record_texts(form_rec);
     check_record_options(form_rec);

@@ -1,5 +1,5 @@
 // The setup block on any setup file: any bytes, any length, written to a
-// file and decoded into a memory stream.
+// file and decoded into a string.
 #include <string>
 #include <vector>
 
@@ -12,16 +12,10 @@ constexpr size_t setup_rec_size = 84;
 
 // The block written for the file named in setup_file, and the result.
 std::string block_for(const char* setup_file, int& result) {
-    char* text = nullptr;
-    size_t len = 0;
-    FILE* out = open_memstream(&text, &len);
-    FUZZ_CHECK(out);
     form_record form = default_form();
     copy_text(form.setup_file, setup_file);
-    result = write_setup_block(out, form);
-    std::fclose(out);
-    std::string block(text, len);
-    std::free(text);
+    std::string block;
+    result = append_setup_block(block, form).ok ? 0 : -1;
     return block;
 }
 

@@ -187,7 +187,7 @@ void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     puttext(1, 1, 80, 25, main_screen);
     textattr(31);
     const auto frame = cells_outside(4, 4, 75, 21);
-    run_entry_form();
+    run_entry_form(form_rec);
 
     check_record_texts(form_rec);
     check_record_options(form_rec);

@@ -111,5 +111,3 @@ void run_entry_form(form_record& form) {
     edit_text(url_row, form.url);
     edit_text(comment_row, form.comment);
 }
-
-void run_entry_form() { run_entry_form(form_rec); }

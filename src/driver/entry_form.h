@@ -7,8 +7,6 @@ struct form_record;
 // Visits every field of form once, top to bottom, and leaves the text
 // cursor shown; F1 opens the help box all the while.
 void run_entry_form(form_record& form);
-// The same on the program's record, form_rec.
-void run_entry_form();
 
 // The lap time from the digits of a hotlap's file name, its last path
 // component (after its first "GP2", in any case): d:dd.ddd... into out, a

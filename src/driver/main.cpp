@@ -23,7 +23,7 @@ bool names_a_file(const std::string& word) {
 // Standard output written whole: 0, or 1 when it could not be.
 int flushed(int status) { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 1; }
 
-int run_form(const form_names& names, const std::string& settings) {
+int run_form(const form_names& names, const settings_place& settings) {
     std::string error;
     console_backend* terminal = terminal_open(error);
     if (!terminal) {
@@ -75,8 +75,8 @@ int run(int argc, char** argv) {
     }
 
     // A run without the form only reads the settings: it makes no folder for them.
-    const std::string settings =
-        find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr), cmd.mode == run_mode::form).path;
+    const settings_place settings =
+        find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr), cmd.mode == run_mode::form);
     if (cmd.mode == run_mode::sheet) {
         // A file-size limit makes the Pitcard or the ZIP fail, and says so;
         // it never kills the run with a temporary file left behind.

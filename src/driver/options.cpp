@@ -43,10 +43,14 @@ namespace {
 const char usage_posix[] =
     USAGE_SYNOPSIS USAGE_OPTIONS
     "Files: the Pitcard beside the hotlap (LAPS/GP2MON.HLA gives\n"
-    "LAPS/GP2MON.HTA); the ZIP in the current folder; the settings beside the\n"
-    "program (pitcard.CFG), or in $XDG_CONFIG_HOME/pitcard (~/.config/pitcard)\n"
-    "when that folder is not writable. No Pitcard for a hotlap that is not\n"
-    "there. After the run one line says what became of each file.\n"
+    "LAPS/GP2MON.HTA), none for a hotlap that is not there; the ZIP in the\n"
+    "current folder. Your settings are pitcard.CFG beside the program when that\n"
+    "file is yours, or when none is there and you may make files in the\n"
+    "program's folder. Otherwise (a shared install) they are in\n"
+    "$XDG_CONFIG_HOME/pitcard (~/.config/pitcard), and root's file beside the\n"
+    "program only gives your starting values: read, never written by you.\n"
+    "Another user's settings file or link is never used. After the run one\n"
+    "line says what became of each file.\n"
     "\n"
     "A Pitcard for every hotlap in a folder:\n"
     "  for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n"

@@ -58,9 +58,18 @@ const char* what_failed(step_kind kind) {
     return "";
 }
 
+// Reading the settings is told only when it went wrong, or when it read
+// another file than the one this user saves (a shared install's starting
+// values): the save's line names the user's own.
 bool nothing_to_tell(const run_outcome& o) {
-    // Reading the settings is told only when it went wrong for a file that is there.
-    return o.kind == step_kind::settings_read && (o.result.ok || o.result.reason == no_settings_reason);
+    if (o.kind != step_kind::settings_read) return false;
+    switch (o.result.kind) {
+    case outcome_kind::done: return o.result.detail.empty();
+    case outcome_kind::kept_read_only:
+    case outcome_kind::absent: return true;
+    case outcome_kind::failed: return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -68,12 +77,15 @@ bool nothing_to_tell(const run_outcome& o) {
 std::string outcome_line(const run_outcome& o, platform::user_conventions as) {
     if (nothing_to_tell(o)) return {};
     const std::string path = platform::shown_path(shown(o, o.result.path), as);
-    if (o.result.ok && o.kind == step_kind::settings_save && o.result.detail == read_only_detail)
-        return "Settings left as they were: " + path + " (" + read_only_detail + ")";
-    if (o.result.ok) {
+    switch (o.result.kind) {
+    case outcome_kind::kept_read_only: return "Settings left as they were: " + path + " (read-only)";
+    case outcome_kind::done: {
         std::string line = std::string(what_done(o.kind)) + ": " + path;
         if (!o.result.detail.empty()) line += " (" + shown(o, o.result.detail) + ")";
         return line;
+    }
+    case outcome_kind::absent:
+    case outcome_kind::failed: break;
     }
     std::string line = std::string(what_failed(o.kind)) + ": ";
     if (!path.empty()) line += path + ": ";

@@ -12,7 +12,8 @@
 
 // The steps whose results are told.
 enum class step_kind {
-    settings_read,  // told only when a settings file is there and cannot be read
+    settings_read,  // told when a settings file is there and cannot be read, or
+                    // when the file read is not the one saved (starting values)
     sheet,          // the Pitcard
     setup_read,     // told when the setup file named could not be read for the Pitcard
     archive,        // the ZIP
@@ -29,11 +30,14 @@ using run_report = std::vector<run_outcome>;
 
 // The line for one outcome, without its line end, in UTF-8 (the sheet's and
 // the archive's paths come as code page 437, the settings path as the disk
-// path it is). Empty when there is nothing to tell (no settings file yet).
+// path it is), chosen by the result's kind. Empty when there is nothing to
+// tell (no settings file yet, or the user's own read as it should be).
 //   Pitcard written: LAPS/GP2MON.HTA
 //   Pitcard not written: LAPS/GP2MON.HTA: No such file or directory
 //   Setup not read: SETUPS/MON.CSA: No such file or directory
 //   ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)
+//   Settings read: /usr/local/bin/pitcard.CFG (starting values)
+//   Settings not read: /srv/games/pitcard.CFG: belongs to another user
 //   Settings saved: /home/me/.config/pitcard/pitcard.CFG
 //   Settings left as they were: /opt/pitcard.CFG (read-only)
 // The path as the system's users write it (Windows: C:\LAPS\GP2MON.HTA).

@@ -49,28 +49,28 @@ void show_packing_on(std::FILE* err, int percent) {
     std::fflush(err);
 }
 
-step_result start_record(form_record& form, const form_names& names, const std::string& settings_path) {
+step_result start_record(form_record& form, const form_names& names, const settings_place& settings) {
     form = default_form();
     // The record keeps a copy of the path (cut to its field); the file is
     // always found through the full path.
     // The record holds code page 437, the path written as the system shows
     // paths (on Windows with backslashes); a path without that form is kept as its
     // bytes, since nothing reads this copy back.
-    const std::string disk = platform::shown_path(settings_path);
+    const std::string disk = platform::shown_path(settings.path);
     std::string shown;
     if (!utf8_to_cp437(disk, shown)) shown = disk;
     copy_text(form.settings_path, shown.c_str());
-    step_result loaded = load_settings(settings_path, form);
+    step_result loaded = load_settings(settings, form);
     if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());
     if (names.setup) copy_text(form.setup_file, names.setup->c_str());
     return loaded;
 }
 
-step_result program_start(const form_names& names, const std::string& settings_path) {
+step_result program_start(const form_names& names, const settings_place& settings) {
     clrscr();
     puttext(1, 1, 80, 25, main_screen);
     use_help_box(false);  // F1 anywhere; the form shows the cursor later
-    return start_record(form_rec, names, settings_path);
+    return start_record(form_rec, names, settings);
 }
 
 bool ask_yes_no(const char* prompt, const char* erase) {
@@ -88,7 +88,7 @@ cycle_result run_hotlap_cycle() {
     window(25, 4, 75, 21);
     clrscr();
     window(1, 1, 80, 25);
-    run_entry_form();
+    run_entry_form(form_rec);
     if (ask_yes_no("Create Pitcard (Y/N) ? ", "                         ")) {
         const sheet_outcome sheet = make_sheet(form_rec);
         add_sheet_outcomes(cycle.steps, form_rec, sheet);
@@ -102,18 +102,18 @@ cycle_result run_hotlap_cycle() {
     return cycle;
 }
 
-step_result program_end(const std::string& settings_path) {
-    step_result saved = save_settings(settings_path, form_rec);
+step_result program_end(const settings_place& settings) {
+    step_result saved = save_settings(settings.path, form_rec);
     textattr(7);
     clrscr();
     console_flush();
     return saved;
 }
 
-run_report run_sheet_only(const form_names& names, bool zip, const std::string& settings_path) {
+run_report run_sheet_only(const form_names& names, bool zip, const settings_place& settings) {
     run_report report;
     form_record form;
-    report.push_back({step_kind::settings_read, start_record(form, names, settings_path)});
+    report.push_back({step_kind::settings_read, start_record(form, names, settings)});
     form = form_as_offered(form);
     const sheet_outcome sheet = make_sheet(form);
     add_sheet_outcomes(report, form, sheet);

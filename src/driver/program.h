@@ -7,15 +7,17 @@
 
 #include "driver/options.h"
 #include "driver/outcomes.h"
+#include "driver/settings_file.h"
 #include "record/form_record.h"
 
-// The record a run starts with: the defaults, the settings path (in code
-// page 437) in its field, the settings file read over it, then the names
-// from the command line. Returns what became of reading the settings file.
-step_result start_record(form_record& form, const form_names& names, const std::string& settings_path);
+// The record a run starts with: the defaults, the path of the user's
+// settings file (in code page 437) in its field, the settings read over it
+// (load_settings of the place), then the names from the command line.
+// Returns what became of reading the settings.
+step_result start_record(form_record& form, const form_names& names, const settings_place& settings);
 
 // Paints the main screen and starts form_rec (start_record).
-step_result program_start(const form_names& names, const std::string& settings_path);
+step_result program_start(const form_names& names, const settings_place& settings);
 
 // Asks a yes/no prompt at column 5, row 21 and erases it with erase.
 bool ask_yes_no(const char* prompt, const char* erase);
@@ -37,13 +39,14 @@ struct cycle_result {
 // One cycle: the form, then the sheet, archive and continue prompts.
 cycle_result run_hotlap_cycle();
 
-// Saves the settings and clears the screen for the closing message.
-step_result program_end(const std::string& settings_path);
+// Saves the settings (to the user's file, settings.path) and clears the
+// screen for the closing message.
+step_result program_end(const settings_place& settings);
 
 // The run without the form: the record as the form would start and leave
 // it (start_record, then form_as_offered), the Pitcard, the ZIP when zip is
 // set. Never touches the screen and never saves the settings.
-run_report run_sheet_only(const form_names& names, bool zip, const std::string& settings_path);
+run_report run_sheet_only(const form_names& names, bool zip, const settings_place& settings);
 
 extern const char* const closing_message;
 // The last line in a console window made for the run alone, after which

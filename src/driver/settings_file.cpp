@@ -1,13 +1,14 @@
 #include "driver/settings_file.h"
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
 #include "record/file_names.h"
 
 const char* const no_settings_reason = "no settings file";
-const char* const read_only_detail = "read-only";
+const char* const starting_values_detail = "starting values";
 
 namespace {
 
@@ -22,6 +23,25 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Whose the file at path is, a link there followed: the less trusted of the
+// links' owners and the file's; a link to nothing is its owner's file to
+// be. Nothing when nothing stands there.
+std::optional<platform::file_owner> owner_at(const std::string& path) {
+    std::string target;
+    platform::file_owner owner = platform::file_owner::user;
+    platform::path_info at;
+    if (platform::follow_links(path, target, owner) != 0 || platform::look_at(target, at) != 0) {
+        // Something stands there that cannot be looked into: whose its name is.
+        if (platform::look_at(path, at) != 0 || at.kind == platform::file_kind::none) return std::nullopt;
+        return at.owner;
+    }
+    if (at.kind == platform::file_kind::none) {
+        if (target == path) return std::nullopt;
+        return owner;
+    }
+    return platform::less_trusted(owner, at.owner);
+}
+
 }  // namespace
 
 std::string settings_path_for(const std::string& program_path) {
@@ -32,34 +52,58 @@ std::string settings_path_for(const std::string& program_path) {
 }
 
 settings_place find_settings(const std::string& program_path, bool for_saving) {
-    settings_place place{settings_path_for(program_path)};
-    platform::path_info here, folder;
-    const bool beside = (platform::look_at(place.path, here) == 0 && here.kind != platform::file_kind::none) ||
-                        (platform::look_at(folder_of(place.path), folder) == 0 && folder.writable);
-    if (!beside) {
+    const std::string beside = settings_path_for(program_path);
+    const std::optional<platform::file_owner> there = owner_at(beside);
+    platform::path_info folder;
+    const bool own = there ? *there == platform::file_owner::user
+                           : platform::look_at(folder_of(beside), folder) == 0 && folder.writable;
+    settings_place place{beside};
+    if (!own) {
         const std::string config = platform::user_config_folder();
         if (!config.empty()) {
             const std::string dir = config + "/" + config_folder;
             // A folder that cannot be made shows when the save reports it.
             if (for_saving) platform::make_folders(dir, 0700);
-            place.path = dir + "/" + config_name;
+            const std::string mine = dir + "/" + config_name;
+            platform::path_info at;
+            const bool have_mine = platform::look_at(mine, at) == 0 && at.kind != platform::file_kind::none;
+            // The file beside the program gives the starting values until
+            // the user has settings of their own; another user's is then
+            // refused by the load, which says so.
+            place = settings_place{mine, have_mine || !there ? mine : beside};
         }
     }
-    platform::remove_stale_replacements(place.path);
+    if (for_saving) platform::remove_stale_replacements(place.path);
     return place;
 }
 
 step_result load_settings(const std::string& path, form_record& form) {
+    // The links are followed here, each looked at, and the file they lead
+    // to is opened as a name that is no link, then checked as opened.
+    std::string target;
+    platform::file_owner owner = platform::file_owner::user;
+    if (int e = platform::follow_links(path, target, owner)) return step_result::failed(path, platform::error_text(e));
+    if (owner == platform::file_owner::other) return step_result::failed(path, platform::error_text(platform::error_not_own));
     platform::file f;
-    if (int e = platform::open_for_reading(path, f)) {
-        if (e == ENOENT || e == ENOTDIR) return step_result::failed(path, no_settings_reason);
+    if (int e = platform::open_for_reading(target, f, false)) {
+        if (e == ENOENT || e == ENOTDIR) return step_result::absent(path, no_settings_reason);
         return step_result::failed(path, platform::error_text(e));  // "not a regular file" among them
     }
+    platform::file_info info;
+    if (int e = platform::info_of(f, info)) return step_result::failed(path, platform::error_text(e));
+    if (info.owner == platform::file_owner::other)
+        return step_result::failed(path, platform::error_text(platform::error_not_own));
     uint8_t image[FORM_REC_SIZE];
     size_t got = 0;
     if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(path, platform::error_text(e));
     form_from_bytes(form, image, got);
     return step_result::done(path);
+}
+
+step_result load_settings(const settings_place& place, form_record& form) {
+    step_result r = load_settings(place.read_path, form);
+    if (r.kind == outcome_kind::done && place.read_path != place.path) r.detail = starting_values_detail;
+    return r;
 }
 
 step_result save_settings(const std::string& path, const form_record& form) {
@@ -68,9 +112,10 @@ step_result save_settings(const std::string& path, const form_record& form) {
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
     options.keep_hard_links = true;  // every name of the settings file sees the save
+    options.only_own = true;         // another's file or link may lead anywhere the user may write
     const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
     if (r.ok) return step_result::done(path);
     // Kept as the user made it: what was asked, so no failure.
-    if (r.error == platform::error_read_only) return step_result::done(path, read_only_detail);
+    if (r.error == platform::error_read_only) return step_result::kept_read_only(path);
     return step_result::failed(path, r.reason);
 }

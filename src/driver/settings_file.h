@@ -1,6 +1,6 @@
-// The settings file: the form record's raw image, kept beside the program,
-// or in the user's configuration folder where the program's folder is
-// closed to the user.
+// The settings file: the form record's raw image, kept beside the program
+// when that file is the user's own, or in the user's configuration folder
+// where the program is installed for many users.
 #pragma once
 #include <string>
 
@@ -11,23 +11,36 @@
 // (nothing at the name, or a link to nothing): the first run.
 extern const char* const no_settings_reason;
 
-// The detail save_settings gives when it kept a settings file the player
-// made read-only: done as asked, the form is not remembered.
-extern const char* const read_only_detail;
+// The detail of a load that read the starting values of a shared install
+// (the file beside the program) for a user who has no settings yet.
+extern const char* const starting_values_detail;
 
-// Where this run keeps its settings.
+// Where this run keeps its settings (paths in the system's encoding).
 struct settings_place {
-    std::string path;  // the path on disk (the system's encoding)
+    // The user's settings file: read at start, saved at the end.
+    std::string path;
+    // The file read at start: path, or, for a user of a shared install who
+    // has no settings of their own yet, the file beside the program, which
+    // this user never writes.
+    std::string read_path;
+
+    settings_place() = default;
+    // One file, read and saved.
+    settings_place(std::string one) : path(one), read_path(std::move(one)) {}
+    settings_place(std::string saved, std::string read) : path(std::move(saved)), read_path(std::move(read)) {}
 };
 
-// The settings file for a program path. Beside the program (see
-// settings_path_for) when anything lies at that name or the user may make
-// files in the program's folder; otherwise pitcard/pitcard.CFG in
-// $XDG_CONFIG_HOME, or in ~/.config when that is unset, empty or not an
-// absolute path, its folders made (mode 0700) as needed unless the run
-// only reads the settings (for_saving false). Beside the program, too,
-// when neither variable names a folder. Temporary files that a killed save
-// left beside the settings file are removed.
+// The settings for a program path. The file beside the program (see
+// settings_path_for) is the user's own when it belongs to the user (a link
+// there: the link and the file it leads to), or when nothing is there and
+// the user may make files in the program's folder. Otherwise, a shared
+// install, the user's settings are pitcard/pitcard.CFG in the user's
+// configuration folder (platform::user_config_folder), its folders made
+// (mode 0700) as needed unless the run only reads the settings (for_saving
+// false); the file beside the program is then read only while the user has
+// no settings there yet. Beside the program, too, when no configuration
+// folder is known. Temporary files that a killed save left beside the
+// user's settings are removed, only when the run will save them.
 settings_place find_settings(const std::string& program_path, bool for_saving = true);
 
 // The settings file's path beside a program: same folder and base name,
@@ -38,14 +51,24 @@ std::string settings_path_for(const std::string& program_path);
 // path on disk as given.
 
 // Reads up to FORM_REC_SIZE bytes of the file over the record. Only a
-// regular file is read (a link is followed); the open never waits, so a
-// FIFO or device of that name is "no settings" like a missing file. Failed
+// regular file is read; the open never waits, so a FIFO or device of that
+// name is failed, not waited on. A file (or a link on the way to it) that
+// belongs to another user is not read: only the user's own files and the
+// system's (an install's) are. Absent when there is nothing to read; failed
 // when nothing was read; the record is then unchanged.
 step_result load_settings(const std::string& path, form_record& form);
+
+// The load at start: from place.read_path; a load of another file than the
+// one saved to (a shared install's starting values) is done with
+// starting_values_detail.
+step_result load_settings(const settings_place& place, form_record& form);
 
 // Writes the record's image as the file: beside the old one, flushed to
 // disk and renamed over it, so the old settings survive any failure whole.
 // A symbolic link stays: the file it leads to is replaced. In a folder that
-// takes no new file a writable settings file is rewritten in place. A
-// read-only file is left alone on purpose: done, with read_only_detail. Anything but a regular file is left alone and failed.
+// takes no new file, and for a file with a second name, a writable settings
+// file is rewritten in place (its old bytes kept should that fail). A
+// read-only file is left alone on purpose: kept read-only. Anything but a
+// regular file, and a file or link of another user's, is left alone and
+// failed.
 step_result save_settings(const std::string& path, const form_record& form);

@@ -16,6 +16,7 @@ std::string error_text(int error) {
         case error_link: return "a symbolic link, not followed";
         case error_short: return "the file is too short";
         case error_read_only: return "read-only";
+        case error_not_own: return "belongs to another user";
         case error_locked: return "being written by another run";
         default: return system_error_text(error);
     }
@@ -26,6 +27,7 @@ std::string left_alone_text(int error) {
         case error_not_regular: return "not a regular file, left as it is";
         case error_link: return "a symbolic link, left as it is";
         case error_read_only: return "read-only, left as it is";
+        case error_not_own: return "belongs to another user, left as it is";
         default: return error_text(error);
     }
 }
@@ -57,6 +59,44 @@ int read_whole(const file& f, std::string& out) {
         }
         if (got < sizeof buf) return 0;
     }
+}
+
+std::string plain_path(const std::string& path) {
+    const auto separator = [](char c) { return c == '/' || (paths_have_drives && c == '\\'); };
+    // What stays whatever the ".." parts: the root, a drive and its root,
+    // or a network share's "//server/share".
+    size_t at = 0;     // the head's length
+    size_t fixed = 0;  // parts below the head that ".." never takes off
+    if (paths_have_drives && path.size() >= 3 && path[1] == ':' && separator(path[2])) {
+        at = 3;
+    } else if (paths_have_drives && path.size() >= 2 && separator(path[0]) && separator(path[1])) {
+        at = 2;
+        fixed = 2;
+    } else if (!path.empty() && separator(path[0])) {
+        at = 1;
+    } else {
+        return path;
+    }
+    std::string out = path.substr(0, at);
+    for (char& c : out)
+        if (separator(c)) c = '/';
+    std::vector<std::string> parts;
+    while (at <= path.size()) {
+        size_t end = at;
+        while (end < path.size() && !separator(path[end])) ++end;
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (parts.size() > fixed) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '/';
+        out += parts[i];
+    }
+    return out;
 }
 
 int list_folder(const std::string& path, std::vector<folder_entry>& out) {

@@ -21,6 +21,7 @@ namespace platform {
 constexpr int error_not_regular = -1001;  // a folder, pipe, device or socket stands there
 constexpr int error_link = -1002;         // a symbolic link stands there and is not followed
 constexpr int error_short = -1003;        // the file ended before the bytes asked for
+constexpr int error_not_own = -1006;      // another user's file (or a link of theirs), not used
 
 // The words for an error: the system's text, or the program's own. On
 // Windows an error without an errno value of the same sense (access denied,
@@ -32,7 +33,7 @@ std::string error_text(int error);
 // holds open (a moment later it may be free).
 bool access_refused(int error);
 // The words for a file the program will not replace, for the refusals
-// (error_link, error_not_regular, error_read_only): what stands there and
+// (error_link, error_not_regular, error_read_only, error_not_own): what stands there and
 // that it is left as it is. Other errors as error_text.
 std::string left_alone_text(int error);
 
@@ -53,6 +54,17 @@ struct file_id {
 // What stands at a path, looked at without following a link.
 enum class file_kind { none, regular, link, folder, other };
 
+// Whose a file is, as far as trusting what it holds goes; ordered from the
+// most trusted to the least.
+enum class file_owner {
+    user,    // the running user's own
+    system,  // the system's (root's on POSIX) and no one else may write it:
+             // an install, which every user may read but not change
+    other,   // another user's, or the system's that others may write
+};
+// The less trusted of two owners (a link's and the file it leads to).
+constexpr file_owner less_trusted(file_owner a, file_owner b) { return a > b ? a : b; }
+
 struct path_info {
     file_kind kind = file_kind::none;
     file_id id;              // of the entry itself (a link's own id for a link)
@@ -60,6 +72,9 @@ struct path_info {
     // file with no write permission bit at all is not writable for anyone.
     bool writable = false;
     unsigned mode = 0;       // permission bits
+    // Whose it is. On Windows, where files carry no owner that matters
+    // here: the user's when the user may change it, the system's otherwise.
+    file_owner owner = file_owner::user;
 };
 
 // The identity of the file a path leads to, links followed.
@@ -99,6 +114,7 @@ struct file_info {
     uint64_t size = 0;
     int64_t modified = 0;  // seconds since 1970, UTC
     unsigned mode = 0;     // permission bits
+    file_owner owner = file_owner::user;  // whose it is (the user's on Windows)
 };
 int info_of(const file& f, file_info& out);
 
@@ -108,9 +124,10 @@ int info_of(const file& f, file_info& out);
 // checked, so what is read is the file that passed the check.
 int open_for_reading(const std::string& path, file& out, bool follow_link = true);
 
-// Opens path for writing without following a symbolic link (error_link) and
-// only when it is, or becomes, a regular file (error_not_regular); created
-// with mode (less the user's mask) when missing, never emptied.
+// Opens path for writing (and reading, where the user may) without
+// following a symbolic link (error_link) and only when it is, or becomes, a
+// regular file (error_not_regular); created with mode (less the user's
+// mask) when missing, never emptied.
 int open_for_writing(const std::string& path, file& out, unsigned mode = 0666);
 
 // Reads up to size bytes, as many as the file holds; got says how many.
@@ -301,6 +318,10 @@ struct replace_options {
     // Permissions of a file that did not exist yet, before the umask. An
     // existing file keeps its own.
     unsigned new_file_mode = 0666;
+    // Only the user's own files: a target, or a link on the way to it, that
+    // belongs to anyone else is refused (error_not_own), never followed or
+    // written.
+    bool only_own = false;
 };
 
 // How a replace went. ok: the file at written_path holds the bytes.
@@ -326,8 +347,9 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
 
 // Removes the temporary files that replaces of path left behind when their
 // process was killed outright: only regular files, only names of the
-// replace's own pattern, only those of processes no longer running. Returns
-// how many went.
+// replace's own pattern, only those of processes no longer running, beside
+// the file a link at path leads to only when the link is the user's own.
+// Returns how many went.
 int remove_stale_replacements(const std::string& path);
 
 // Makes a new, empty file beside target for the bytes that are to replace
@@ -388,9 +410,25 @@ bool error_output_is_terminal();
 // the error number.
 int make_folders(const std::string& path, unsigned mode);
 
+// Follows a chain of symbolic links from path to the name that is no link
+// (which may not exist yet): target gets that name, and owner the least
+// trusted owner of the links met (user when path is no link). 0 or the
+// error number.
+int follow_links(const std::string& path, std::string& target, file_owner& owner);
+
+// An absolute path written plainly: no "." part, no doubled separator, no
+// trailing one, and each ".." taken off with the part before it (never
+// above the root, a drive or a network share's name), so that making the
+// folders of "/a/x/../y" makes "/a/y" and no "/a/x". Separators come out
+// as '/'. A path that is not absolute is given back as it is.
+std::string plain_path(const std::string& path);
+
 // The folder that holds the user's per-program settings folders:
-// $XDG_CONFIG_HOME, or ~/.config when that is unset, empty or not an
-// absolute path; empty when neither names a folder.
+// $XDG_CONFIG_HOME, or ~/.config in the home folder ($HOME, or the user's
+// entry in the system's user database when that is unset, empty or not an
+// absolute path) when $XDG_CONFIG_HOME is unset, empty or not an absolute
+// path; made free of ".", ".." and doubled separators; empty when neither
+// names a folder. On Windows %APPDATA%.
 std::string user_config_folder();
 
 }  // namespace platform

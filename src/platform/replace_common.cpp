@@ -55,8 +55,26 @@ bool split_temp_rest(const std::string& rest, std::string& pid, std::string& tai
 }
 
 replace_result rewrite_open_file(file& f, const std::string& target, const void* data, size_t n) {
-    int e = truncate_file(f, 0);
-    if (!e) e = write_all(f, data, n);
+    // The new bytes go over the old ones before the length is set, so a
+    // write that stops part way (a full disk, a file size limit) never
+    // leaves the file emptied; the old bytes it went over are then put back
+    // (they fitted before, so they fit again) and the file has its old
+    // length: the old contents stay readable whole.
+    file_info before;
+    const bool known = info_of(f, before) == 0;
+    std::string old(n, '\0');
+    size_t kept = 0;
+    if (read_at(f, 0, old.data(), n, kept) != 0) kept = 0;  // opened for writing only: nothing to put back
+    int e = write_at(f, 0, data, n);
+    if (e) {
+        // A write that fails writes nothing, so putting back stops, if at
+        // all, where the new bytes stopped; what the new ones added past the
+        // old end goes.
+        (void)write_at(f, 0, old.data(), kept);
+        if (known) (void)truncate_file(f, before.size);
+        (void)sync_file(f);
+    }
+    if (!e) e = truncate_file(f, n);
     if (!e) e = sync_file(f);
     const file_id id = id_of_open(f);
     const int closed = f.close();
@@ -70,7 +88,10 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
                             const replace_options& options) {
     std::string target = path;
     if (options.link == at_link::replace_target) {
-        if (int e = replace_parts::follow_links(path, target)) return replace_parts::failed(path, e);
+        file_owner links = file_owner::user;
+        if (int e = follow_links(path, target, links)) return replace_parts::failed(path, e);
+        // Another's link may lead anywhere the user may write: never followed.
+        if (options.only_own && links != file_owner::user) return replace_parts::refused(path, error_not_own);
     }
     // From the first temporary file to the rename (or the rewrite in place)
     // no ending signal comes in (on Windows Ctrl-C and the closing of the
@@ -83,15 +104,25 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
 int remove_stale_replacements(const std::string& path) {
     using namespace replace_parts;
     std::string target;
-    if (follow_links(path, target) != 0) target = path;
+    // Only the user's own links are followed to the folder they lead to.
+    file_owner links;
+    if (follow_links(path, target, links) != 0 || links != file_owner::user) target = path;
     const std::string stem = name_of(target) + temp_infix;
     const std::string folder = folder_of(target);
-    std::vector<folder_entry> entries;
-    if (list_folder(folder, entries) != 0) return 0;
+    // Only the names a replace of this file makes are looked at any closer.
+    struct temporaries : folder_reader {
+        const std::string& stem;
+        std::vector<std::string> names;
+        explicit temporaries(const std::string& s) : stem(s) {}
+        bool wants(const char* name) override {
+            const std::string n(name);
+            return n.size() > stem.size() && begins_with(n, stem);
+        }
+        void take(const char* name, bool) override { names.emplace_back(name); }
+    } found(stem);
+    if (read_folder(folder, found) != 0) return 0;
     int removed = 0;
-    for (const folder_entry& entry : entries) {
-        const std::string& name = entry.name;
-        if (name.size() <= stem.size() || !begins_with(name, stem)) continue;
+    for (const std::string& name : found.names) {
         std::string pid, tail;
         if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !temp_tail(tail)) continue;
         if (running(std::stol(pid))) continue;

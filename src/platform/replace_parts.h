@@ -30,8 +30,10 @@ bool all_digits(const std::string& s);
 // the name is not of that form.
 bool split_temp_rest(const std::string& rest, std::string& pid, std::string& tail);
 
-// Writes data through f, an open old file, emptied first, and closes it:
-// the replace in place, written through the old file, whose path is target.
+// Writes data through f, an open old file, over its old bytes, then sets
+// its length and flushes it, and closes it: the replace in place, written
+// through the old file, whose path is target. A failed write leaves the old
+// contents as they were where the file could be read back.
 replace_result rewrite_open_file(file& f, const std::string& target, const void* data, size_t n);
 
 // Each system's own.
@@ -47,9 +49,6 @@ bool temp_tail(const std::string& tail);
 // Whether the process of that id still runs (and may be writing its file);
 // false for this process, which has no replace under way.
 bool running(long pid);
-// The name that a chain of links from path leads to (path itself when it is
-// no link). 0 or the error number.
-int follow_links(const std::string& path, std::string& target);
 // Replaces target, a name that is no followed link, by the n bytes at data.
 replace_result replace_resolved(const std::string& target, const void* data, size_t n,
                                 const replace_options& options);

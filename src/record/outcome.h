@@ -7,31 +7,50 @@
 #include <string>
 #include <utility>
 
+// What became of a step, for the lines after the run to tell apart.
+enum class outcome_kind {
+    done,            // the step did its work
+    kept_read_only,  // the file was left as the user made it (read-only): what was asked
+    absent,          // there was nothing to read (the first run, no settings yet)
+    failed,          // the step could not do its work; reason says why
+};
+
 struct step_result {
-    // True when the step did what was asked of it.
+    outcome_kind kind = outcome_kind::failed;
+    // True when the step did what was asked of it (done, or kept as the
+    // user made it); kept beside the kind for the callers that ask no more.
     bool ok = false;
     // The file the step wrote, or the one it could not write or read.
     std::string path;
     // Empty when ok; otherwise the system's error text or our own reason.
     std::string reason;
-    // What the file holds, where the step says (an archive's entries).
+    // What the file holds, where the step says (an archive's entries, or
+    // where a file read came from).
     std::string detail;
 
     static step_result done(std::string path, std::string detail = {}) {
-        step_result r;
-        r.ok = true;
-        r.path = std::move(path);
-        r.detail = std::move(detail);
-        return r;
+        return make(outcome_kind::done, std::move(path), {}, std::move(detail));
+    }
+    static step_result kept_read_only(std::string path) { return make(outcome_kind::kept_read_only, std::move(path)); }
+    static step_result absent(std::string path, std::string reason) {
+        return make(outcome_kind::absent, std::move(path), std::move(reason));
     }
     static step_result failed(std::string path, std::string reason) {
-        step_result r;
-        r.path = std::move(path);
-        r.reason = std::move(reason);
-        return r;
+        return make(outcome_kind::failed, std::move(path), std::move(reason));
     }
     // A failure with the system's text for the error number.
     static step_result from_errno(std::string path, int error) {
         return failed(std::move(path), std::strerror(error));
+    }
+
+private:
+    static step_result make(outcome_kind kind, std::string path, std::string reason = {}, std::string detail = {}) {
+        step_result r;
+        r.kind = kind;
+        r.ok = kind == outcome_kind::done || kind == outcome_kind::kept_read_only;
+        r.path = std::move(path);
+        r.reason = std::move(reason);
+        r.detail = std::move(detail);
+        return r;
     }
 };

@@ -120,9 +120,3 @@ step_result append_setup_block(std::string& out, const form_record& form) {
     return step_result::done(path);
 }
 
-int write_setup_block(FILE* sheet, form_record form) {
-    std::string out;
-    const bool have = append_setup_block(out, form).ok;
-    std::fwrite(out.data(), 1, out.size(), sheet);
-    return have ? 0 : -1;
-}

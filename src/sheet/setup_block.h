@@ -1,6 +1,5 @@
 // The SETUP section of the sheet: the setup file decoded around the car.
 #pragma once
-#include <cstdio>
 #include <string>
 
 #include "record/form_record.h"
@@ -13,6 +12,3 @@
 // reason otherwise.
 step_result append_setup_block(std::string& out, const form_record& form);
 
-// The same text written to sheet. Returns 0, or -1 when the notice line
-// stands in its place.
-int write_setup_block(FILE* sheet, form_record form);

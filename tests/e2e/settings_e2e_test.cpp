@@ -96,3 +96,146 @@ TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
         EXPECT_EQ(names_in(s.dir().path()), expected);
     }
 }
+
+namespace {
+
+// The player of the shared-install cases, and another user who plants files.
+constexpr long player = 65533;
+constexpr long other_user = 65534;
+
+// What the tests (as root) made becomes user's.
+void give(const std::string& path, long user, unsigned mode) {
+    ::chmod(path.c_str(), mode);
+    (void)!::lchown(path.c_str(), uid_t(user), gid_t(user));
+}
+
+// A run of the session's program without a terminal, as user, in the
+// session's folder with HOME at home and no XDG_CONFIG_HOME.
+plain_run run_as(const pitcard_session& s, long user, const std::string& home, const std::vector<std::string>& args) {
+    pty_options o;
+    o.program = s.program();
+    o.args = args;
+    o.env = {"HOME=" + home, "XDG_CONFIG_HOME"};
+    o.cwd = s.dir().path();
+    o.run_as = user;
+    return run_without_terminal(o);
+}
+
+// A form run through to its end (no Pitcard, no other hotlap) as user;
+// gives the lines after the closing message.
+std::vector<std::string> form_run_as(pitcard_session& s, long user, const std::string& home, const std::string& lap,
+                                     std::string& driver_shown) {
+    pty_options o;
+    o.env = {"HOME=" + home, "XDG_CONFIG_HOME"};
+    o.run_as = user;
+    pty_terminal& t = s.start({lap}, o);
+    std::vector<std::string> lines;
+    if (!t.started() || !reach_prompt(t, sheet_prompt)) {
+        ADD_FAILURE() << t.dump();
+        return lines;
+    }
+    driver_shown = t.text(25, 16, 20);
+    driver_shown.erase(driver_shown.find_last_not_of(' ') + 1);
+    if (!answer_prompt(t, "n", another_prompt)) {
+        ADD_FAILURE() << t.dump();
+        return lines;
+    }
+    t.send("n");
+    EXPECT_TRUE(t.wait_exit()) << t.dump();
+    for (int row = 3; row <= t.rows(); ++row) {
+        std::string line = t.text(1, row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.empty()) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string sheet_driver(const std::string& sheet) {
+    const size_t at = sheet.find("Driver: ");
+    return at == std::string::npos ? "(none)" : sheet.substr(at + 8, sheet.find('\r', at) - at - 8);
+}
+
+}  // namespace
+
+// Installed by root for everyone: the file beside the program gives a new
+// player's starting values and is never written by the player, whose own
+// settings go to ~/.config/pitcard; once there, they are the ones read.
+TEST(SettingsE2E, ASharedInstallGivesEachUserTheirOwnSettings) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to install for another user";
+    pitcard_session s;
+    ASSERT_TRUE(s.ready());
+    ::chmod(s.dir().path().c_str(), 0755);  // the install: root's, closed to the player
+    const std::string installed = record_with_driver("Root Admin");
+    ASSERT_TRUE(write_file(s.settings_file(), installed));
+    ::chmod(s.settings_file().c_str(), 0644);
+    const std::string home = s.dir().file("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    give(home, player, 0755);
+    ASSERT_EQ(::mkdir(s.dir().file("laps").c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(s.dir().file("laps/GP2MON.HLD"), "lap"));
+    give(s.dir().file("laps/GP2MON.HLD"), player, 0644);
+    give(s.dir().file("laps"), player, 0755);
+    const std::string mine = home + "/.config/pitcard/pitcard.CFG";
+    const std::string starting = "Settings read: " + s.settings_file() + " (starting values)";
+
+    // The first --sheet: the install's values, said so, and nothing made.
+    const plain_run first = run_as(s, player, home, {"--sheet", "laps/GP2MON.HLD"});
+    ASSERT_NE(first.exit_code(), 123) << "could not become the player";
+    EXPECT_EQ(first.exit_code(), 0) << first.err;
+    EXPECT_EQ(first.out, starting + "\nPitcard written: laps/GP2MON.HTD\n");
+    EXPECT_EQ(sheet_driver(read_file(s.dir().file("laps/GP2MON.HTD"))), "Root Admin");
+    EXPECT_FALSE(file_exists(home + "/.config"));
+
+    // The form: starts from the install's values and saves the player's own.
+    std::string driver;
+    const std::vector<std::string> lines = form_run_as(s, player, home, "laps/GP2MON.HLD", driver);
+    EXPECT_EQ(driver, "Root Admin");
+    EXPECT_EQ(lines, (std::vector<std::string>{starting, "Settings saved: " + mine}));
+    EXPECT_EQ(read_file(s.settings_file()), installed) << "the install's file is never the player's to write";
+    struct stat st{};
+    ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(player));
+    EXPECT_EQ(read_file(mine).size(), 556u);
+
+    // From now on the player's own file counts, without a word about it.
+    ASSERT_TRUE(write_file(mine, record_with_driver("Player One")));
+    const plain_run own = run_as(s, player, home, {"--sheet", "laps/GP2MON.HLD"});
+    EXPECT_EQ(own.exit_code(), 0) << own.err;
+    EXPECT_EQ(own.out, "Pitcard written: laps/GP2MON.HTD\n");
+    EXPECT_EQ(sheet_driver(read_file(s.dir().file("laps/GP2MON.HTD"))), "Player One");
+
+    // Root, whose file it is, still reads and saves it beside the program.
+    std::string root_driver;
+    const std::vector<std::string> root_lines = form_run_as(s, -1, s.dir().file("roothome"), "laps/GP2MON.HLD", root_driver);
+    EXPECT_EQ(root_driver, "Root Admin");
+    EXPECT_EQ(root_lines, std::vector<std::string>{"Settings saved: " + s.settings_file()});
+    EXPECT_FALSE(file_exists(s.dir().file("roothome")));
+}
+
+// A copy of the program in a folder everyone may write, where another user
+// planted the settings name as a link to the player's .bashrc: the player's
+// run neither reads nor replaces .bashrc, says why, and keeps the player's
+// settings in the player's own folder.
+TEST(SettingsE2E, ALinkPlantedByAnotherUserIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    pitcard_session s;
+    ASSERT_TRUE(s.ready());
+    give(s.program(), player, 0755);
+    give(s.dir().path(), 0, 0777);  // a shared games folder
+    const std::string home = s.dir().file("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    const std::string bashrc = home + "/.bashrc";
+    ASSERT_TRUE(write_file(bashrc, "alias ls='ls -F'\n"));
+    give(bashrc, player, 0644);
+    give(home, player, 0700);
+    ASSERT_EQ(::symlink(bashrc.c_str(), s.settings_file().c_str()), 0);
+    give(s.settings_file(), other_user, 0777);
+
+    std::string driver;
+    const std::vector<std::string> lines = form_run_as(s, player, home, "GP2MON.HLD", driver);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Settings not read: " + s.settings_file() + ": belongs to another user",
+                                               "Settings saved: " + home + "/.config/pitcard/pitcard.CFG"}));
+    EXPECT_EQ(read_file(bashrc), "alias ls='ls -F'\n");
+    EXPECT_EQ(link_text(s.settings_file()), bashrc);
+}

@@ -1,6 +1,7 @@
 #include "pty/pty_terminal.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -108,7 +109,13 @@ struct exec_args {
 // SIGINT and SIGQUIT), but for those the test asks to be ignored; then the
 // program.
 [[noreturn]] void start_program(const exec_args& exec, const std::string& cwd,
-                                const std::vector<std::pair<int, rlim_t>>& limits, const std::vector<int>& ignored) {
+                                const std::vector<std::pair<int, rlim_t>>& limits, const std::vector<int>& ignored,
+                                long run_as) {
+    if (run_as >= 0 && geteuid() == 0) {
+        const uid_t user = uid_t(run_as);
+        if (isatty(1) && fchown(1, user, gid_t(user)) != 0) _exit(123);
+        if (setgroups(0, nullptr) != 0 || setgid(gid_t(user)) != 0 || setuid(user) != 0) _exit(123);
+    }
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     for (const auto& [resource, value] : limits) {
         const struct rlimit lim{value, value};
@@ -283,6 +290,7 @@ pty_terminal::pty_terminal(const pty_options& options)
     const auto limits = options.limits;
     const auto ignored = options.ignored_signals;
     const bool job_control = options.job_control;
+    const long run_as = options.run_as;
     const bool dev_tty = options.stdin_dev_tty;
     int report[2] = {-1, -1}, control[2] = {-1, -1};
     if (job_control && (pipe2(report, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0)) {
@@ -311,7 +319,7 @@ pty_terminal::pty_terminal(const pty_options& options)
                 close(tty);
             }
             // As a shell starts a job in the foreground.
-            start_program(exec, cwd, limits, ignored);
+            start_program(exec, cwd, limits, ignored, run_as);
         };
         if (!job_control) run_program();
         run_job_control_shell(report[1], control[0], run_program);
@@ -704,7 +712,7 @@ plain_run run_without_terminal(const pty_options& options, const std::string& st
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        start_program(exec, cwd, limits, {});
+        start_program(exec, cwd, limits, {}, options.run_as);
     }
     close(in[0]);
     close(out[1]);

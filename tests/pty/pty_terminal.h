@@ -83,6 +83,11 @@ struct pty_options {
     // stopped by the terminal's signals). When it stops, the shell takes
     // the terminal back in the modes it found; foreground() continues it.
     bool job_control = false;
+    // The user the program runs as (that number as its user and group id,
+    // no other groups), for the cases of files that belong to another user;
+    // the terminal is given to that user first. Only when the tests run as
+    // root; -1: the tests' own.
+    long run_as = -1;
 };
 
 // Screen colour values besides the DOS colours 0 to 15.

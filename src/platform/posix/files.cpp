@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/posix/owner.h"
 #include "platform/system_errors.h"
 
 namespace platform {
@@ -74,6 +75,7 @@ int look_at(const std::string& path, path_info& out) {
     // file without any write permission was made read-only on purpose and
     // counts as such for root too.
     out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+    out.owner = posix::owner_of(st);
     return 0;
 }
 
@@ -94,6 +96,7 @@ int info_of(const file& f, file_info& out) {
     out.size = uint64_t(st.st_size);
     out.modified = int64_t(st.st_mtime);
     out.mode = unsigned(st.st_mode & 07777);
+    out.owner = posix::owner_of(st);
     return 0;
 }
 
@@ -121,7 +124,9 @@ int open_for_reading(const std::string& path, file& out, bool follow_link) {
 }
 
 int open_for_writing(const std::string& path, file& out, unsigned mode) {
-    return open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, mode_t(mode), out);
+    const int e = open_regular(path, O_RDWR | O_CREAT | O_NOFOLLOW, mode_t(mode), out);
+    // A file its owner may write but not read is still written.
+    return e == EACCES ? open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, mode_t(mode), out) : e;
 }
 
 int read_all(const file& f, void* data, size_t size, size_t& got) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/owner.h"
 #include "platform/replace_parts.h"
 
 namespace platform {
@@ -66,30 +67,6 @@ int fill(const file& f, const struct stat* old, mode_t mode, const void* data, s
 
 }  // namespace
 
-// Follows a chain of symbolic links from path to the name that is not a
-// link (which may not exist). 0 or the error number.
-int follow_links(const std::string& path, std::string& target) {
-    target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
-        ssize_t len;
-        for (;;) {
-            len = readlink(target.c_str(), buf.data(), buf.size());
-            if (len < 0) return errno;
-            if (size_t(len) < buf.size()) break;
-            buf.resize(buf.size() * 2);
-        }
-        std::string next(buf.data(), size_t(len));
-        if (next.empty()) return ENOENT;
-        // A relative link is read from the folder that holds the link.
-        if (next[0] != '/' && target.find('/') != std::string::npos) next = folder_of(target) + "/" + next;
-        target = next;
-    }
-    return ELOOP;
-}
-
 namespace {
 
 #ifdef O_TMPFILE
@@ -113,14 +90,20 @@ int link_unnamed(const file& f, const std::string& target, std::string& name) {
 
 // Writes through the old file: for a folder where no new name can be made.
 // The file is opened without following a link and without waiting (a FIFO
-// swapped in meanwhile is refused, not waited on).
-replace_result rewrite_in_place(const std::string& target, const void* data, size_t n) {
-    const int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// swapped in meanwhile is refused, not waited on), for reading too where
+// the user may, so that a failed write can put the old bytes back; the
+// file opened is checked again, as the one looked at may have been swapped.
+replace_result rewrite_in_place(const std::string& target, const void* data, size_t n,
+                                const replace_options& options) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(target.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | flags);
     if (fd < 0) return failed(target, errno);
     file f{intptr_t(fd)};
     struct stat st;
     if (fstat(fd, &st) != 0) return failed(target, errno);
     if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
+    if (options.only_own && posix::owner_of(st) != file_owner::user) return refused(target, error_not_own);
     return rewrite_open_file(f, target, data, n);
 }
 
@@ -135,11 +118,14 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
     if (exists) {
         if (S_ISLNK(st.st_mode)) return refused(target, error_link);
         if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
-        // A file without write permission was made read-only on purpose.
+        if (options.only_own && posix::owner_of(st) != file_owner::user) return refused(target, error_not_own);
+        // A file without write permission was made read-only on purpose, by
+        // the user; another user's that the user may not write is simply
+        // that user's, and said to be.
         if ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return refused(target, error_read_only);
+            return refused(target, posix::owner_of(st) == file_owner::user ? error_read_only : error_not_own);
         mode = st.st_mode & 07777;
-        if (options.keep_hard_links && st.st_nlink > 1) return rewrite_in_place(target, data, n);
+        if (options.keep_hard_links && st.st_nlink > 1) return rewrite_in_place(target, data, n, options);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -177,7 +163,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         const int e = errno;
         // The folder takes no new file; the old one may still be writable.
         if ((e == EACCES || e == EPERM) && exists && options.in_place_when_folder_is_closed)
-            return rewrite_in_place(target, data, n);
+            return rewrite_in_place(target, data, n, options);
         return failed(target, e);
     }
     file f{intptr_t(named)};
@@ -195,6 +181,33 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 }
 
 }  // namespace replace_parts
+
+int follow_links(const std::string& path, std::string& target, file_owner& owner) {
+    target = path;
+    owner = file_owner::user;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        // A link's own permissions mean nothing: only root's links count as the system's.
+        owner = less_trusted(owner, st.st_uid == geteuid() ? file_owner::user
+                                    : st.st_uid == 0       ? file_owner::system
+                                                           : file_owner::other);
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t len;
+        for (;;) {
+            len = readlink(target.c_str(), buf.data(), buf.size());
+            if (len < 0) return errno;
+            if (size_t(len) < buf.size()) break;
+            buf.resize(buf.size() * 2);
+        }
+        std::string next(buf.data(), size_t(len));
+        if (next.empty()) return ENOENT;
+        // A relative link is read from the folder that holds the link.
+        if (next[0] != '/' && target.find('/') != std::string::npos) next = replace_parts::folder_of(target) + "/" + next;
+        target = next;
+    }
+    return ELOOP;
+}
 
 int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
     out = file();

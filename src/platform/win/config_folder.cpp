@@ -16,9 +16,7 @@ std::string user_config_folder() {
     const bool absolute = (folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/')) ||
                           (folder.size() >= 2 && folder[0] == '\\' && folder[1] == '\\');
     if (!absolute) return {};
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    return folder;
+    return plain_path(folder);
 }
 
 }  // namespace platform

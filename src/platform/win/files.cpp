@@ -74,6 +74,21 @@ bool folder_takes_files(const std::string& path) {
     return true;
 }
 
+// Files here carry no owner that matters to the program: a file the user
+// may change (its attributes at least, which the read-only attribute does
+// not stop) counts as the user's, one the system lets the user only read
+// (an install under Program Files) as the system's.
+file_owner owner_of(const std::string& path, file_kind kind) {
+    if (kind != file_kind::regular) return file_owner::user;
+    HANDLE h = CreateFileW(wide_path(path).c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return file_owner::user;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED ? file_owner::system : file_owner::user;
+}
+
 }  // namespace
 
 int identity_of(const std::string& path, file_id& out) {
@@ -118,6 +133,7 @@ int look_at(const std::string& path, path_info& out) {
     // asked by making one, gone again when closed.
     out.writable = out.kind == file_kind::folder ? folder_takes_files(path)
                                                  : !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    out.owner = owner_of(path, out.kind);
     return 0;
 }
 
@@ -161,8 +177,11 @@ int open_for_writing(const std::string& path, file& out, unsigned /*mode*/) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return error_not_regular;
     // The link itself is opened, never what it leads to; created when
     // missing, never emptied.
-    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, flags, nullptr);
+    // A file the user may write but not read is still written.
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
     file f{reinterpret_cast<intptr_t>(h)};
     if (const int e = check_opened(h, true)) return e;

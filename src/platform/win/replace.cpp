@@ -65,24 +65,6 @@ bool running(long pid) {
     return alive;
 }
 
-// The name a link (reparse point) finally leads to; a name that is no
-// link stays as it is. 0 or the error number.
-int follow_links(const std::string& path, std::string& target) {
-    target = path;
-    const DWORD a = GetFileAttributesW(wide_path(path).c_str());
-    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
-    HANDLE h = CreateFileW(wide_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return win::last_error();  // a dangling link: nothing to replace through it
-    wchar_t buf[32768];
-    const DWORD n = GetFinalPathNameByHandleW(h, buf, DWORD(sizeof buf / sizeof buf[0]), FILE_NAME_NORMALIZED);
-    const int e = n == 0 || n >= sizeof buf / sizeof buf[0] ? win::last_error() : 0;
-    CloseHandle(h);
-    if (e) return e;
-    target = win::narrow(std::wstring(buf, n));
-    return 0;
-}
-
 namespace {
 
 // A temporary name but its tail, an attempt number.
@@ -124,6 +106,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         path_info info;
         if (look_at(target, info) == 0 && info.kind != file_kind::regular)
             return refused(target, error_not_regular);
+        if (options.only_own && info.owner != file_owner::user) return refused(target, error_not_own);
     }
 
     file f;
@@ -147,6 +130,26 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 }
 
 }  // namespace replace_parts
+
+// The name a link (reparse point) finally leads to; a name that is no
+// link stays as it is. Links carry no owner that matters here: the user's.
+int follow_links(const std::string& path, std::string& target, file_owner& owner) {
+    using win::wide_path;
+    target = path;
+    owner = file_owner::user;
+    const DWORD a = GetFileAttributesW(wide_path(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
+    HANDLE h = CreateFileW(wide_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return win::last_error();  // a dangling link: nothing to replace through it
+    wchar_t buf[32768];
+    const DWORD n = GetFinalPathNameByHandleW(h, buf, DWORD(sizeof buf / sizeof buf[0]), FILE_NAME_NORMALIZED);
+    const int e = n == 0 || n >= sizeof buf / sizeof buf[0] ? win::last_error() : 0;
+    CloseHandle(h);
+    if (e) return e;
+    target = win::narrow(std::wstring(buf, n));
+    return 0;
+}
 
 namespace {
 

@@ -92,7 +92,7 @@ struct form_run {
     void run() {
         for (int i = 0; i < 13; ++i) con.keys().push(key_enter);
         con.keys().on_wait = [this](const screen_model& m) { cursor_log += m.cursor_visible() ? 'O' : 'H'; };
-        run_entry_form();
+        run_entry_form(form_rec);
     }
 };
 
@@ -164,7 +164,7 @@ TEST(EntryForm, OnlyTheTwoFileRowsLookNamesUp) {
     // the field. Every other field: Enter.
     con.keys().push({key_enter, 'x', key_esc, key_enter, 'x', key_esc});
     for (int i = 0; i < 11; ++i) con.keys().push(key_enter);
-    run_entry_form();
+    run_entry_form(form_rec);
     EXPECT_EQ(titles, (std::vector<std::string>{"Hotlap Files", "Setup Files "}));
     EXPECT_STREQ(form_rec.hotlap_file, "NOWHERE/*");
     EXPECT_STREQ(form_rec.driver, "NOWHERE/*");  // taken as typed

@@ -210,7 +210,8 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
         return man.find(text) != std::string::npos;
     };
     for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
-                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG"}) {
+                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG",
+                                   "only gives your starting values: read,"}) {
         EXPECT_NE((std::string(usage_text_for(platform::user_conventions::posix)) + version_text).find(part),
                   std::string::npos)
             << part;

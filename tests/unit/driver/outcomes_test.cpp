@@ -6,6 +6,7 @@
 
 #include "driver/locale_text.h"
 #include "driver/outcomes.h"
+#include "driver/settings_file.h"
 #include "support/test_files.h"
 
 TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
@@ -25,13 +26,24 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
          "Settings saved: /home/me/pitcard.CFG", false},
         {{step_kind::settings_save, step_result::from_errno("/opt/pitcard.CFG", EACCES)},
          "Settings not saved: /opt/pitcard.CFG: Permission denied", true},
-        {{step_kind::settings_save, step_result::done("/opt/pitcard.CFG", read_only_detail)},
+        {{step_kind::settings_save, step_result::kept_read_only("/opt/pitcard.CFG")},
          "Settings left as they were: /opt/pitcard.CFG (read-only)", false},
-        // Reading the settings is told only when a file there could not be read.
+        // Reading the settings is told when a file there could not be read,
+        // and when another file than the user's own was read; the kind
+        // decides, whatever the words (a reason that reads like the first
+        // run's is still a failure).
         {{step_kind::settings_read, step_result::done("/opt/pitcard.CFG")}, "", false},
-        {{step_kind::settings_read, step_result::failed("/opt/pitcard.CFG", no_settings_reason)}, "", false},
+        {{step_kind::settings_read, step_result::absent("/opt/pitcard.CFG", no_settings_reason)}, "", false},
+        {{step_kind::settings_read, step_result::failed("/opt/pitcard.CFG", no_settings_reason)},
+         "Settings not read: /opt/pitcard.CFG: no settings file", true},
         {{step_kind::settings_read, step_result::from_errno("/opt/pitcard.CFG", EACCES)},
          "Settings not read: /opt/pitcard.CFG: Permission denied", true},
+        {{step_kind::settings_read, step_result::done("/usr/bin/pitcard.CFG", starting_values_detail)},
+         "Settings read: /usr/bin/pitcard.CFG (starting values)", false},
+        {{step_kind::settings_read, step_result::failed("/srv/pitcard.CFG", "belongs to another user")},
+         "Settings not read: /srv/pitcard.CFG: belongs to another user", true},
+        {{step_kind::settings_save, step_result::done("/opt/pitcard.CFG", "read-only")},
+         "Settings saved: /opt/pitcard.CFG (read-only)", false},
         // The record's code page 437 in UTF-8 (130 is é); the settings path
         // is the disk's own UTF-8 and stays as it is.
         {{step_kind::sheet, step_result::done("\x82t\x82.HTA")}, "Pitcard written: \xc3\xa9t\xc3\xa9.HTA", false},
@@ -90,7 +102,7 @@ TEST(OutcomeLine, WindowsPathsAsWindowsShowsThem) {
 TEST(PrintOutcomes, DoneOnStandardOutputFailuresOnErrorsOneLineEach) {
     test_files::scratch_folder dir{"pitcard-outcomes"};
     const run_report report = {
-        {step_kind::settings_read, step_result::failed("p.CFG", no_settings_reason)},
+        {step_kind::settings_read, step_result::absent("p.CFG", no_settings_reason)},
         {step_kind::sheet, step_result::done("A.HTA")},
         {step_kind::archive, step_result::from_errno("A.ZIP", ENOSPC)},
         {step_kind::sheet, step_result::done("B.HTA")},

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -69,10 +70,15 @@ form_record new_record() {
 // The user every unprivileged child runs as when the tests run as root.
 constexpr uid_t nobody = 65534;
 
-bool drop_privileges() {
+// A second unprivileged user, for the files one user plants for another.
+constexpr uid_t player = 65533;
+
+bool become(uid_t user) {
     if (geteuid() != 0) return true;
-    return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+    return setgroups(0, nullptr) == 0 && setgid(gid_t(user)) == 0 && setuid(user) == 0;
 }
+
+bool drop_privileges() { return become(nobody); }
 
 // Runs body in a child and returns its exit status (-1 when it died).
 int in_child(const std::function<int()>& body) {
@@ -86,14 +92,21 @@ int in_child(const std::function<int()>& body) {
 // Runs body in a child (as nobody when unprivileged) and gives back the
 // text it returned; nothing when the child could not become nobody, hung
 // past its alarm or died.
+std::optional<std::string> child_says_as(long user, const std::function<std::string()>& body);
+
 std::optional<std::string> child_says(bool unprivileged, const std::function<std::string()>& body) {
+    return child_says_as(unprivileged ? long(nobody) : -1, body);
+}
+
+// The same as user (-1: the tests' own).
+std::optional<std::string> child_says_as(long user, const std::function<std::string()>& body) {
     int out[2];
     if (pipe(out) != 0) return std::nullopt;
     pid_t pid = fork();
     if (pid == 0) {
         close(out[0]);
         alarm(20);  // a wait that never ends is a failure, not a hung test
-        if (unprivileged && !drop_privileges()) _exit(77);
+        if (user >= 0 && !become(uid_t(user))) _exit(77);
         const std::string said = body();
         (void)!write(out[1], said.data(), said.size());
         _exit(0);
@@ -113,11 +126,23 @@ std::optional<std::string> child_says(bool unprivileged, const std::function<std
     return said;
 }
 
-// One step's outcome as a line of text: "ok", "ok (detail)" or
-// "failed: reason".
+// One step's outcome as a line of text: "ok", "ok (detail)", "kept
+// (read-only)", "absent: reason" or "failed: reason".
 std::string said(const step_result& r) {
-    if (!r.ok) return "failed: " + r.reason;
-    return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
+    switch (r.kind) {
+    case outcome_kind::done: return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
+    case outcome_kind::kept_read_only: return "kept (read-only)";
+    case outcome_kind::absent: return "absent: " + r.reason;
+    case outcome_kind::failed: break;
+    }
+    return "failed: " + r.reason;
+}
+
+// Makes what the tests (as root) planted at path the player's (nobody's),
+// as the player's own files are; nothing to do when the tests run as the
+// player.
+void give_to_player(const std::string& path) {
+    if (geteuid() == 0) (void)!lchown(path.c_str(), nobody, nobody);
 }
 
 // The time of one save of the settings at cfg in microseconds, at least 1:
@@ -231,7 +256,7 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     copy_text(f.driver, "Player Three");
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
-    EXPECT_EQ(kept.detail, "read-only");
+    EXPECT_EQ(kept.kind, outcome_kind::kept_read_only);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
 
     // Nothing is left behind beside the file.
@@ -288,10 +313,11 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
         after at_name;       // what "bin/pitcard.CFG" holds afterwards
         const char* target;  // a link's target; what it holds afterwards is the new image
     };
-    const std::string no_file = "failed: no settings file";
+    const std::string no_file = "absent: no settings file";
     const std::string not_regular = "failed: not a regular file";
     const std::string denied = std::string("failed: ") + std::strerror(EACCES);
     const auto old_file = [](const test_files::scratch_folder& d) { write_file(d.at("bin/pitcard.CFG"), image_of(old_record())); };
+    // The player's own: what a closed-folder case (run as nobody) reads and keeps.
     const auto read_only_old_file = [&](const test_files::scratch_folder& d) {
         old_file(d);
         chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
@@ -299,7 +325,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     const plant plants[] = {
         {"missing", [](auto&) {}, false, no_file.c_str(), false, "ok", after::new_image, nullptr},
         {"regular file", old_file, false, "ok", true, "ok", after::new_image, nullptr},
-        {"read-only file", read_only_old_file, false, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"read-only file", read_only_old_file, false, "ok", true, "kept (read-only)", after::old_image, nullptr},
         {"link to a file elsewhere",
          [](auto& d) {
              write_file(d.at("mine/pitcard.CFG"), image_of(old_record()));
@@ -323,7 +349,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              chmod(d.at("bin/pitcard.CFG").c_str(), 0666);
          },
          true, "ok", true, "ok", after::new_image, nullptr},
-        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "ok (read-only)", after::old_image, nullptr},
+        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "kept (read-only)", after::old_image, nullptr},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
@@ -332,7 +358,10 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
         ASSERT_EQ(mkdir(dir.at("bin").c_str(), 0777), 0);
         chmod(dir.at("bin").c_str(), 0777);
         p.make(dir);
-        if (p.closed_folder) chmod(dir.at("bin").c_str(), 0555);
+        if (p.closed_folder) {
+            give_to_player(dir.at("bin/pitcard.CFG"));
+            chmod(dir.at("bin").c_str(), 0555);
+        }
         const std::string cfg = dir.at("bin/pitcard.CFG");
         const std::string link_before = link_text(cfg);
 
@@ -368,6 +397,105 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     }
 }
 
+// Files and links another user planted at the settings name, in a folder
+// both may write (as /tmp, or a shared games folder): neither read, nor
+// followed, nor written, for the player and for root alike; the player's
+// own file and link, and root's read-only install file for reading, are.
+TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t attacker = nobody;
+    struct plant {
+        const char* what;
+        uid_t runs_as;
+        // Plants shared/pitcard.CFG (and what it leads to) in the scratch
+        // folder, whose home/ is the player's private folder.
+        std::function<void(const test_files::scratch_folder&)> make;
+        const char* load;
+        const char* save;
+        const char* untouched;  // a file that must keep its bytes, below the scratch folder
+    };
+    const std::string refused = "failed: belongs to another user";
+    const std::string left = "failed: belongs to another user, left as it is";
+    const auto owned = [](const std::string& path, uid_t user, unsigned mode) {
+        chmod(path.c_str(), mode);
+        (void)!lchown(path.c_str(), user, gid_t(user));
+    };
+    const auto planted_link = [&](const test_files::scratch_folder& d, const char* to, uid_t by) {
+        ASSERT_EQ(symlink(to, d.at("shared/pitcard.CFG").c_str()), 0);
+        owned(d.at("shared/pitcard.CFG"), by, 0777);
+    };
+    const auto planted_file = [&](const test_files::scratch_folder& d, const std::string& name, uid_t by, unsigned mode) {
+        write_file(d.at(name), image_of(old_record()));
+        owned(d.at(name), by, mode);
+    };
+    const plant plants[] = {
+        {"the attacker's link to the player's .bashrc", player,
+         [&](auto& d) { planted_link(d, "../home/.bashrc", attacker); }, refused.c_str(), left.c_str(), "home/.bashrc"},
+        {"the attacker's link to nothing yet in the player's folder", player,
+         [&](auto& d) { planted_link(d, "../home/new.CFG", attacker); }, refused.c_str(), left.c_str(), nullptr},
+        {"the attacker's file, writable by all", player,
+         [&](auto& d) { planted_file(d, "shared/pitcard.CFG", attacker, 0666); }, refused.c_str(), left.c_str(),
+         "shared/pitcard.CFG"},
+        {"the player's link to the attacker's file", player,
+         [&](auto& d) {
+             planted_file(d, "shared/theirs.CFG", attacker, 0666);
+             planted_link(d, "theirs.CFG", player);
+         },
+         refused.c_str(), left.c_str(), "shared/theirs.CFG"},
+        {"root's file that others may write", player,
+         [&](auto& d) { planted_file(d, "shared/pitcard.CFG", 0, 0666); }, refused.c_str(), left.c_str(),
+         "shared/pitcard.CFG"},
+        {"root's read-only file: read, never written", player,
+         [&](auto& d) { planted_file(d, "shared/pitcard.CFG", 0, 0644); }, "ok", left.c_str(), "shared/pitcard.CFG"},
+        {"the player's link to the player's file", player,
+         [&](auto& d) {
+             planted_file(d, "home/mine.CFG", player, 0600);
+             planted_link(d, "../home/mine.CFG", player);
+         },
+         "ok", "ok", nullptr},
+        {"for root, the attacker's link to root's file", 0,
+         [&](auto& d) {
+             planted_file(d, "root.CFG", 0, 0600);
+             planted_link(d, "../root.CFG", attacker);
+         },
+         refused.c_str(), left.c_str(), "root.CFG"},
+    };
+    for (const plant& p : plants) {
+        SCOPED_TRACE(p.what);
+        test_files::scratch_folder dir{"pitcard-owners"};
+        chmod(dir.path.c_str(), 0755);
+        ASSERT_EQ(mkdir(dir.at("shared").c_str(), 0777), 0);
+        chmod(dir.at("shared").c_str(), 01777);  // as /tmp: anyone makes files, only owners remove them
+        ASSERT_EQ(mkdir(dir.at("home").c_str(), 0700), 0);
+        write_file(dir.at("home/.bashrc"), "alias ls='ls -F'\n");
+        owned(dir.at("home/.bashrc"), player, 0644);
+        owned(dir.at("home"), player, 0700);
+        p.make(dir);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string kept = p.untouched ? test_files::read_file(dir.at(p.untouched)) : "";
+        const std::string cfg = dir.at("shared/pitcard.CFG");
+        const std::string link_before = link_text(cfg);
+
+        const std::optional<std::string> outcome = child_says_as(p.runs_as, [&] {
+            form_record f = default_form();
+            const std::string load = said(load_settings(cfg, f));
+            const bool untouched = image_of(f) == image_of(default_form());
+            return load + "\n" + (untouched ? "defaults" : "read") + "\n" + said(save_settings(cfg, new_record()));
+        });
+        ASSERT_TRUE(outcome) << "the child hung, died or could not change its user";
+        const bool read = std::string(p.load) == "ok";
+        EXPECT_EQ(*outcome, std::string(p.load) + "\n" + (read ? "read" : "defaults") + "\n" + p.save);
+        if (p.untouched) {
+            EXPECT_EQ(test_files::read_file(dir.at(p.untouched)), kept) << p.untouched;
+        }
+        EXPECT_EQ(link_text(cfg), link_before) << "a link stays as it was";
+        EXPECT_FALSE(test_files::exists(dir.at("home/new.CFG"))) << "no file made through another's link";
+        for (const std::string& folder : {dir.at("shared"), dir.at("home")})
+            for (const std::string& name : folder_names(folder))
+                EXPECT_EQ(name.find(".new-"), std::string::npos) << "a temporary file left: " << name;
+    }
+}
+
 // Where a run finds its settings, for the states of the program's folder
 // and of the environment, and that the next run finds what this one saved.
 TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
@@ -375,7 +503,8 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
         const char* what;
         bool program_folder_open;
         const char* at_name;   // what stands beside the program: "", "file", "fifo", "link"
-        const char* xdg;       // XDG_CONFIG_HOME: nullptr unset; "@" for the scratch's "xdg"
+        const char* xdg;       // XDG_CONFIG_HOME: nullptr unset; "@" for the scratch's "xdg",
+                               // "@path" for that path below the scratch folder
         bool home;             // HOME is the scratch's "home" (else unset)
         const char* expected;  // where the settings live, below the scratch folder
         const char* made;      // folders the run made (mode 0700), below the scratch folder
@@ -393,7 +522,8 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
          "home/.config home/.config/pitcard", true},
         {"closed folder, XDG relative", false, "", "cfg", true, "home/.config/pitcard/pitcard.CFG",
          "home/.config home/.config/pitcard", true},
-        {"closed folder, neither XDG nor HOME", false, "", nullptr, false, "bin/pitcard.CFG", "", false},
+        {"closed folder, XDG through a ..", false, "", "@x/../xdg", true, "xdg/pitcard/pitcard.CFG", "xdg/pitcard",
+         true},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,10 +541,14 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
         }
         if (at_name == "fifo") mkfifo(beside.c_str(), 0666);
         if (at_name == "link") symlink("../elsewhere/pitcard.CFG", beside.c_str());
+        give_to_player(beside);  // the player's own, as a copy in their ~/bin
         if (!c.program_folder_open) chmod(dir.at("bin").c_str(), 0555);
 
         const std::optional<std::string> outcome = child_says(true, [&] {
-            if (c.xdg) setenv("XDG_CONFIG_HOME", std::string(c.xdg) == "@" ? dir.at("xdg").c_str() : c.xdg, 1);
+            const std::string xdg = !c.xdg || c.xdg[0] != '@' ? std::string(c.xdg ? c.xdg : "")
+                                    : c.xdg[1]              ? dir.path + "/" + (c.xdg + 1)
+                                                            : dir.at("xdg");
+            if (c.xdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
             else unsetenv("XDG_CONFIG_HOME");
             if (c.home) setenv("HOME", dir.at("home").c_str(), 1);
             else unsetenv("HOME");
@@ -452,6 +586,7 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
             EXPECT_TRUE(folder_names(dir.at("xdg")).empty());
             EXPECT_TRUE(folder_names(dir.at("home")).empty());
         }
+        EXPECT_FALSE(test_files::exists(dir.at("x"))) << "a folder made for a \"..\" of the path";
     }
 }
 
@@ -479,13 +614,13 @@ TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
     chmod(dir.at("bin").c_str(), 0700);
     ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
     const std::string cfg = dir.at("xdg/pitcard/pitcard.CFG");
-    EXPECT_EQ(*outcome, cfg + "\nfailed: no settings file\nnothing made\nsame\nok");
+    EXPECT_EQ(*outcome, cfg + "\nabsent: no settings file\nnothing made\nsame\nok");
     EXPECT_EQ(mode_of(dir.at("xdg/pitcard")) & 07777, 0700u);
     EXPECT_EQ(test_files::read_file(cfg).size(), FORM_REC_SIZE);
 }
 
-// A killed save's temporary file beside the settings goes at the next
-// start; nothing else there does.
+// A killed save's temporary file beside the settings goes at the start of
+// the next run that saves them; nothing else there does.
 TEST(Settings, StartRemovesTheTemporariesOfAKilledSave) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG");
@@ -500,6 +635,9 @@ TEST(Settings, StartRemovesTheTemporariesOfAKilledSave) {
     ASSERT_EQ(killed, 0);
     dir.file("pitcard.CFG.txt", "mine");
     ASSERT_EQ(folder_names(dir.path).size(), 3u);
+    // A run that will not save (--sheet) leaves the folder alone.
+    EXPECT_EQ(find_settings(dir.at("pitcard"), false).path, cfg);
+    EXPECT_EQ(folder_names(dir.path).size(), 3u);
     EXPECT_EQ(find_settings(dir.at("pitcard")).path, cfg);
     EXPECT_EQ(folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.txt"}));
     EXPECT_EQ(read_bytes(cfg), image_of(old_record()));
@@ -510,13 +648,21 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         const char* what;
         rlim_t file_size_limit;  // RLIM_INFINITY: no limit
         bool folder_read_only;
-        bool saved;  // a writable file in a closed folder is rewritten in place
+        bool second_name;  // a hard link beside it: rewritten in place
+        bool saved;        // a writable file in a closed folder is rewritten in place
     };
+    // The rewrites in place write over the old bytes before they set the
+    // length: a write that fails leaves the old record whole under every name.
     const fault faults[] = {
-        {"disk full at once", 0, false, false},
-        {"disk full after 100 bytes", 100, false, false},
-        {"disk full one byte short", FORM_REC_SIZE - 1, false, false},
-        {"folder not writable", RLIM_INFINITY, true, true},
+        {"disk full at once", 0, false, false, false},
+        {"disk full after 100 bytes", 100, false, false, false},
+        {"disk full one byte short", FORM_REC_SIZE - 1, false, false, false},
+        {"folder not writable", RLIM_INFINITY, true, false, true},
+        {"folder not writable, disk full at once", 0, true, false, false},
+        {"folder not writable, disk full after 100 bytes", 100, true, false, false},
+        {"a second name, disk full at once", 0, false, true, false},
+        {"a second name, disk full after 100 bytes", 100, false, true, false},
+        {"a second name, disk full one byte short", FORM_REC_SIZE - 1, false, true, false},
     };
     for (const fault& f : faults) {
         SCOPED_TRACE(f.what);
@@ -527,6 +673,13 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         ASSERT_EQ(before, image_of(old_record()));
         // The file itself stays writable: only the folder or the disk says no.
         chmod(cfg.c_str(), 0666);
+        const std::string other = dir.at("backup.CFG");
+        if (f.second_name) {
+            ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+        }
+        const std::vector<std::string> names =
+            f.second_name ? std::vector<std::string>{"backup.CFG", "pitcard.CFG"} : std::vector<std::string>{"pitcard.CFG"};
+        if (f.folder_read_only) give_to_player(cfg);
         chmod(dir.path.c_str(), f.folder_read_only ? 0555 : 0777);
 
         int saved = in_child([&] {
@@ -543,9 +696,14 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         chmod(dir.path.c_str(), 0700);
         EXPECT_EQ(saved, f.saved ? 1 : 0) << "the save must report what it did";
         EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
-        EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"}) << "no temporary file left behind";
+        if (f.second_name) {
+            EXPECT_EQ(read_bytes(other), before) << "the second name";
+        }
+        EXPECT_EQ(folder_names(dir.path), names) << "no temporary file left behind";
 
-        // With the fault gone the same save goes through.
+        // With the fault gone the same save goes through (for the tests'
+        // own user, whose the file is again).
+        if (geteuid() == 0) (void)!lchown(cfg.c_str(), 0, 0);
         ASSERT_TRUE(save_settings(cfg, new_record()).ok);
         EXPECT_EQ(read_bytes(cfg), image_of(new_record()));
     }
@@ -620,4 +778,64 @@ TEST(Settings, KilledWhileSavingLeavesTheOldOrTheNewImage) {
     // And the next start clears those few away.
     find_settings(dir.at("pitcard"));
     EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
+}
+
+// Runs ending at once (two terminals, a script's parallel jobs) each save
+// their own form over one settings file, replaced by a new file or, with a
+// second name, rewritten in place: the file holds one run's image whole,
+// then the image of a run that saves after them all, and no temporary
+// file stays.
+TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
+    for (const bool second_name : {false, true}) {
+        SCOPED_TRACE(second_name ? "rewritten in place" : "replaced");
+        test_files::scratch_folder dir{"pitcard-parallel"};
+        const std::string cfg = dir.at("pitcard.CFG");
+        ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+        if (second_name) {
+            ASSERT_EQ(link(cfg.c_str(), dir.at("backup.CFG").c_str()), 0);
+        }
+        constexpr int runs = 20;
+        std::vector<std::vector<uint8_t>> images;
+        for (int i = 0; i < runs; ++i) {
+            form_record f = old_record();
+            std::memset(f.comment, 'a' + i, sizeof f.comment - 1);
+            f.circuit = int16_t(i);
+            images.push_back(image_of(f));
+        }
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < runs; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                alarm(20);
+                char c;
+                if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+                form_record f = default_form();
+                form_from_bytes(f, images[size_t(i)].data(), FORM_REC_SIZE);
+                // Many saves each, so that they overlap on any machine.
+                for (int k = 0; k < 50; ++k)
+                    if (!save_settings(cfg, f).ok) _exit(1);
+                _exit(0);
+            }
+            pids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (pid_t pid : pids) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed or hung";
+        }
+        const std::vector<uint8_t> now = read_bytes(cfg);
+        EXPECT_NE(std::find(images.begin(), images.end(), now), images.end()) << "not one run's image whole";
+        if (second_name) {
+            EXPECT_EQ(read_bytes(dir.at("backup.CFG")), now);
+        }
+        ASSERT_TRUE(save_settings(cfg, new_record()).ok);
+        EXPECT_EQ(read_bytes(cfg), image_of(new_record())) << "the last save stands";
+        EXPECT_EQ(folder_names(dir.path), second_name ? (std::vector<std::string>{"backup.CFG", "pitcard.CFG"})
+                                                      : std::vector<std::string>{"pitcard.CFG"});
+    }
 }

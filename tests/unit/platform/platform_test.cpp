@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,4 +333,47 @@ TEST(PlatformProgramPath, Argv0AsTheShellFoundIt) {
         EXPECT_EQ(platform::program_path_from_argv0(r.argv0.c_str()), r.path);
     }
     setenv("PATH", saved.c_str(), 1);
+}
+
+// The configuration folder from the environment, written plainly (so that
+// making it makes no stray folder), and from the user database when the
+// environment names no home.
+TEST(PlatformConfigFolder, FromTheEnvironmentOrTheUserDatabaseWrittenPlainly) {
+    const passwd* entry = getpwuid(geteuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string from_database = platform::plain_path(std::string(entry->pw_dir) + "/.config");
+    struct env_case {
+        const char* xdg;   // nullptr: unset
+        const char* home;  // nullptr: unset
+        std::string folder;
+    };
+    const env_case cases[] = {
+        {"/a/x/../y", "/h", "/a/y"},
+        {"/a//b/./c/", "/h", "/a/b/c"},
+        {"/../a", "/h", "/a"},
+        {nullptr, "/", "/.config"},
+        {"", "/home/p//", "/home/p/.config"},
+        {"relative", "/h/./x/..", "/h/.config"},
+        {nullptr, nullptr, from_database},
+        {nullptr, "", from_database},
+        {nullptr, "relative", from_database},
+    };
+    for (const env_case& c : cases) {
+        SCOPED_TRACE(std::string("XDG_CONFIG_HOME=") + (c.xdg ? c.xdg : "(unset)") + " HOME=" + (c.home ? c.home : "(unset)"));
+        const auto r = test_child::run([&] {
+            if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1);
+            else unsetenv("XDG_CONFIG_HOME");
+            if (c.home) setenv("HOME", c.home, 1);
+            else unsetenv("HOME");
+            return platform::user_config_folder() == c.folder ? 0 : 1;
+        });
+        EXPECT_EQ(r.status, 0) << "expected " << c.folder;
+    }
+    const struct {
+        const char* path;
+        const char* plain;
+    } paths[] = {
+        {"/", "/"}, {"//", "/"}, {"/a/b/../../..", "/"}, {"/a/./b//c/", "/a/b/c"}, {"a/../b", "a/../b"}, {"", ""},
+    };
+    for (const auto& p : paths) EXPECT_EQ(platform::plain_path(p.path), p.plain) << p.path;
 }

@@ -263,3 +263,45 @@ TEST(ReplaceFile, StaleTemporariesOfEndedRunsGoOthersStay) {
     EXPECT_EQ(platform::remove_stale_replacements(link), 1);
     EXPECT_EQ(folder_names(dir.path), expected);
 }
+
+// A file at the name that belongs to another user: said to be that user's
+// when the user may not write it (not "read-only", which the user did not
+// make it), replaced as any file when the user may, and never touched
+// where only the user's own files are.
+TEST(ReplaceFile, AnotherUsersFileIsSaidToBeTheirs) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    struct owned_case {
+        const char* what;
+        uid_t owner;  // the user runs as nobody
+        unsigned mode;
+        bool only_own;
+        const char* reason;  // empty: replaced
+    };
+    const owned_case cases[] = {
+        {"the user's own", 65534, 0644, false, ""},
+        {"the user's own, read-only", 65534, 0444, false, "read-only, left as it is"},
+        {"another user's", 0, 0644, false, "belongs to another user, left as it is"},
+        {"another user's, read-only", 0, 0444, false, "belongs to another user, left as it is"},
+        {"another user's that anyone may write", 0, 0666, false, ""},
+        {"the same, where only the user's own count", 0, 0666, true, "belongs to another user, left as it is"},
+    };
+    for (const owned_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_files::scratch_folder dir{"pitcard-owned"};
+        chmod(dir.path.c_str(), 0777);
+        const std::string target = dir.at("T");
+        write_file(target, "old");
+        ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
+        chmod(target.c_str(), c.mode);
+        const int status = as_nobody([&] {
+            platform::replace_options options;
+            options.only_own = c.only_own;
+            const platform::replace_result r = platform::replace_file(target, "new", 3, options);
+            return r.ok == (c.reason[0] == 0) && r.reason == c.reason ? 0 : 1;
+        });
+        ASSERT_NE(status, 77) << "could not become nobody";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(read_file(target), c.reason[0] ? "old" : "new");
+        EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"T"});
+    }
+}

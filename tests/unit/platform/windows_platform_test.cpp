@@ -60,7 +60,7 @@ TEST_F(WindowsFiles, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
     form_record form = default_form();
     copy_text(form.hotlap_file, "LAP.HLA");
     copy_text(form.setup_file, "lap.hta");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file(dir.at("lap.hta")), std::string(84, '\x07'));
     EXPECT_EQ(read_file(dir.at("LAP.HLA")), "hotlap");
 }
@@ -169,6 +169,33 @@ TEST_F(WindowsFiles, StaleReplacementsOfEndedRunsGo) {
     EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.new-x-0"}));
 }
 
+// A file the user may change is the user's, the read-only attribute
+// notwithstanding (only the user made it so); bytes go to and come from
+// an offset, as a rewrite in place writes and reads them.
+TEST_F(WindowsFiles, TheUsersOwnFilesAndWritesAtAnOffset) {
+    write_file(dir.at("mine.CFG"), "0123456789");
+    platform::path_info info;
+    ASSERT_EQ(platform::look_at(dir.at("mine.CFG"), info), 0);
+    EXPECT_EQ(info.owner, platform::file_owner::user);
+    SetFileAttributesW(platform::win::wide(dir.at("mine.CFG")).c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_EQ(platform::look_at(dir.at("mine.CFG"), info), 0);
+    EXPECT_EQ(info.owner, platform::file_owner::user);
+    EXPECT_FALSE(info.writable);
+    SetFileAttributesW(platform::win::wide(dir.at("mine.CFG")).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    platform::file f;
+    ASSERT_EQ(platform::open_for_writing(dir.at("mine.CFG"), f), 0);
+    char old[4] = {};
+    size_t got = 0;
+    ASSERT_EQ(platform::read_at(f, 3, old, sizeof old, got), 0);
+    EXPECT_EQ(std::string(old, got), "3456");
+    ASSERT_EQ(platform::write_at(f, 8, "abcd", 4), 0);
+    ASSERT_EQ(platform::read_at(f, 8, old, sizeof old, got), 0);
+    EXPECT_EQ(std::string(old, got), "abcd");
+    f.close();
+    EXPECT_EQ(read_file(dir.at("mine.CFG")), "01234567abcd");
+}
+
 TEST_F(WindowsFiles, LinksAreRefusedWhereTheyAreNotFollowed) {
     write_file(dir.at("target.HTA"), "kept");
     if (!make_link("LAP.HTA", "target.HTA")) GTEST_SKIP() << "symbolic links cannot be made here";
@@ -186,7 +213,7 @@ TEST_F(WindowsFiles, LinksAreRefusedWhereTheyAreNotFollowed) {
     write_file(dir.at("LAP.HLA"), "hotlap");
     form_record form = default_form();
     copy_text(form.hotlap_file, "LAP.HLA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file(dir.at("target.HTA")), "kept");
 }
 
@@ -229,6 +256,10 @@ TEST(WindowsProgram, ConfigurationFolderIsAppData) {
     const DWORD n = GetEnvironmentVariableW(L"APPDATA", saved, 32768);
     SetEnvironmentVariableW(L"APPDATA", L"C:\\Users\\Player\\AppData\\Roaming");
     EXPECT_EQ(platform::user_config_folder(), "C:/Users/Player/AppData/Roaming");
+    SetEnvironmentVariableW(L"APPDATA", L"C:\\Users\\Player\\..\\Shared\\.\\AppData\\");
+    EXPECT_EQ(platform::user_config_folder(), "C:/Users/Shared/AppData");
+    SetEnvironmentVariableW(L"APPDATA", L"\\\\server\\share\\..\\..\\roaming");
+    EXPECT_EQ(platform::user_config_folder(), "//server/share/roaming");  // never above the share
     SetEnvironmentVariableW(L"APPDATA", L"relative");
     EXPECT_EQ(platform::user_config_folder(), "");
     SetEnvironmentVariableW(L"APPDATA", n ? saved : nullptr);

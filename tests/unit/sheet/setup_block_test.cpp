@@ -77,13 +77,9 @@ struct SetupBlock : ::testing::Test {
     std::string block_for_path(const std::string& setup_path, int* result = nullptr) {
         form_record form = default_form();
         copy_text(form.setup_file, setup_path.c_str());
-        FILE* sheet = std::tmpfile();
-        int r = write_setup_block(sheet, form);
-        if (result) *result = r;
         std::string out;
-        std::rewind(sheet);
-        for (int c; (c = std::fgetc(sheet)) != EOF;) out += char(c);
-        std::fclose(sheet);
+        const step_result r = append_setup_block(out, form);
+        if (result) *result = r.ok ? 0 : -1;
         return out;
     }
     std::string block_for(const std::vector<uint8_t>& bytes, int* result = nullptr) {
@@ -250,10 +246,10 @@ TEST_F(SetupBlock, ReadOnlySetupFileGivesTheBlock) {
         if (access(file("CAR.CSA").c_str(), W_OK) == 0) _exit(78);  // still writable: no proof
         form_record form = default_form();
         copy_text(form.setup_file, file("CAR.CSA").c_str());
-        FILE* sheet = fdopen(fds[1], "w");
-        int r = write_setup_block(sheet, form);
-        std::fclose(sheet);
-        _exit(r == 0 ? 0 : 1);
+        std::string block;
+        const bool read = append_setup_block(block, form).ok;
+        const bool sent = write(fds[1], block.data(), block.size()) == ssize_t(block.size());
+        _exit(read && sent ? 0 : 1);
     }
     close(fds[1]);
     std::string out;

@@ -108,7 +108,7 @@ TEST_F(WriteSheet, SetupBlockStandsInTheSetupSection) {
     monaco();
     write_file("CAR.CSD", example_setup_bytes());
     copy_text(form.setup_file, "CAR.CSD");
-    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_TRUE(make_sheet(form).written);
     // The Monaco sheet with its notice line replaced by the block, which
     // ends in an empty line: two empty lines before the NOTES heading.
     std::string expected = monaco_sheet;
@@ -247,21 +247,29 @@ TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
     }
 }
 
+// The documented form of the writer: 0 when the sheet was written, -1 when not.
+TEST_F(WriteSheet, DocumentedResultSaysWhetherTheSheetWasWritten) {
+    lap("LAP.HLA");
+    EXPECT_EQ(write_sheet(form), 0);
+    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    EXPECT_EQ(write_sheet(form), -1);
+}
+
 TEST_F(WriteSheet, SheetThatCannotBeCreated) {
     copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "NOFOLDER/LAP.HTA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_FALSE(exists("NOFOLDER"));
 
     std::filesystem::create_directory("LAP.HTA");  // a folder in the sheet's place
     lap("LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "LAP.HTA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
 
 #ifndef _WIN32
     mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
     lap("PIPE.HLA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
 #endif
 }
 
@@ -272,7 +280,7 @@ TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
     write_file("victim", "precious");
     ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
     lap("LAP.HLA");
-    EXPECT_EQ(write_sheet(form), -1);
+    EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file("victim"), "precious");
 #endif
 }
@@ -284,7 +292,7 @@ TEST_F(WriteSheet, ExistingSheetIsReplacedWhole) {
     make_dirs("C:/GP2/HOTLAPS");
     write_file("C:/GP2/HOTLAPS/MONACO.HTD", std::string(20000, 'x'));
     monaco();
-    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_TRUE(make_sheet(form).written);
     EXPECT_EQ(read_file("C:/GP2/HOTLAPS/MONACO.HTD"), monaco_sheet);
 }
 
@@ -303,7 +311,7 @@ TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
     copy_text(form.url, "");
     copy_text(form.lap_time, "");
     copy_text(form.comment, "");
-    EXPECT_EQ(write_sheet(form), 0);
+    EXPECT_TRUE(make_sheet(form).written);
     const std::string sheet = read_file("LAP.HTA");
     for (const char* line : {"\r\nCircuit: Unknown\r\n", "\r\nPerformance Data: Unknown\r\n\r\n", "\r\nControl: Unknown\r\n",
                              "\r\nSteering Help: Unknown\r\n", "\r\nOpposite Lock Help: Unknown\r\n",
@@ -337,7 +345,7 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         {"setup file named like the sheet", "LAP.HTA", false, "the same name as the setup file"},
         {"hard link to the setup file", "CAR.CSA", false, "the same file as the setup file"},
         {"read-only Pitcard", "", false, "read-only, left as it is"},
-        {"Pitcard of another user", "", true, "read-only, left as it is"},
+        {"Pitcard of another user", "", true, "belongs to another user, left as it is"},
     };
     chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
     for (const row& r : rows) {
