@@ -83,7 +83,7 @@ const char* const usage_text = platform::conventions == platform::user_conventio
 #undef USAGE_OPTIONS
 #undef USAGE_EXIT_STATUS
 
-const char* const version_text = "pitcard 1.00\n";
+const char* const version_text = "pitcard " PITCARD_VERSION "\n";
 
 namespace {
 
