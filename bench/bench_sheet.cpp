@@ -1,18 +1,26 @@
 // Pitcards without the form: `pitcard --sheet` over a folder of 1,000
-// hotlaps, one process per hotlap as a shell loop runs it.
+// hotlaps, one process per hotlap as a shell loop runs it, beside the
+// floors the same loop reaches with the least a program can do.
 //
-// The folder holds the hotlaps (LAPS/GP2Lnnnn_1_23_456.HLA, a few KB each),
-// one setup file and a copy of the program with a saved form beside it.
-// Timed, each as one shell command:
-//   - the loop writing the Pitcards,
-//   - the same loop with --zip (a Pitcard and an archive per hotlap),
-//   - the loop running `pitcard --version`, the program's start alone,
-//   - the loop running /bin/true instead, the cost of the shell and the
-//     processes alone.
-// Each figure is the median of the runs; every run checks that each hotlap
-// got its Pitcard and that the saved form was left as it was.
+// The folder holds the hotlaps (LAPS/GP2Lnnnn_1_23_456.HLA, 4 KB each), one
+// setup file, a copy of the program with a saved form beside it and, when
+// scripts/package.sh has built it, a copy of the portable Linux binary in
+// portable/ with the same form. Each row is timed, as one shell command per
+// column, for the default build, the portable binary and the floor:
+//   - start: `pitcard --version`, against an empty static C program;
+//   - a Pitcard: `pitcard --sheet`, against a static C writer that writes
+//     4 KB into a temporary file, flushes it, renames it over the Pitcard's
+//     name and flushes the folder (bench/floors/writer.c);
+//   - a Pitcard and its ZIP: `pitcard --sheet --zip`, against that writer
+//     followed by `zip -q` (when zip is installed), and once more with the
+//     archive and its folder flushed after it, as the program does;
+//   - the loop running /bin/true: the shell and its processes alone.
+// The runs take turns, so a busy moment of the machine falls on all
+// columns alike; each figure is the median of the runs. Every run checks
+// that each hotlap got its Pitcard (and archive), and that the saved form
+// was left as it was.
 //
-//   bench_sheet [runs] [hotlaps]      (defaults 5 and 1000)
+//   bench_sheet [runs] [hotlaps] [portable binary]      (defaults 5, 1000, dist/'s)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -87,20 +95,41 @@ void remove_with_extension(const fs::path& dir, const std::string& ext) {
     for (const auto& p : doomed) fs::remove(p);
 }
 
+// One column of a row: the command the loop runs for each hotlap "$f",
+// where its outputs land (none for the start), and its runs' times.
+struct column {
+    std::string command;
+    fs::path outputs;
+    std::string extension;
+    std::vector<double> seconds;
+};
+
+bool have_zip() { return std::system("command -v zip >/dev/null 2>&1") == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int hotlaps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    const std::string portable_binary = argc > 3 ? argv[3] : PITCARD_PORTABLE_BINARY;
 
     temp_dir dir;
     const fs::path root = dir.path();
-    if (copy_program(PITCARD_BINARY, dir.path()).empty()) {
+    const std::string form = saved_form();
+    if (copy_program(PITCARD_BINARY, root.string()).empty()) {
         std::fprintf(stderr, "bench_sheet: cannot copy the program\n");
         return 1;
     }
-    const std::string form = saved_form();
     put(root / "pitcard.CFG", form);
+    const bool portable = fs::exists(portable_binary);
+    if (portable) {
+        fs::create_directories(root / "portable");
+        if (copy_program(portable_binary, (root / "portable").string()).empty()) {
+            std::fprintf(stderr, "bench_sheet: cannot copy %s\n", portable_binary.c_str());
+            return 1;
+        }
+        put(root / "portable/pitcard.CFG", form);
+    }
     std::string setup(84, '\0');
     for (size_t i = 0; i < setup.size(); ++i) setup[i] = char(i * 37 + 11);
     put(root / "SETUPS/MON.CSA", setup);
@@ -110,50 +139,88 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "LAPS/GP2L%04d_1_23_456.HLA", i);
         put(root / name, lap);
     }
+    const bool zip = have_zip();
 
-    const std::string loop = "for f in LAPS/*.HLA; do ";
-    const std::string sheet_loop = loop + "./pitcard --sheet \"$f\" >/dev/null || exit 1; done";
-    const std::string zip_loop = loop + "./pitcard --sheet --zip \"$f\" >/dev/null || exit 1; done";
-    const std::string start_loop = loop + "./pitcard --version >/dev/null || exit 1; done";
-    const std::string empty_loop = loop + "/bin/true \"$f\" >/dev/null || exit 1; done";
-
-    std::vector<double> sheet_s, zip_s, start_s, empty_s;
-    for (int run = 0; run < runs; ++run) {
-        remove_with_extension(root / "LAPS", ".HTA");
+    // Rows: start, a Pitcard, a Pitcard and its ZIP; columns: the default
+    // build, the portable binary, the floor.
+    const std::string empty_floor = PITCARD_FLOOR_EMPTY, writer = PITCARD_FLOOR_WRITER;
+    const std::string zip_floor = "'" + writer + "' \"$f\" && b=${f##*/} && zip -qj \"${b%.HLA}.ZIP\" \"$f\" \"${f%.HLA}.HTA\"";
+    const fs::path laps = root / "LAPS";
+    column table[3][3] = {
+        {{"./pitcard --version", {}, "", {}}, {"portable/pitcard --version", {}, "", {}}, {"'" + empty_floor + "'", {}, "", {}}},
+        {{"./pitcard --sheet \"$f\"", laps, ".HTA", {}},
+         {"portable/pitcard --sheet \"$f\"", laps, ".HTA", {}},
+         {"'" + writer + "' \"$f\"", laps, ".HTA", {}}},
+        {{"./pitcard --sheet --zip \"$f\"", root, ".ZIP", {}},
+         {"portable/pitcard --sheet --zip \"$f\"", root, ".ZIP", {}},
+         {zip_floor, root, ".ZIP", {}}},
+    };
+    column shell{"/bin/true \"$f\"", {}, "", {}};
+    // The program flushes the archive and its folder as it does the
+    // Pitcard; zip does neither. The same floor with that flush (one more
+    // process: coreutils' sync of the archive and the folder).
+    column zip_flushed{zip_floor + " && sync \"${b%.HLA}.ZIP\" .", root, ".ZIP", {}};
+    auto take = [&](column& c) {
+        remove_with_extension(laps, ".HTA");
         remove_with_extension(root, ".ZIP");
-        const double s = timed_shell(root, sheet_loop);
-        if (s < 0 || count_with_extension(root / "LAPS", ".HTA") != size_t(hotlaps)) {
-            std::fprintf(stderr, "bench_sheet: the --sheet loop did not write every Pitcard\n");
-            return 1;
+        const double s = timed_shell(root, "for f in LAPS/*.HLA; do " + c.command + " >/dev/null || exit 1; done");
+        if (s < 0 || (!c.extension.empty() && count_with_extension(c.outputs, c.extension) != size_t(hotlaps))) {
+            std::fprintf(stderr, "bench_sheet: the loop of %s did not write every file\n", c.command.c_str());
+            return false;
         }
-        sheet_s.push_back(s);
-
-        remove_with_extension(root / "LAPS", ".HTA");
-        const double z = timed_shell(root, zip_loop);
-        if (z < 0 || count_with_extension(root, ".ZIP") != size_t(hotlaps)) {
-            std::fprintf(stderr, "bench_sheet: the --sheet --zip loop did not write every archive\n");
-            return 1;
-        }
-        zip_s.push_back(z);
-
-        start_s.push_back(timed_shell(root, start_loop));
-        empty_s.push_back(timed_shell(root, empty_loop));
-        if (get(root / "pitcard.CFG") != form) {
+        c.seconds.push_back(s);
+        return true;
+    };
+    for (int run = 0; run < runs; ++run) {
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if ((col == 1 && !portable) || (row == 2 && col == 2 && !zip)) continue;
+                if (!take(table[row][col])) return 1;
+            }
+        if (!take(shell) || (zip && !take(zip_flushed))) return 1;
+        if (get(root / "pitcard.CFG") != form || (portable && get(root / "portable/pitcard.CFG") != form)) {
             std::fprintf(stderr, "bench_sheet: the saved form changed\n");
             return 1;
         }
     }
 
-    const double sheet = median(sheet_s), zip = median(zip_s), start = median(start_s), empty = median(empty_s);
-    std::printf("pitcard --sheet over %d hotlaps, one process each from a shell loop (median of %d runs)\n\n",
+    const char* names[3] = {"start (`--version`)", "a Pitcard (`--sheet`)", "a Pitcard and its ZIP (`--sheet --zip`)"};
+    const char* floors[3] = {"an empty static C program", "a static C writer: 4 KB, flushed, renamed, folder flushed",
+                             "that writer, then `zip -q`"};
+    const double goals[3] = {1.3, 1.2, 1.0};
+    auto ms = [&](const column& c) { return median(c.seconds) * 1000 / hotlaps; };
+    std::printf("pitcard over %d hotlaps of 4 KB, one process each from a shell loop; per hotlap, median of %d runs\n\n",
                 hotlaps, runs);
-    std::printf("| loop | total | per hotlap | Pitcards per second |\n|---|---|---|---|\n");
-    std::printf("| `pitcard --sheet \"$f\"` | %.2f s | %.2f ms | %.0f |\n", sheet, sheet * 1000 / hotlaps,
-                hotlaps / sheet);
-    std::printf("| `pitcard --sheet --zip \"$f\"` | %.2f s | %.2f ms | %.0f |\n", zip, zip * 1000 / hotlaps,
-                hotlaps / zip);
-    std::printf("| `pitcard --version` (the program's start alone) | %.3f s | %.3f ms | |\n", start,
-                start * 1000 / hotlaps);
-    std::printf("| `/bin/true \"$f\"` (the loop and its processes) | %.3f s | %.3f ms | |\n", empty, empty * 1000 / hotlaps);
+    std::printf("| per hotlap | default build | portable binary | floor | portable / floor (goal) |\n"
+                "|---|---|---|---|---|\n");
+    for (int row = 0; row < 3; ++row) {
+        char cells[3][64];
+        for (int col = 0; col < 3; ++col) {
+            if (table[row][col].seconds.empty())
+                std::snprintf(cells[col], sizeof cells[col], "%s", col == 1 ? "not built" : "no `zip`");
+            else
+                std::snprintf(cells[col], sizeof cells[col], "%.2f ms", ms(table[row][col]));
+        }
+        std::string ratio = "-";
+        if (!table[row][1].seconds.empty() && !table[row][2].seconds.empty()) {
+            const double r = ms(table[row][1]) / ms(table[row][2]);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.2f (%s %.1f: %s)", r, "\xE2\x89\xA4", goals[row],
+                          r <= goals[row] ? "met" : "not met");
+            ratio = buf;
+        }
+        std::printf("| %s | %s | %s | %s, %s | %s |\n", names[row], cells[0], cells[1], cells[2], floors[row],
+                    ratio.c_str());
+    }
+    std::printf("| the loop and its processes (`/bin/true`) | %.2f ms | | | |\n", ms(shell));
+    if (zip) {
+        std::printf("\nThe ZIP's floor with the archive and its folder flushed, as the program does (`sync`): %.2f ms",
+                    ms(zip_flushed));
+        if (portable) std::printf("; portable / that floor %.2f", ms(table[2][1]) / ms(zip_flushed));
+        std::printf("\n");
+    }
+    std::printf("\nPitcards per second: %.0f from the default build", 1000 / ms(table[1][0]));
+    if (portable) std::printf(", %.0f from the portable binary", 1000 / ms(table[1][1]));
+    std::printf("\n");
     return 0;
 }

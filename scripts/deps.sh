@@ -1,7 +1,18 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, once.
+# Installs the Debian packages a task needs, once: scripts/deps.sh [run|package|test]
+#   run      building and running the program (scripts/run.sh)
+#   package  that and the packaging tools (scripts/package.sh)
+#   test     all of the above and the test tools (scripts/test.sh; the default)
 set -e
-PACKAGES="cmake g++ make pkg-config libncurses-dev libzip-dev libgtest-dev libvterm-dev unzip locales clang libclang-rt-dev ncurses-term"
+RUN="cmake g++ make pkg-config libncurses-dev libzip-dev"
+PACKAGE="$RUN dpkg-dev xz-utils file gzip lintian"
+TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip locales clang libclang-rt-dev ncurses-term"
+case "${1:-test}" in
+    run) PACKAGES=$RUN ;;
+    package) PACKAGES=$PACKAGE ;;
+    test) PACKAGES=$TEST ;;
+    *) echo "usage: scripts/deps.sh [run|package|test]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -14,6 +25,6 @@ if [ -n "$missing" ]; then
 fi
 # A locale with a decimal comma, for the test that the sheet's numbers keep
 # their full stop; generated only where we may (as root), skipped otherwise.
-if [ "$(id -u)" = 0 ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+if [ "${1:-test}" = test ] && [ "$(id -u)" = 0 ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
     localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
 fi

@@ -29,35 +29,7 @@ if [ -n "$missing" ]; then
 fi
 
 # --- libzip, from Debian's source package ----------------------------------
-# A private source list of the machine's own archive and release, its own
-# package lists and cache: the machine's apt set-up is not changed. apt
-# checks the lists' signatures and the source files' checksums.
-if [ ! -f "$PREFIX/lib/libzip.a" ]; then
-    APT_DIR="$DEPS/apt"
-    mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$DEPS/src"
-    "$ROOT/scripts/windows-sources.sh" >"$APT_DIR/sources.list"
-    [ -s "$APT_DIR/sources.list" ] || { echo "windows.sh: no Debian archive in the apt sources" >&2; exit 1; }
-    set -- -o "Dir::Etc::SourceList=$APT_DIR/sources.list" -o Dir::Etc::SourceParts=/dev/null \
-        -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache" \
-        -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root
-    apt-get "$@" -qq update
-    rm -rf "$DEPS/src/libzip"*
-    (cd "$DEPS/src" && apt-get "$@" -qq source libzip)
-    src=$(find "$DEPS/src" -maxdepth 1 -type d -name 'libzip-*' | head -n 1)
-    [ -n "$src" ] || { echo "windows.sh: no libzip source unpacked" >&2; exit 1; }
-    # Static, deflate through zlib only: no other compression, no crypto
-    # (the program writes plain archives), none of the tools or tests.
-    cmake -S "$src" -B "$DEPS/build-libzip" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
-        -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
-        -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
-        -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF \
-        -DBUILD_DOC=OFF -DZLIB_USE_STATIC_LIBS=ON >"$DEPS/libzip-configure.log" 2>&1 ||
-        { cat "$DEPS/libzip-configure.log"; exit 1; }
-    cmake --build "$DEPS/build-libzip" -j "$JOBS" >"$DEPS/libzip-build.log" 2>&1 ||
-        { cat "$DEPS/libzip-build.log"; exit 1; }
-    cmake --install "$DEPS/build-libzip" >/dev/null
-fi
+"$ROOT/scripts/libzip.sh" "$DEPS" "$PREFIX" "$TOOLCHAIN"
 
 # --- GoogleTest, from Debian's sources --------------------------------------
 if [ ! -f "$PREFIX/lib/libgtest.a" ]; then

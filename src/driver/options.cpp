@@ -59,10 +59,13 @@ const char usage_posix[] =
 const char usage_windows[] =
     USAGE_SYNOPSIS USAGE_OPTIONS
     "Files: the Pitcard beside the hotlap (LAPS\\GP2MON.HLA gives\n"
-    "LAPS\\GP2MON.HTA); the ZIP in the current folder; the settings beside\n"
-    "pitcard.exe (pitcard.CFG), or in %APPDATA%\\pitcard\\pitcard.CFG when that\n"
-    "folder is not writable. No Pitcard for a hotlap that is not there. After\n"
-    "the run one line says what became of each file.\n"
+    "LAPS\\GP2MON.HTA), none for a hotlap that is not there; the ZIP in the\n"
+    "current folder. Your settings are pitcard.CFG beside pitcard.exe when you\n"
+    "may change that file, or when none is there and you may make files in\n"
+    "that folder. Otherwise (a shared install) they are in\n"
+    "%APPDATA%\\pitcard\\pitcard.CFG, and the file beside pitcard.exe only gives\n"
+    "your starting values: read, never written by you. After the run one line\n"
+    "says what became of each file.\n"
     "\n"
     "A Pitcard for every hotlap in a folder, typed in cmd (in a batch file\n"
     "write %%f for %f):\n"
@@ -83,7 +86,7 @@ const char* const usage_text = platform::conventions == platform::user_conventio
 #undef USAGE_OPTIONS
 #undef USAGE_EXIT_STATUS
 
-const char* const version_text = "pitcard 1.00\n";
+const char* const version_text = "pitcard " PITCARD_VERSION "\n";
 
 namespace {
 

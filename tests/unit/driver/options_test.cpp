@@ -200,7 +200,7 @@ TEST(Usage, EachSystemInItsOwnWords) {
 
 TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
     const std::string root = std::string(PITCARD_TEST_DATA) + "/../..";
-    const std::string man = test_files::read_file(root + "/man/pitcard.1");
+    const std::string man = test_files::read_file(PITCARD_MAN_PAGE);
     const std::string readme = test_files::read_file(root + "/README.md");
     ASSERT_FALSE(man.empty());
     ASSERT_FALSE(readme.empty());
