@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "pty/pty_terminal.h"
+#include "support/process_view.h"
 
 namespace {
 
@@ -102,7 +103,11 @@ int main(int argc, char** argv) {
     const fs::path work = dir.path();
     const size_t size = megabytes << 20;
     std::ofstream(work / "BIGLAP.HLA", std::ios::binary) << slow_to_pack(size);
-    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string self = look_at_process(0).program;
+    if (self.empty()) {
+        std::fprintf(stderr, "bench_archive: this program's own file is not known here (no /proc)\n");
+        return 1;
+    }
     const bool have_zip = std::system("command -v zip >/dev/null 2>&1") == 0;
 
     struct row {

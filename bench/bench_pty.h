@@ -12,6 +12,7 @@
 
 #include "console/conio.h"
 #include "pty/pty_terminal.h"
+#include "support/process_view.h"
 #include "terminal/terminal.h"
 
 namespace bench {
@@ -49,14 +50,12 @@ inline bool attach_terminal() {
 // This executable started again in a pseudo-terminal with args; null, with
 // the reason on standard error, when it could not be started.
 inline std::unique_ptr<pty_terminal> start_self(const std::vector<std::string>& args) {
-    char self[4096];
-    ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (self_len <= 0) {
-        std::perror("readlink /proc/self/exe");
+    pty_options opt;
+    opt.program = look_at_process(0).program;
+    if (opt.program.empty()) {
+        std::fprintf(stderr, "this program's own file is not known here (no /proc)\n");
         return nullptr;
     }
-    pty_options opt;
-    opt.program.assign(self, size_t(self_len));
     opt.args = args;
     auto term = std::make_unique<pty_terminal>(opt);
     if (!term->started()) {

@@ -42,6 +42,7 @@
 #include "console/conio.h"
 #include "widgets/file_selector.h"
 #include "support/headless_backend.h"
+#include "support/process_view.h"
 #include "console/keys.h"
 #include "terminal/terminal.h"
 #include "driver/main_screen.h"
@@ -142,18 +143,6 @@ struct child_result {
     int32_t count = 0;
 };
 
-// A line of /proc/self/status in kB ("VmHWM:").
-long status_kb(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atol(line + std::strlen(key));
-    std::fclose(f);
-    return kb;
-}
-
 // The program's side of a headless run: this executable started again with
 // this word, so the peak memory is the run's alone.
 const char headless_mode[] = "--headless";
@@ -176,7 +165,7 @@ int headless_main(const char* pattern) {
         t0 = bench_clock::now();
         if (*pattern) select_file("Hotlap Files", pattern, dest, sizeof dest);
     }
-    r.hwm_kb = status_kb("VmHWM:");
+    r.hwm_kb = look_at_process(0).peak_resident_kb;
     if (*pattern) r.count = load_file_list(pattern).count();
     return write(1, &r, sizeof r) == ssize_t(sizeof r) ? 0 : 1;
 }
@@ -277,32 +266,13 @@ bool check_large_list(const folder& f) {
     _exit(0);
 }
 
-// Reads /proc/<pid>/stat's state letter and /proc/<pid>/io's rchar.
+// The state letter and the bytes read of a process, as /proc shows them.
 char proc_state(pid_t pid) {
-    char path[64], buf[512];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return '?';
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* close_paren = std::strrchr(buf, ')');
-    return close_paren && close_paren[1] == ' ' ? close_paren[2] : '?';
+    const process_view v = look_at_process(int(pid));
+    return v.known ? v.state : '?';
 }
 
-long proc_rchar(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/io", int(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return -1;
-    long v = -1;
-    char key[32];
-    long val;
-    while (std::fscanf(f, "%31[^:]: %ld\n", key, &val) == 2)
-        if (std::strcmp(key, "rchar") == 0) v = val;
-    std::fclose(f);
-    return v;
-}
+long proc_rchar(pid_t pid) { return look_at_process(int(pid)).read_chars; }
 
 struct terminal {
     pid_t pid = -1;
@@ -532,7 +502,11 @@ bool terminal_run(const folder& f, bool keys, terminal_figures& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], headless_mode) == 0) return headless_main(argv[2]);
-    self_path = fs::canonical("/proc/self/exe").string();
+    self_path = look_at_process(0).program;
+    if (self_path.empty()) {
+        std::fprintf(stderr, "bench_selector: this program's own file is not known here (no /proc)\n");
+        return 1;
+    }
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int largest = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 1000000;
     std::string tmpl = (fs::temp_directory_path() / "pitcard-bench-selector-XXXXXX").string();

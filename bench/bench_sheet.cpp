@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "pty/pty_terminal.h"
+#include "support/form_image.h"
 
 namespace {
 
@@ -56,17 +57,18 @@ std::string get(const fs::path& path) {
 // A saved form: driver, e-mail, comment and choices, so each Pitcard has
 // its whole text.
 std::string saved_form() {
-    std::string image(556, '\0');
-    auto text = [&](size_t offset, const std::string& t) { image.replace(offset, t.size(), t); };
-    text(208, "SETUPS/MON.CSA");
-    image[306] = 1;  // performance data: yes
-    image[308] = 3;  // wheel
-    image[310] = image[312] = image[314] = 2;
-    text(316, "Bench Driver");
-    text(376, "bench@example.org");
-    text(436, "example.org/laps");
-    text(496, "One of many");
-    return image;
+    return record_image({
+        {"setup_file", "SETUPS/MON.CSA"},
+        {"performance", 1},  // yes
+        {"control", 3},      // wheel
+        {"steering_help", 2},
+        {"opposite_lock_help", 2},
+        {"throttle_help", 2},
+        {"driver", "Bench Driver"},
+        {"email", "bench@example.org"},
+        {"url", "example.org/laps"},
+        {"comment", "One of many"},
+    });
 }
 
 // Runs command in dir through the shell; the wall time in seconds, or a

@@ -18,6 +18,7 @@
 #include "widgets/option_cycler.h"
 #include "driver/entry_form.h"
 #include "driver/help_box.h"
+#include "record/form_fields.h"
 #include "record/form_record.h"
 #include "driver/main_screen.h"
 #include "record/option_names.h"
@@ -103,15 +104,18 @@ void fuzz_option_cycler(FuzzedDataProvider& in, headless_backend& keys) {
         int16_t column, last, width;
         const char* const* names;
     };
-    static const char* const one_name[] = {"Only"};
-    static const table tables[] = {
-        {"Circuit", 16, circuit_last, 13, circuit_names},
-        {"Performance Data", 7, performance_last, 7, performance_names},
-        {"Control Method", 9, control_last, 8, control_names},
-        {"Opposite Lock Help", 5, help_last, 7, help_names},
-        {"One", 20, 0, 2, one_name},
-    };
-    const table& t = in.PickValueInArray(tables);
+    // The form's choices as its table of fields describes them, and a
+    // table of one name.
+    static const std::vector<table> tables = [] {
+        static const char* const one_name[] = {"Only"};
+        std::vector<table> out;
+        for (const form_field& f : form_fields)
+            if (f.kind == field_kind::choice)
+                out.push_back({f.label, int16_t(label_column(f)), int16_t(f.last), int16_t(f.width), f.names});
+        out.push_back({"One", 20, 0, 2, one_name});
+        return out;
+    }();
+    const table& t = tables[in.ConsumeIntegralInRange<size_t>(0, tables.size() - 1)];
     const int16_t row = in.ConsumeIntegralInRange<int16_t>(7, 14);
     int16_t index = in.ConsumeIntegral<int16_t>();
     std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();

@@ -1,12 +1,32 @@
 #!/bin/sh
-# Fails when a source file includes a layer above its own or beside it, or
-# a system or terminal library header outside the folders that own them.
+# The layer check: an allow-list over every source file of the program.
 #
 #   driver > sheet > widgets > terminal > console > record > dos > platform
+#
+# - Every file is a .cpp or .h in a layer's folder, or in that layer's
+#   system folders posix/ and win/, the seams chosen by the build, which
+#   may also hold a system's resources (the Windows manifest).
+# - "..." includes name an existing header of the file's own layer or of a
+#   layer below it that it may use, by a plain path (no "..").
+# - A system folder's headers (L/posix/..., L/win/...) are included only
+#   from that same folder: no layer reaches into another's system code,
+#   and nothing outside a seam sees either system.
+# - <...> includes outside a system folder are C++ standard headers or a
+#   named exception (libzip in the archive). Inside one, the other
+#   system's headers are refused, and the terminal library belongs to the
+#   terminal's posix/ alone.
+# - No #if on the system (_WIN32, __linux__, __APPLE__ ...) outside the
+#   system folders and the seam's own header.
+#
+# check-layers.sh [SOURCE_FOLDER]
+# Checks the program's src, or another folder laid out the same way (the
+# check's own test); prints each refusal as FILE:LINE: reason and fails when
+# there is one.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-cd "$ROOT/src"
+cd "${1:-$ROOT/src}"
 
+# What each layer may include of ours.
 allowed() {
     case "$1" in
         driver)   echo "driver sheet widgets terminal console record dos platform" ;;
@@ -21,45 +41,159 @@ allowed() {
     esac
 }
 
-# System headers: POSIX, Windows and the terminal library.
-SYSTEM='^(unistd|fcntl|dirent|termios|poll|signal|pty|ftw|pwd|grp|libgen|dlfcn|spawn|windows|winbase|wincon|io|direct|shlobj|curses|ncurses|term|ncursesw/.*|sys/.*|mach-o/.*)\.h$'
-TERMINAL_LIBRARY='^(curses|ncurses|term|ncursesw/.*)\.h$'
+# The C++ standard library's headers (C++20), the C ones in their <cxxx> form.
+STANDARD=' algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex concepts
+ condition_variable coroutine deque exception execution filesystem format forward_list fstream functional
+ future initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map memory
+ memory_resource mutex new numbers numeric optional ostream queue random ranges ratio regex scoped_allocator
+ semaphore set shared_mutex source_location span sstream stack stdexcept stop_token streambuf string
+ string_view syncstream system_error thread tuple type_traits typeindex typeinfo unordered_map
+ unordered_set utility valarray variant vector version
+ cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal cstdarg cstddef cstdint
+ cstdio cstdlib cstring ctime cuchar cwchar cwctype'
+STANDARD=" $(echo $STANDARD) "
 
-status=0
-# The checks run in pipelines (subshells): they mark a failure in this file.
-FAILED=$(mktemp)
-trap 'rm -f "$FAILED"' EXIT
-for file in $(find . -name '*.cpp' -o -name '*.h' | sed 's#^\./##' | sort); do
+# Headers outside the standard that one file may include, as file:header.
+EXCEPTIONS='
+sheet/archive.cpp:zip.h
+'
+
+# The seam's own header, which states a system's facts (paths_have_drives).
+SEAM_HEADERS=' platform/platform.h '
+
+SYSTEM_MACROS='_WIN32|_WIN64|__linux__|__APPLE__|__MACH__|__unix__|__unix|__CYGWIN__|__MINGW32__|__MINGW64__|_MSC_VER|__FreeBSD__|__OpenBSD__|__NetBSD__'
+
+is_layer() {
+    case "$1" in driver | sheet | widgets | terminal | console | record | dos | platform) return 0 ;; esac
+    return 1
+}
+is_terminal_library() {
+    case "$1" in curses.h | ncurses.h | ncursesw/* | term.h | termcap.h | panel.h | menu.h | form.h) return 0 ;; esac
+    return 1
+}
+is_posix_only() {
+    case "$1" in
+        unistd.h | termios.h | poll.h | pty.h | glob.h | pwd.h | grp.h | dlfcn.h | spawn.h | pthread.h | langinfo.h | \
+            fnmatch.h | libgen.h | syslog.h | sys/ioctl.h | sys/wait.h | sys/mman.h | sys/socket.h | sys/select.h | \
+            sys/resource.h | sys/utsname.h | sys/un.h | sys/uio.h) return 0 ;;
+    esac
+    return 1
+}
+is_windows_only() {
+    case "$1" in
+        windows.h | winbase.h | wincon.h | winnt.h | winuser.h | winerror.h | shellapi.h | shlobj.h | shlwapi.h | \
+            knownfolders.h | objbase.h | fileapi.h | processenv.h | io.h | direct.h | conio.h) return 0 ;;
+    esac
+    return 1
+}
+
+REFUSED=$(mktemp)
+LINES=$(mktemp)
+trap 'rm -f "$REFUSED" "$LINES"' EXIT
+
+refuse() { echo "$1" | tee -a "$REFUSED"; }
+listed() { case "$2" in *"
+$1
+"*) return 0 ;; esac; return 1; }
+
+for file in $(find . -type f | sed 's#^\./##' | LC_ALL=C sort); do
     layer=${file%%/*}
-    sub=${file#*/}
-    sub=${sub%%/*}
-    ok=$(allowed "$layer")
+    rest=${file#*/}
+    ok=
+    case "$file" in */*) ok=$(allowed "$layer") ;; esac
     if [ -z "$ok" ]; then
-        echo "$file: not in a layer folder"
-        status=1
+        refuse "$file: not in a layer's folder"
         continue
     fi
-    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" | while IFS= read -r line; do
-        target=$(echo "$line" | sed -E 's/.*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/')
-        to=${target%%/*}
-        case " $ok " in
-            *" $to "*) ;;
-            *) echo "$file:${line%%:*}: $layer may not include $target"; echo x >>"$FAILED" ;;
+    system=
+    case "$rest" in
+        posix/*/* | win/*/*) refuse "$file: no folders inside a system folder"; continue ;;
+        posix/*) system=posix ;;
+        win/*) system=win ;;
+        */*) refuse "$file: a layer's only folders are posix/ and win/"; continue ;;
+    esac
+    case "$file" in
+        *.cpp | *.h) ;;
+        *.hpp | *.hh | *.hxx | *.h++ | *.cc | *.cxx | *.c++ | *.c | *.inl | *.ipp | *.tcc)
+            refuse "$file: C++ sources are .cpp and .h files"
+            continue
+            ;;
+        *)
+            # A system's own resources (the Windows manifest, say) live in
+            # its folder; nothing else but sources does.
+            [ -n "$system" ] && continue
+            refuse "$file: only .cpp and .h files outside a posix/ or win/ folder"
+            continue
+            ;;
+    esac
+
+    grep -n '^[[:space:]]*#[[:space:]]*include' "$file" >"$LINES" || true
+    while IFS= read -r line; do
+        at="$file:${line%%:*}"
+        # What follows "include", from its first character on.
+        text=${line#*include}
+        text=${text#"${text%%[![:space:]]*}"}
+        case "$text" in
+            '"'*)
+                target=${text#?}
+                target=${target%%'"'*}
+                to=${target%%/*}
+                case "$target" in
+                    *..* | /* | ./*) refuse "$at: \"$target\": name a header by its path from src"; continue ;;
+                    */*.h) ;;
+                    *) refuse "$at: \"$target\": our headers are LAYER/NAME.h"; continue ;;
+                esac
+                case " $ok " in
+                    *" $to "*) ;;
+                    *) refuse "$at: $layer may not include $target"; continue ;;
+                esac
+                [ -f "$target" ] || { refuse "$at: \"$target\": no such header"; continue; }
+                case "$target" in
+                    */posix/* | */win/*)
+                        folder=${target%/*}
+                        [ "${file%/*}" = "$folder" ] && continue
+                        refuse "$at: \"$target\" is $folder's own: only $folder/ includes it"
+                        ;;
+                esac
+                ;;
+            '<'*)
+                header=${text#?}
+                header=${header%%'>'*}
+                case "$STANDARD" in *" $header "*) continue ;; esac
+                if is_layer "${header%%/*}" && [ "${header%%/*}" != "$header" ]; then
+                    refuse "$at: <$header>: our headers in quotes"
+                    continue
+                fi
+                listed "$file:$header" "$EXCEPTIONS" && continue
+                if is_terminal_library "$header"; then
+                    [ "$layer/$system" = terminal/posix ] && continue
+                    refuse "$at: <$header>: the terminal library belongs in src/terminal/posix"
+                    continue
+                fi
+                if [ -z "$system" ]; then
+                    refuse "$at: <$header>: not a C++ standard header; system headers belong in a posix/ or win/ folder"
+                    continue
+                fi
+                if [ "$system" = win ] && is_posix_only "$header"; then
+                    refuse "$at: <$header>: a POSIX header in a Windows folder"
+                elif [ "$system" = posix ] && is_windows_only "$header"; then
+                    refuse "$at: <$header>: a Windows header in a POSIX folder"
+                fi
+                ;;
+            *) refuse "$at: an include the check cannot read: name the header in quotes or <>" ;;
         esac
-    done
-    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$file" | while IFS= read -r line; do
-        header=$(echo "$line" | sed -E 's/.*#[[:space:]]*include[[:space:]]*<([^>]*)>.*/\1/')
-        echo "$header" | grep -Eq "$SYSTEM" || continue
-        if echo "$header" | grep -Eq "$TERMINAL_LIBRARY"; then
-            [ "$layer" = terminal ] && continue
-        else
-            [ "$layer" = terminal ] && continue
-            [ "$layer" = platform ] && { [ "$sub" = posix ] || [ "$sub" = win ]; } && continue
-        fi
-        echo "$file:${line%%:*}: <$header> belongs in src/terminal or src/platform/posix, src/platform/win"
-        echo x >>"$FAILED"
-    done
+    done <"$LINES"
+
+    [ -n "$system" ] && continue
+    case "$SEAM_HEADERS" in *" $file "*) continue ;; esac
+    grep -nE "^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\\b.*\\b($SYSTEM_MACROS)\\b" "$file" >"$LINES" || true
+    while IFS= read -r line; do
+        refuse "$file:${line%%:*}: #if on the system outside a posix/ or win/ folder"
+    done <"$LINES"
 done
-[ -s "$FAILED" ] && status=1
-[ "$status" = 0 ] && echo "layers: every include goes down"
-exit "$status"
+
+if [ -s "$REFUSED" ]; then
+    echo "layers: $(wc -l <"$REFUSED" | tr -d ' ') refused"
+    exit 1
+fi
+echo "layers: every file within its layer"

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "console/conio.h"
 #include "console/keys.h"
 #include "driver/program.h"
+#include "record/form_fields.h"
 #include "record/form_record.h"
 #include "screen_svg.h"
 #include "support/headless_backend.h"
@@ -162,16 +164,40 @@ bool selector_shown(const screen_model& s) {
            thumb_inside;
 }
 
-void type(std::vector<int>& keys, const char* text) {
-    for (; *text; ++text) keys.push_back(static_cast<unsigned char>(*text));
-    keys.push_back(key_enter);
-}
+// What the example lap's form is given, field by field; every other field
+// is accepted as offered (the file names, the circuit and lap time as
+// derived).
+struct answer {
+    const char* field;
+    const char* text;    // typed into a text field
+    int rights;          // Right presses on a choice
+};
+constexpr answer answers[] = {
+    {"performance", nullptr, 1},  // Yes
+    {"control", nullptr, 3},      // Wheel
+    {"steering_help", nullptr, 1},  // Off
+    {"opposite_lock_help", nullptr, 1},
+    {"throttle_help", nullptr, 1},
+    {"driver", "Ann Driver", 0},
+    {"email", "ann.driver@example.com", 0},
+    {"url", "http://www.example.com/hotlaps/", 0},
+    {"comment", "Dry track, full tank, no helps.", 0},
+};
 
-// From the first field to the control method's field, choosing Wheel.
-std::vector<int> keys_to_control() {
-    return {key_enter,  key_enter,  key_enter,  key_enter,   // file names, circuit, lap time as derived
-            key_right,  key_enter,                           // performance data: Yes
-            key_right,  key_right,  key_right};              // control method: Wheel
+// The keys of the form from its first field: each field's answer and
+// Enter, up to the field named stop, which gets its answer only.
+std::vector<int> form_keys(std::string_view stop = {}) {
+    std::vector<int> keys;
+    for (const form_field* f : fields_on_form()) {
+        for (const answer& a : answers) {
+            if (a.field != std::string_view(f->name)) continue;
+            for (const char* c = a.text; c && *c; ++c) keys.push_back(static_cast<unsigned char>(*c));
+            keys.insert(keys.end(), a.rights, key_right);
+        }
+        if (stop == f->name) break;
+        keys.push_back(key_enter);
+    }
+    return keys;
 }
 
 }  // namespace
@@ -198,7 +224,7 @@ std::vector<picture_file> make_pictures(std::string& error) {
     };
 
     // The form a few fields in, the control method being chosen.
-    if (!picture("form.svg", run_session(lap.path, {hotlap, setup}, keys_to_control(), error), form_shown,
+    if (!picture("form.svg", run_session(lap.path, {hotlap, setup}, form_keys("control"), error), form_shown,
                  "Pitcard Creator: the entry form, the control method being chosen"))
         return {};
 
@@ -219,13 +245,7 @@ std::vector<picture_file> make_pictures(std::string& error) {
         return {};
 
     // The whole form, then the Pitcard.
-    std::vector<int> whole = keys_to_control();
-    whole.push_back(key_enter);
-    for (int help = 0; help < 3; ++help) whole.insert(whole.end(), {key_right, key_enter});  // Off
-    type(whole, "Ann Driver");
-    type(whole, "ann.driver@example.com");
-    type(whole, "http://www.example.com/hotlaps/");
-    type(whole, "Dry track, full tank, no helps.");
+    std::vector<int> whole = form_keys();
     whole.insert(whole.end(), {'y', 'n', 'n'});  // Pitcard, no ZIP, no other hotlap
     run_session(lap.path, {hotlap, setup}, whole, error);
     if (!error.empty()) return {};

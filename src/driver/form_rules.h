@@ -3,6 +3,9 @@
 // entry form applies them field by field; a run without the form (--sheet)
 // applies them all at once and so gets the record the form would leave.
 #pragma once
+#include <cstdint>
+
+#include "record/form_fields.h"
 #include "record/form_record.h"
 
 // The keyboard needs the steering helps: with control method 1 (Keyboard)
@@ -10,9 +13,26 @@
 // they are.
 void apply_keyboard_rule(form_record& form);
 
+// What the form does to the record just before it offers field f: the
+// circuit and the lap time are derived from the hotlap's name.
+void before_offering(const form_field& f, form_record& form);
+// What it does once field f is left: after the control method, the
+// keyboard rule.
+void after_leaving(const form_field& f, form_record& form);
+
 // The record as the entry form leaves it when every field is accepted as
 // offered (Enter on each): the two file names taken as the file rows take
 // them (settled_file_name), circuit and lap time derived from the hotlap's
 // name, every choice outside its table brought back to 0 ("Unknown"), and
 // the keyboard rule applied. The other texts are kept.
 form_record form_as_offered(form_record form);
+
+// The lap time from the digits of a hotlap's file name, its last path
+// component (after its first "GP2", in any case): d:dd.ddd... into out, a
+// buffer of 16 bytes. A file name with nothing to scan (empty, or ending in
+// that "GP2") leaves out as it was. Returns 0.
+int laptime_from_name(const char* name, char* out);
+
+// The circuit index from the last character of a hotlap name, 0 when it
+// names none.
+int16_t circuit_from_name(const char* name);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/cell_picture.h"
+#include "record/form_fields.h"
 
 namespace {
 
@@ -32,16 +33,11 @@ struct main_picture : cell_picture<1, 1, 80, 25> {
             fill(77, 78, r, shade, 8);
             fill(79, 80, r, shade, 7);
         }
-        static const struct {
-            int row;
-            const char* label;
-        } labels[] = {
-            {4, "HotLap Filename:"},  {5, "Setup Filename:"},      {7, "Circuit:"},       {8, "Lap Time:"},
-            {9, "Performance Data:"}, {11, "Control Method:"},     {12, "Steering Help:"}, {13, "Opposite Lock Help:"},
-            {14, "Throttle Help:"},   {16, "Driver:"},             {17, "Email:"},         {18, "Url:"},
-            {19, "Comment:"},
-        };
-        for (const auto& l : labels) put(24 - int(std::strlen(l.label)), l.row, l.label, 23);
+        for (const form_field& f : form_fields) {
+            if (f.row == 0) continue;
+            put(label_column(f), f.row, f.label, 23);
+            set(label_end_column, f.row, ':', 23);
+        }
 
         fill(1, 2, 22, shade, 7);
         set(3, 22, 192, 27);

@@ -289,6 +289,14 @@ private:
     bool held_ = false;
 };
 
+// Ending the run from a thread of its own, as the Windows console's Ctrl-C
+// handler does while the program's thread may be replacing a file: waits
+// until no deferred_signals guard is alive and keeps new ones from
+// starting; the caller then ends the process. Never returns to let a file
+// step begin again. On POSIX the guard holds the ending signals back
+// itself, so there is nothing to wait for.
+void end_file_steps();
+
 // ---- Replacing a file whole ----------------------------------------------
 // The new bytes go into a temporary file in the target's folder, are flushed
 // to disk and renamed over the old name, so a reader sees the old contents

@@ -95,7 +95,7 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
     }
     // From the first temporary file to the rename (or the rewrite in place)
     // no ending signal comes in (on Windows Ctrl-C and the closing of the
-    // window wait, see win/run_end.h): one that arrives meanwhile is
+    // window wait, see end_file_steps): one that arrives meanwhile is
     // delivered on the way out, when no temporary file is left.
     deferred_signals hold;
     return replace_parts::replace_resolved(target, data, n, options);

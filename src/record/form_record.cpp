@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "record/form_fields.h"
+
 form_record form_rec = default_form();
 
 form_record default_form() {
@@ -23,30 +25,12 @@ void put16(uint8_t* p, int16_t v) {
 
 int16_t get16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
-template <size_t N>
-void terminate(char (&field)[N]) {
-    if (!std::memchr(field, 0, N)) field[N - 1] = 0;
-}
-
-// The number fields and their offsets in the image.
-struct number_field {
-    int16_t form_record::*member;
-    size_t offset;
-};
-const number_field numbers[] = {
-    {&form_record::circuit, offsetof(form_record, circuit)},
-    {&form_record::performance, offsetof(form_record, performance)},
-    {&form_record::control, offsetof(form_record, control)},
-    {&form_record::steering_help, offsetof(form_record, steering_help)},
-    {&form_record::opposite_lock_help, offsetof(form_record, opposite_lock_help)},
-    {&form_record::throttle_help, offsetof(form_record, throttle_help)},
-};
-
 }  // namespace
 
 void form_to_bytes(const form_record& form, uint8_t out[FORM_REC_SIZE]) {
     std::memcpy(out, &form, FORM_REC_SIZE);
-    for (const auto& n : numbers) put16(out + n.offset, form.*n.member);
+    for (const form_field& f : form_fields)
+        if (f.kind == field_kind::choice) put16(out + f.offset, choice_of(form, f));
 }
 
 void form_from_bytes(form_record& form, const uint8_t* image, size_t n) {
@@ -55,15 +39,13 @@ void form_from_bytes(form_record& form, const uint8_t* image, size_t n) {
     form_to_bytes(form, full);
     std::memcpy(full, image, n);
     std::memcpy(&form, full, FORM_REC_SIZE);
-    for (const auto& f : numbers) form.*f.member = get16(full + f.offset);
-    terminate(form.settings_path);
-    terminate(form.hotlap_file);
-    terminate(form.setup_file);
-    terminate(form.lap_time);
-    terminate(form.driver);
-    terminate(form.email);
-    terminate(form.url);
-    terminate(form.comment);
+    for (const form_field& f : form_fields) {
+        if (f.kind == field_kind::choice) {
+            choice_of(form, f) = get16(full + f.offset);
+        } else if (!std::memchr(text_of(form, f), 0, f.size)) {
+            text_of(form, f)[f.size - 1] = 0;  // no terminator inside the buffer: cut
+        }
+    }
 }
 
 void copy_text(char* field, size_t field_size, const char* text) {

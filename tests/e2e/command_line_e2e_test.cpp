@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pitcard_e2e.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -46,26 +47,21 @@ struct CommandLineE2E : ::testing::Test {
 
     // A settings file as the form leaves it: driver, options, a setup name.
     std::string stored_settings() const {
-        std::string image(556, '\0');
-        auto text = [&](size_t offset, const std::string& t) { image.replace(offset, t.size(), t); };
-        auto number = [&](size_t offset, int v) {
-            image[offset] = char(v & 0xff);
-            image[offset + 1] = char((v >> 8) & 0xff);
-        };
-        text(128, "OLD.HLB");
-        text(208, "SETUPS/MON.CSA");
-        number(288, 12);
-        text(290, "9:99.999");
-        number(306, 9);  // outside its table: the form brings it back to "Unknown"
-        number(308, 1);  // Keyboard: the steering helps go on
-        number(310, 2);
-        number(312, 2);
-        number(314, 2);
-        text(316, "Old Driver");
-        text(376, "old@example.org");
-        text(436, "example.org/laps");
-        text(496, "Dry, new tyres");
-        return image;
+        return record_image({
+            {"hotlap_file", "OLD.HLB"},
+            {"setup_file", "SETUPS/MON.CSA"},
+            {"circuit", 12},
+            {"lap_time", "9:99.999"},
+            {"performance", 9},  // outside its table: the form brings it back to "Unknown"
+            {"control", 1},      // Keyboard: the steering helps go on
+            {"steering_help", 2},
+            {"opposite_lock_help", 2},
+            {"throttle_help", 2},
+            {"driver", "Old Driver"},
+            {"email", "old@example.org"},
+            {"url", "example.org/laps"},
+            {"comment", "Dry, new tyres"},
+        });
     }
 };
 
@@ -220,7 +216,7 @@ TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
 
 TEST_F(CommandLineE2E, AReadOnlySettingsFileKeptIsNoFailure) {
     ASSERT_TRUE(write_file(s.settings_file(), stored_settings()));
-    ASSERT_EQ(chmod(s.settings_file().c_str(), 0444), 0);
+    ASSERT_EQ(test_files::set_mode(s.settings_file(), 0444), 0);
     pty_terminal& t = s.start({"LAP.HLA"});
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
     ASSERT_TRUE(finish_run(t)) << t.dump();  // status 0

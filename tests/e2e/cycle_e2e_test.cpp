@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pitcard_e2e.h"
+#include "record/form_fields.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ TEST_F(CycleE2E, WholeSessionWritesSheetArchiveAndSettings) {
         t.send(enter);
     }
 
-    ASSERT_TRUE(t.wait_for_text(5, 21, "Create Pitcard (Y/N) ? ")) << t.dump();
+    // Any field below the comment as offered.
+    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
     EXPECT_TRUE(t.cursor_visible());
     EXPECT_EQ(t.attr(5, 21), 31);
     t.send("y");
@@ -162,14 +164,14 @@ TEST_F(CycleE2E, WholeSessionWritesSheetArchiveAndSettings) {
     ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 4); })) << t.dump();
     EXPECT_EQ(t.text(25, 4, 15), "LAP0_59_512.HLB");
     EXPECT_EQ(t.text(25, 16, 10), "          ");  // blank until reached
-    const struct {
-        int label_col, row;  // label_col 0: a text field
-    } fields[] = {{0, 5}, {16, 7}, {0, 8}, {7, 9}, {9, 11}, {10, 12}, {5, 13}, {10, 14}, {0, 16}, {0, 17}, {0, 18}, {0, 19}};
-    for (const auto& f : fields) {
+    const std::vector<const form_field*> below = fields_on_form();
+    for (size_t i = 1; i < below.size(); ++i) {
+        const form_field& f = *below[i];
         t.send(esc);
         ASSERT_TRUE(wait_settled(t, [&] {
-            return f.label_col ? option_field_active(t, f.label_col, f.row) : text_field_active(t, f.row);
-        })) << f.row << "\n" << t.dump();
+            return f.kind == field_kind::choice ? option_field_active(t, label_column(f), f.row)
+                                                : text_field_active(t, f.row);
+        })) << f.name << "\n" << t.dump();
     }
     EXPECT_EQ(t.text(25, 16, 10), "Player One");
     // Keyboard control puts the opposite-lock help back on in every cycle.
@@ -184,12 +186,12 @@ TEST_F(CycleE2E, WholeSessionWritesSheetArchiveAndSettings) {
     EXPECT_EQ(t.text(1, 1, 39), "Thank you for using the Pitcard Creator");
 
     const std::string settings = read_file(dir.file("pitcard.CFG"));
-    ASSERT_EQ(settings.size(), 556u);
-    EXPECT_EQ(std::string(settings.c_str() + 128), "LAP0_59_512.HLB");
-    EXPECT_EQ(std::string(settings.c_str() + 208), "LAP.CSB");
-    EXPECT_EQ(std::string(settings.c_str() + 316), "Player One");
-    EXPECT_EQ(std::string(settings.c_str() + 496), "Dry track.");
-    EXPECT_EQ(settings[308], 1);  // keyboard
+    ASSERT_EQ(settings.size(), FORM_REC_SIZE);
+    EXPECT_EQ(text_in(settings, "hotlap_file"), "LAP0_59_512.HLB");
+    EXPECT_EQ(text_in(settings, "setup_file"), "LAP.CSB");
+    EXPECT_EQ(text_in(settings, "driver"), "Player One");
+    EXPECT_EQ(text_in(settings, "comment"), "Dry track.");
+    EXPECT_EQ(choice_in(settings, "control"), 1);  // keyboard
     EXPECT_EQ(settings[312], 1);  // opposite lock help on again
 
     // The next run starts from the saved form.

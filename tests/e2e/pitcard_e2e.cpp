@@ -1,7 +1,5 @@
 #include "pitcard_e2e.h"
 
-#include <cstring>
-
 pitcard_session::pitcard_session() {
     if (!dir_.path().empty()) program_ = copy_program(PITCARD_BINARY, dir_.path());
 }
@@ -55,9 +53,9 @@ bool wait_settled(pty_terminal& t, const std::function<bool()>& done) {
 }
 
 std::string record_with_driver(const char* driver) {
-    std::string rec(556, '\0');
-    std::memcpy(&rec[316], driver, std::strlen(driver));
-    rec[288] = 4;  // circuit Monaco
-    rec[310] = rec[312] = rec[314] = 1;
-    return rec;
+    return record_image({{"driver", driver},
+                         {"circuit", 4},  // Monaco
+                         {"steering_help", 1},
+                         {"opposite_lock_help", 1},
+                         {"throttle_help", 1}});
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "pty/pty_terminal.h"
+#include "record/form_record.h"
+#include "support/form_image.h"
 
 // What an xterm sends for the keys the tests press.
 namespace key_bytes {

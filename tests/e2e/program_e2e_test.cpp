@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "pitcard_e2e.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -134,11 +135,6 @@ picture help_box_picture() {
     }
     p.text(38, 17, "(future versions)", 71);
     return p;
-}
-
-std::string text_at(const std::string& rec, size_t offset, size_t size) {
-    std::string field = rec.substr(offset, size);
-    return field.substr(0, field.find('\0'));
 }
 
 // Runs the program of a session up to the sheet prompt; the terminal is
@@ -297,10 +293,10 @@ TEST_F(ProgramE2E, SettingsFileBesideTheProgram) {
     ASSERT_TRUE(finish_run(t)) << t.dump();
 
     const std::string rec = read_file(session.settings_file());
-    ASSERT_EQ(rec.size(), 556u);
-    EXPECT_EQ(text_at(rec, 128, 80), hotlap);
-    EXPECT_EQ(text_at(rec, 208, 80), "SETUPS/MON.CSA");
-    EXPECT_EQ(text_at(rec, 0, 128), session.settings_file());
+    ASSERT_EQ(rec.size(), FORM_REC_SIZE);
+    EXPECT_EQ(text_in(rec, "hotlap_file"), hotlap);
+    EXPECT_EQ(text_in(rec, "setup_file"), "SETUPS/MON.CSA");
+    EXPECT_EQ(text_in(rec, "settings_path"), session.settings_file());
     // Nothing else was left in the folder (no temporary file of the save).
     size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(session.dir().path())) {
@@ -313,7 +309,7 @@ TEST_F(ProgramE2E, SettingsFileBesideTheProgram) {
 TEST_F(ProgramE2E, ReadOnlySettingsFileIsReadAndLeftAsItIs) {
     const std::string stored = record_with_driver("Old Driver");
     ASSERT_TRUE(write_file(session.settings_file(), stored));
-    ASSERT_EQ(chmod(session.settings_file().c_str(), 0444), 0);
+    ASSERT_EQ(test_files::set_mode(session.settings_file(), 0444), 0);
 
     pty_terminal& t = at_sheet_prompt({"NEW.HLB"});
     // It was read: the stored driver is on the form.

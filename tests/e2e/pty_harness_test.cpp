@@ -118,3 +118,28 @@ TEST(PtyHarness, RunWithoutTerminal) {
     EXPECT_EQ(r.err, "not-a-tty\n");
     EXPECT_EQ(r.out, "input\nxterm-256color C.UTF-8\n");
 }
+
+// The harness waits for a program that sits reading, and for one that is
+// stopped, with /proc to look at it and without (a folder that is none):
+// the same program, the same answers.
+TEST(PtyHarness, WaitsForIdleAndStoppedProgramsWithAndWithoutProc) {
+    for (const char* proc : {"/proc", "/nonexistent-proc"}) {
+        SCOPED_TRACE(proc);
+        pty_options o = shell("stty -echo; printf 'ready'; read x; printf ' got %s' \"$x\"; read y");
+        o.proc = proc;
+        pty_terminal t(o);
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(t.wait_idle()) << t.dump();
+        EXPECT_EQ(t.text(1, 1, 5), "ready");
+        t.send("a\n");
+        ASSERT_TRUE(t.wait_idle()) << t.dump();
+        EXPECT_EQ(t.text(1, 1, 11), "ready got a");
+        t.signal(SIGSTOP);
+        EXPECT_TRUE(t.wait_stopped()) << t.dump();
+        t.signal(SIGCONT);
+        t.send("b\n");
+        ASSERT_TRUE(t.wait_exit());
+        EXPECT_EQ(t.exit_code(), 0);
+        EXPECT_FALSE(t.wait_idle());  // nothing left to wait for
+    }
+}

@@ -35,7 +35,7 @@ TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
         after at_name;
     };
     const plant plants[] = {
-        {"FIFO", [](auto& s) { ASSERT_EQ(mkfifo(s.settings_file().c_str(), 0600), 0); }, "", after::fifo},
+        {"FIFO", [](auto& s) { ASSERT_EQ(test_files::make_fifo(s.settings_file(), 0600), 0); }, "", after::fifo},
         {"folder", [](auto& s) { ASSERT_EQ(mkdir(s.settings_file().c_str(), 0700), 0); }, "", after::folder},
         {"link",
          [](auto& s) {
@@ -82,12 +82,12 @@ TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
         case after::link_to_new:
             EXPECT_TRUE(S_ISLNK(st.st_mode));
             EXPECT_EQ(link_text(s.settings_file()), before_link);
-            EXPECT_EQ(read_file(saved_to).size(), 556u);
-            EXPECT_EQ(read_file(saved_to).substr(128, 8), std::string("NEW.HLB\0", 8));
+            EXPECT_EQ(read_file(saved_to).size(), FORM_REC_SIZE);
+            EXPECT_EQ(text_in(read_file(saved_to), "hotlap_file"), "NEW.HLB");
             break;
         case after::regular_new:
             EXPECT_TRUE(S_ISREG(st.st_mode));
-            EXPECT_EQ(read_file(s.settings_file()).substr(128, 8), std::string("NEW.HLB\0", 8));
+            EXPECT_EQ(text_in(read_file(s.settings_file()), "hotlap_file"), "NEW.HLB");
             break;
         }
         // The program, its settings name and a link's target: nothing else.
@@ -105,7 +105,7 @@ constexpr long other_user = 65534;
 
 // What the tests (as root) made becomes user's.
 void give(const std::string& path, long user, unsigned mode) {
-    ::chmod(path.c_str(), mode);
+    test_files::set_mode(path, mode);
     (void)!::lchown(path.c_str(), uid_t(user), gid_t(user));
 }
 
@@ -165,10 +165,10 @@ TEST(SettingsE2E, ASharedInstallGivesEachUserTheirOwnSettings) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to install for another user";
     pitcard_session s;
     ASSERT_TRUE(s.ready());
-    ::chmod(s.dir().path().c_str(), 0755);  // the install: root's, closed to the player
+    test_files::set_mode(s.dir().path(), 0755);  // the install: root's, closed to the player
     const std::string installed = record_with_driver("Root Admin");
     ASSERT_TRUE(write_file(s.settings_file(), installed));
-    ::chmod(s.settings_file().c_str(), 0644);
+    test_files::set_mode(s.settings_file(), 0644);
     const std::string home = s.dir().file("home");
     ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
     give(home, player, 0755);

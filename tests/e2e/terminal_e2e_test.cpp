@@ -63,12 +63,11 @@ bool has_cursor_shape(const std::string& out) {
 
 // A settings image the program would never write itself.
 std::string stored_settings() {
-    std::string image(FORM_REC_SIZE, '\0');
-    const std::string driver = "Stored Driver";
-    image.replace(316, driver.size(), driver);
-    image[288] = 5;  // circuit
-    image[310] = image[312] = image[314] = 2;
-    return image;
+    return record_image({{"driver", "Stored Driver"},
+                         {"circuit", 5},
+                         {"steering_help", 2},
+                         {"opposite_lock_help", 2},
+                         {"throttle_help", 2}});
 }
 
 // Every file of the folder with its content.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pitcard_e2e.h"
+#include "record/form_fields.h"
 
 namespace {
 
@@ -65,9 +66,6 @@ constexpr std::string_view close_prompt = "Press any key to close this window.";
     return ::testing::AssertionSuccess();
 }
 
-// The form's rows in the order Enter visits them.
-constexpr int field_rows[] = {4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19};
-
 // Runs one cycle in folder: every field, a choice changed, a driver typed,
 // Pitcard and ZIP made, no other hotlap. wine: the program is the Windows
 // one, whose console moves the cursor to each field (the hidden cursor
@@ -98,7 +96,9 @@ constexpr int field_rows[] = {4, 5, 7, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19};
     const auto at_field = [&](int row) {
         return wine ? t.wait_for([&] { return t.cursor_row() == row; }) : t.wait_idle() && t.cursor_row() == row;
     };
-    for (int row : field_rows) {
+    // The form's rows in the order Enter visits them.
+    for (const form_field* f : fields_on_form()) {
+        const int row = f->row;
         if (row != 4 && !at_field(row)) return ::testing::AssertionFailure() << "field " << row << "\n" << t.dump();
         if (row == 4 && !t.wait_for([&] { return t.cursor_row() == 4 && t.cursor_col() == 40; }))
             return ::testing::AssertionFailure() << "hotlap field\n" << t.dump();
@@ -168,13 +168,13 @@ TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
     // The settings file lies beside the program: the same form as the Linux
     // build saved, behind the record's copy of its own path.
     const std::string settings = read_file(windows_dir.file("pitcard.CFG"));
-    ASSERT_EQ(settings.size(), 556u);
+    ASSERT_EQ(settings.size(), FORM_REC_SIZE);
     const std::string linux_settings = read_file(linux_dir.file("pitcard.CFG"));
-    ASSERT_EQ(linux_settings.size(), 556u);
-    EXPECT_EQ(settings.substr(128), linux_settings.substr(128));
-    EXPECT_EQ(std::string(settings.c_str() + 316), "Player One");
+    ASSERT_EQ(linux_settings.size(), FORM_REC_SIZE);
+    EXPECT_EQ(settings.substr(image_offset("hotlap_file")), linux_settings.substr(image_offset("hotlap_file")));
+    EXPECT_EQ(text_in(settings, "driver"), "Player One");
     // The record's copy of the settings path, as Windows writes it.
-    const std::string stored = settings.c_str();  // the record's first field
+    const std::string stored = text_in(settings, "settings_path");
     EXPECT_NE(stored.find("\\pitcard.CFG"), std::string::npos) << stored;
     EXPECT_EQ(stored.find('/'), std::string::npos) << stored;
 }

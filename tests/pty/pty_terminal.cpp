@@ -258,7 +258,8 @@ pty_terminal::pty_terminal(const pty_options& options)
     : cols_(options.cols),
       rows_(options.rows),
       bold_is_bright_(options.bold_is_bright),
-      answer_queries_(options.answer_queries) {
+      answer_queries_(options.answer_queries),
+      proc_(options.proc) {
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -365,7 +366,7 @@ pty_terminal::~pty_terminal() {
 
 void pty_terminal::send(std::string_view bytes) {
     if (master_ < 0) return;
-    long now = child_rchar();
+    const long now = look().read_chars;
     if (now >= 0) rchar_goal_ = std::max(rchar_goal_, now) + long(bytes.size());
     while (!bytes.empty()) {
         ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -465,41 +466,36 @@ bool pty_terminal::wait_for_text(int col, int row, std::string_view utf8, int ti
     return wait_for([&] { return text(col, row, len) == utf8; }, timeout_ms);
 }
 
-char pty_terminal::child_state() const {
-    if (pid_ <= 0 || reaped_) return 0;
-    std::ifstream in("/proc/" + std::to_string(program_) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return 0;
-    return line[close + 2];
+process_view pty_terminal::look() const {
+    if (pid_ <= 0 || reaped_) return {};
+    return look_at_process(program_, proc_);
 }
 
-long pty_terminal::child_rchar() const {
-    if (pid_ <= 0 || reaped_) return -1;
-    std::ifstream in("/proc/" + std::to_string(program_) + "/io");
-    std::string name;
-    long value = -1;
-    while (in >> name >> value)
-        if (name == "rchar:") return value;
-    return -1;
-}
+// Without /proc: running and silent for quiet_rounds reads of quiet_ms.
+constexpr int quiet_ms = 20;
+constexpr int quiet_rounds = 5;
 
 bool pty_terminal::wait_idle(int timeout_ms) {
+    if (pid_ <= 0) return false;
     const auto deadline = deadline_after(timeout_ms);
     int calm = 0;
+    bool seen = true;  // /proc shows the program
     while (ms_left(deadline) > 0) {
-        if (pump(calm ? 2 : 1)) {
+        if (pump(calm ? (seen ? 2 : quiet_ms) : 1)) {
             calm = 0;
             continue;
         }
-        if (hung_up_) return false;
-        char state = child_state();
-        if (state == 0 || state == 'Z' || state == 'X') return false;
-        long rchar = child_rchar();
-        bool took_all = rchar < 0 || rchar >= rchar_goal_;
+        if (hung_up_ || reap(false)) return false;
+        const process_view v = look();
+        seen = v.known;
+        if (!seen) {
+            if (++calm >= quiet_rounds) return true;
+            continue;
+        }
+        if (v.state == 'Z' || v.state == 'X') return false;
+        const bool took_all = v.read_chars < 0 || v.read_chars >= rchar_goal_;
         // Asleep with nothing unread either way, seen a few times running.
-        calm = (state == 'S' && took_all) ? calm + 1 : 0;
+        calm = (v.state == 'S' && took_all) ? calm + 1 : 0;
         if (calm >= 3) return true;
     }
     return false;
@@ -539,16 +535,29 @@ bool pty_terminal::wait_exit(int timeout_ms) {
 
 bool pty_terminal::wait_stopped(int timeout_ms) {
     const auto deadline = deadline_after(timeout_ms);
+    if (pid_ <= 0) return false;
+    int quiet = 0;
     for (;;) {
-        const char state = child_state();
-        if (state == 'T') {
+        const process_view v = look();
+        if (!v.known) {
+            // Without /proc: a stopped program is one that is still there
+            // and writes nothing.
+            if (reap(false)) return false;
+            if (quiet >= quiet_rounds) return true;
+        } else if (v.state == 'T') {
             drain();  // what it wrote before it stopped
             return true;
+        } else if (v.state == 'Z' || v.state == 'X') {
+            return false;
         }
-        if (state == 0 || state == 'Z' || state == 'X') return false;
         const int left = ms_left(deadline);
         if (left == 0) return false;
-        if (!pump(std::min(left, 2)) && hung_up_) return false;
+        if (pump(std::min(left, v.known ? 2 : quiet_ms))) {
+            quiet = 0;
+        } else {
+            if (hung_up_) return false;
+            ++quiet;
+        }
     }
 }
 

@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/process_view.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -88,6 +90,11 @@ struct pty_options {
     // the terminal is given to that user first. Only when the tests run as
     // root; -1: the tests' own.
     long run_as = -1;
+    // Where the harness reads how the program is doing (asleep, stopped,
+    // what it has read), for wait_idle and wait_stopped. Without it (no
+    // /proc on the system, or a folder that is not one) they wait for the
+    // program to be running and silent for a while instead.
+    std::string proc = "/proc";
 };
 
 // Screen colour values besides the DOS colours 0 to 15.
@@ -190,8 +197,8 @@ private:
     void feed(const char* data, size_t len);
     void drain();
     bool reap(bool block);
-    long child_rchar() const;
-    char child_state() const;
+    // The program as /proc shows it; known false when it does not.
+    process_view look() const;
 
     friend struct pty_callbacks;
 
@@ -210,6 +217,7 @@ private:
     int rows_ = 25;
     bool bold_is_bright_ = false;
     bool answer_queries_ = true;
+    std::string proc_;
     bool cursor_visible_ = true;
     int cursor_shape_ = 1;
     bool altscreen_ = false;

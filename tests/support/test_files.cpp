@@ -161,6 +161,10 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 #ifdef _WIN32
+int hard_link(const std::string& existing, const std::string& new_name) {
+    return CreateHardLinkW(native(new_name).c_str(), native(existing).c_str(), nullptr) ? 0 : -1;
+}
+
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::symlink_status(native(path), ec).type() != fs::file_type::not_found && !ec;
@@ -175,6 +179,10 @@ std::vector<std::string> folder_names(const std::string& path) {
     return out;
 }
 #else
+int hard_link(const std::string& existing, const std::string& new_name) {
+    return link(existing.c_str(), new_name.c_str());
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -210,6 +218,10 @@ unsigned mode_of(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode) : 0;
 }
+
+int set_mode(const std::string& path, unsigned mode) { return chmod(path.c_str(), mode_t(mode)); }
+
+int make_fifo(const std::string& path, unsigned mode) { return mkfifo(path.c_str(), mode_t(mode)); }
 #endif
 
 }  // namespace test_files

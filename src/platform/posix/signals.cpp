@@ -49,4 +49,8 @@ bool ending_signal_pending() {
     return false;
 }
 
+// One thread, and an ending signal waits for the guard: no guard is alive
+// when the run ends.
+void end_file_steps() {}
+
 }  // namespace platform

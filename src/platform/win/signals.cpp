@@ -7,7 +7,6 @@
 #include <atomic>
 
 #include "platform/platform.h"
-#include "platform/win/run_end.h"
 
 namespace platform {
 

@@ -1,11 +1,3 @@
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,34 +77,6 @@ TEST(WildcardMatch, ManyStarsBacktrackCorrectly) {
     EXPECT_FALSE(wildcard_match(pattern.c_str(), name.c_str()));
     name.back() = 'B';
     EXPECT_TRUE(wildcard_match(pattern.c_str(), name.c_str()));
-}
-
-TEST(DirSearch, YieldsOnlyNormalFiles) {
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX links, FIFOs and sockets (hidden and system files: windows_platform_test)";
-#else
-    scratch_folder d;
-    d.file("PLAIN.HLA");
-    d.file("target.txt");
-    ASSERT_EQ(symlink("target.txt", d.at("LINKED.HLA").c_str()), 0);
-    ASSERT_EQ(symlink("missing.txt", d.at("DANGLING.HLA").c_str()), 0);
-    fs::create_directory(d.at("FOLDER.HLA"));
-    ASSERT_EQ(symlink("FOLDER.HLA", d.at("DIRLINK.HLA").c_str()), 0);
-    d.file(".HIDDEN.HLA");
-    ASSERT_EQ(mkfifo(d.at("PIPE.HLA").c_str(), 0600), 0);
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::string sock = d.at("SOCK.HLA");
-    ASSERT_LT(sock.size(), sizeof addr.sun_path);
-    std::copy(sock.begin(), sock.end(), addr.sun_path);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(s);
-
-    EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA"}));
-    EXPECT_EQ(found(d.path + "/*"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA", "target.txt"}));
-#endif
 }
 
 TEST(DirSearch, FolderPartAsGivenWithEitherSeparator) {

@@ -9,7 +9,10 @@
 #include "widgets/key_reader.h"
 #include "console/keys.h"
 #include "driver/entry_form.h"
+#include "driver/form_rules.h"
+#include "record/form_fields.h"
 #include "record/form_record.h"
+#include "support/form_image.h"
 #include "support/test_files.h"
 
 namespace {
@@ -90,7 +93,7 @@ struct form_run {
     std::string cursor_log;  // 'O' shown, 'H' hidden, per key wait
 
     void run() {
-        for (int i = 0; i < 13; ++i) con.keys().push(key_enter);
+        accept_every_field(con.keys());
         con.keys().on_wait = [this](const screen_model& m) { cursor_log += m.cursor_visible() ? 'O' : 'H'; };
         run_entry_form(form_rec);
     }
@@ -136,7 +139,9 @@ TEST(EntryForm, DerivesCircuitAndLapTimeAndEndsWithTheCursorShown) {
     EXPECT_EQ(gettextattr(), 31);
     // One key per field, in screen order: the cursor shows for the texts
     // and hides for the choices.
-    EXPECT_EQ(run.cursor_log, "OOHOHHHHHOOOO");
+    std::string shown;
+    for (const form_field* f : fields_on_form()) shown += f->kind == field_kind::text ? 'O' : 'H';
+    EXPECT_EQ(run.cursor_log, shown);
     EXPECT_EQ(con.keys().starved_reads, 0);
 
     // The form leaves F1 with the help box for a shown cursor: hidden
@@ -163,7 +168,7 @@ TEST(EntryForm, OnlyTheTwoFileRowsLookNamesUp) {
     // The file rows: Enter looks up, any key closes "No Files.", Esc leaves
     // the field. Every other field: Enter.
     con.keys().push({key_enter, 'x', key_esc, key_enter, 'x', key_esc});
-    for (int i = 0; i < 11; ++i) con.keys().push(key_enter);
+    accept_every_field(con.keys(), "setup_file");
     run_entry_form(form_rec);
     EXPECT_EQ(titles, (std::vector<std::string>{"Hotlap Files", "Setup Files "}));
     EXPECT_STREQ(form_rec.hotlap_file, "NOWHERE/*");

@@ -5,6 +5,7 @@
 
 #include "console/conio.h"
 #include "support/headless_backend.h"
+#include "support/form_image.h"
 #include "support/help_box_scope.h"
 #include "widgets/key_reader.h"
 #include "console/keys.h"
@@ -214,10 +215,10 @@ TEST_F(ProgramCycle, SheetOnlyWritesThePitcardTheFormWritesWhenEveryFieldIsAccep
         const auto settings_before = test_files::read_bytes(cfg());
         const form_names names{c.hotlap, std::nullopt};
 
-        // The form, Enter on each of its 13 fields, yes to the Pitcard only.
+        // The form, Enter on each of its fields, yes to the Pitcard only.
         form_rec = default_form();
         program_start(names, cfg());
-        for (int field = 0; field < 13; ++field) con.keys().push(key_enter);
+        accept_every_field(con.keys());
         con.keys().push({'y', 'n', 'n'});
         const cycle_result cycle = run_hotlap_cycle();
         ASSERT_EQ(cycle.steps.size(), 1u);

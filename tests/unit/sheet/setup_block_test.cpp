@@ -1,9 +1,4 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <clocale>
 #include <cstdio>
@@ -13,48 +8,19 @@
 #include <vector>
 
 #include "record/form_record.h"
+#include "setup_block_fixture.h"
 #include "sheet/setup_block.h"
 #include "support/test_files.h"
 
 namespace {
 
+using setup_block_test::example_block;
+using setup_block_test::example_setup;
+using setup_block_test::set_group;
+using setup_block_test::set_word;
+using setup_block_test::SetupBlock;
 using test_files::read_file;
 using test_files::write_file;
-
-// Per-wheel groups, each rear left, rear right, front left, front right.
-void set_group(std::vector<uint8_t>& b, size_t offset, uint8_t rl, uint8_t rr, uint8_t fl, uint8_t fr) {
-    b[offset] = rl;
-    b[offset + 1] = rr;
-    b[offset + 2] = fl;
-    b[offset + 3] = fr;
-}
-
-void set_word(std::vector<uint8_t>& b, size_t offset, int16_t v) {
-    b[offset] = uint8_t(uint16_t(v) & 0xFF);
-    b[offset + 1] = uint8_t(uint16_t(v) >> 8);
-}
-
-// The setup of the documented example block.
-std::vector<uint8_t> example_setup() {
-    std::vector<uint8_t> b(84, 0);
-    b[32] = 14;
-    b[33] = 12;
-    const uint8_t gears[] = {22, 28, 33, 38, 42, 46};
-    std::memcpy(&b[34], gears, sizeof gears);
-    b[41] = 52;
-    set_group(b, 48, 4, 4, 6, 6);
-    set_group(b, 52, 9, 9, 11, 11);
-    set_group(b, 56, 13, 13, 15, 15);
-    set_group(b, 60, 6, 6, 8, 8);
-    set_group(b, 64, 10, 10, 12, 12);
-    set_group(b, 68, 95, 95, 110, 110);
-    set_group(b, 72, 40, 40, 20, 20);
-    set_word(b, 76, 3);
-    set_word(b, 78, 4);
-    return b;
-}
-
-const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_block_example.txt");
 
 std::vector<std::string> crlf_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -66,27 +32,6 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     if (start < text.size()) lines.push_back(text.substr(start) + "<no line end>");
     return lines;
 }
-
-struct SetupBlock : ::testing::Test {
-    test_files::scratch_folder dir{"pitcard-setup"};
-    void SetUp() override { ASSERT_FALSE(example_block.empty()) << "fixture missing"; }
-
-    std::string file(const char* name) const { return dir.at(name); }
-
-    // Runs the block for a setup path and gives what reached the sheet.
-    std::string block_for_path(const std::string& setup_path, int* result = nullptr) {
-        form_record form = default_form();
-        copy_text(form.setup_file, setup_path.c_str());
-        std::string out;
-        const step_result r = append_setup_block(out, form);
-        if (result) *result = r.ok ? 0 : -1;
-        return out;
-    }
-    std::string block_for(const std::vector<uint8_t>& bytes, int* result = nullptr) {
-        write_file(file("CAR.CSA"), bytes);
-        return block_for_path(file("CAR.CSA"), result);
-    }
-};
 
 }  // namespace
 
@@ -202,11 +147,7 @@ TEST_F(SetupBlock, NoticeLineWhenTheSetupCannotBeRead) {
     write_file(file("SHORT.CSA"), std::vector<uint8_t>(83, 7));
     write_file(file("EMPTY.CSA"), "");
     std::filesystem::create_directory(file("FOLDER.CSA"));
-#ifndef _WIN32
-    mkfifo(file("PIPE.CSA").c_str(), 0644);  // would wait for a writer forever
-#endif
-    const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"),
-                                 file("PIPE.CSA"), file("NOFOLDER/CAR.CSA")};
+    const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"), file("NOFOLDER/CAR.CSA")};
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         int result = 0;
@@ -223,47 +164,6 @@ TEST_F(SetupBlock, SetupFileIsOnlyRead) {
     const auto after = std::filesystem::last_write_time(file("CAR.CSA"));
     EXPECT_EQ(read_file(file("CAR.CSA")), std::string(bytes.begin(), bytes.end()));
     EXPECT_TRUE(after == before);
-}
-
-TEST_F(SetupBlock, ReadOnlySetupFileGivesTheBlock) {
-    write_file(file("CAR.CSA"), example_setup());
-#ifdef _WIN32
-    // The read-only attribute holds for everyone here.
-    std::filesystem::permissions(file("CAR.CSA"), std::filesystem::perms::owner_read);
-    EXPECT_EQ(block_for_path(file("CAR.CSA")), example_block);
-#else
-    // Root may write to any file, so the case runs as an ordinary user.
-    chmod(file("CAR.CSA").c_str(), 0444);
-    chmod(dir.path.c_str(), 0755);
-    const bool root = geteuid() == 0;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
-        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
-        if (access(file("CAR.CSA").c_str(), W_OK) == 0) _exit(78);  // still writable: no proof
-        form_record form = default_form();
-        copy_text(form.setup_file, file("CAR.CSA").c_str());
-        std::string block;
-        const bool read = append_setup_block(block, form).ok;
-        const bool sent = write(fds[1], block.data(), block.size()) == ssize_t(block.size());
-        _exit(read && sent ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot switch to the unprivileged user nobody";
-    if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the read-only file stays writable for this user";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(out, example_block);
-#endif
 }
 
 TEST_F(SetupBlock, NumbersKeepTheFullStopUnderADecimalCommaLocale) {

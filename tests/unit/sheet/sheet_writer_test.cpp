@@ -1,12 +1,5 @@
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,71 +8,17 @@
 #include "record/form_record.h"
 #include "platform/platform.h"
 #include "sheet/sheet_writer.h"
-#ifndef _WIN32
-#include "support/child_process.h"
-#endif
+#include "sheet_writer_fixture.h"
 #include "support/test_files.h"
 
 namespace {
 
+using sheet_writer_test::example_setup_bytes;
+using sheet_writer_test::first_line;
+using sheet_writer_test::WriteSheet;
 using test_files::exists;
 using test_files::read_file;
-#ifndef _WIN32
-using test_files::snapshot;
-#endif
 using test_files::write_file;
-
-std::string first_line(const std::string& text) { return text.substr(0, text.find("\r\n")); }
-
-// The example setup of the setup block's fixture, as file bytes.
-std::string example_setup_bytes() {
-    std::string b(84, '\0');
-    const unsigned char v[] = {14, 12, 22, 28, 33, 38, 42, 46};
-    std::memcpy(&b[32], v, sizeof v);
-    b[41] = 52;
-    const unsigned char groups[] = {4, 4, 6, 6, 9, 9, 11, 11, 13, 13, 15, 15, 6, 6, 8, 8, 10, 10, 12, 12, 95, 95, 110, 110, 40, 40, 20, 20};
-    std::memcpy(&b[48], groups, sizeof groups);
-    b[76] = 3;
-    b[78] = 4;
-    return b;
-}
-
-// Every case runs in a fresh folder of its own, which is the current one, so
-// that the paths of the documented examples can be used as they stand.
-struct WriteSheet : ::testing::Test {
-    test_files::scratch_folder dir{"pitcard-sheet"};
-    test_files::current_folder inside{dir.path};
-    form_record form;
-
-    void SetUp() override {
-        form = default_form();
-    }
-
-    static void make_dirs(const char* path) { std::filesystem::create_directories(path); }
-
-    // The form names a hotlap that is there: a file at its name, a
-    // backslash taken as the separator the writer takes it for.
-    void lap(const char* name) {
-        copy_text(form.hotlap_file, name);
-        std::string disk = name;
-        for (char& c : disk)
-            if (c == '\\') c = '/';
-        write_file(disk, "hotlap bytes");
-    }
-
-    // The Monaco example's record: its setup file cannot be opened.
-    void monaco() {
-        lap("C:\\GP2\\HOTLAPS\\MONACO.HLD");
-        copy_text(form.setup_file, "C:\\GP2\\HOTLAPS\\MISSING.CSD");
-        form.circuit = 4;
-        copy_text(form.lap_time, "1:21.345");
-        form.performance = 1;
-        form.control = 3;
-        form.steering_help = form.opposite_lock_help = form.throttle_help = 2;
-        copy_text(form.driver, "Player One");
-        copy_text(form.comment, "Dry track, full tank.");
-    }
-};
 
 const std::string monaco_sheet = read_file(PITCARD_TEST_DATA "/sheet/monaco_example.txt");
 const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_block_example.txt");
@@ -229,11 +168,7 @@ TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
         write_file(r.hotlap, "hotlap bytes");
         if (*r.setup) write_file(r.setup, example_setup_bytes());
         if (r.link_from) {
-#ifdef _WIN32
-            ASSERT_TRUE(CreateHardLinkA("LAP.HTA", r.link_from, nullptr));
-#else
-            ASSERT_EQ(link(r.link_from, "LAP.HTA"), 0);
-#endif
+            ASSERT_EQ(test_files::hard_link(r.link_from, "LAP.HTA"), 0);
         }
         const std::string hotlap_before = read_file(r.hotlap);
         const std::string sheet_before = read_file("LAP.HTA");
@@ -265,24 +200,6 @@ TEST_F(WriteSheet, SheetThatCannotBeCreated) {
     lap("LAP.HLA");
     EXPECT_EQ(make_sheet(form).sheet_path, "LAP.HTA");
     EXPECT_FALSE(make_sheet(form).written);
-
-#ifndef _WIN32
-    mkfifo("PIPE.HTA", 0644);  // a pipe in the sheet's place: no writing into it
-    lap("PIPE.HLA");
-    EXPECT_FALSE(make_sheet(form).written);
-#endif
-}
-
-TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX symbolic links (reparse points: windows_platform_test)";
-#else
-    write_file("victim", "precious");
-    ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
-    lap("LAP.HLA");
-    EXPECT_FALSE(make_sheet(form).written);
-    EXPECT_EQ(read_file("victim"), "precious");
-#endif
 }
 
 TEST_F(WriteSheet, ExistingSheetIsReplacedWhole) {
@@ -324,139 +241,3 @@ TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
     EXPECT_NE(sheet.find(" NOTES \r\n-=-=-=-\r\n\r\n\r\n\r\n-=-=-="), std::string::npos);
 }
 
-// What the writer meets at the sheet's name, and what it leaves on disk:
-// never a file written through a link, never a temporary file, never an
-// old Pitcard cut or lost.
-TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX links, FIFOs, modes and users";
-#else
-    struct row {
-        const char* what;
-        const char* setup;       // the form's setup file
-        bool unprivileged;       // run as the unprivileged user
-        const char* reason;
-    };
-    const row rows[] = {
-        {"symbolic link to another file", "", false, "a symbolic link, left as it is"},
-        {"dangling symbolic link", "", false, "a symbolic link, left as it is"},
-        {"folder", "", false, "not a regular file, left as it is"},
-        {"pipe", "", false, "not a regular file, left as it is"},
-        {"setup file named like the sheet", "LAP.HTA", false, "the same name as the setup file"},
-        {"hard link to the setup file", "CAR.CSA", false, "the same file as the setup file"},
-        {"read-only Pitcard", "", false, "read-only, left as it is"},
-        {"Pitcard of another user", "", true, "belongs to another user, left as it is"},
-    };
-    chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        std::system("rm -rf ./*");
-        write_file("LAP.HLA", "hotlap bytes");
-        write_file("victim", "precious");
-        write_file("CAR.CSA", example_setup_bytes());
-        const std::string what = r.what;
-        if (what == "symbolic link to another file") {
-            ASSERT_EQ(symlink("victim", "LAP.HTA"), 0);
-        } else if (what == "dangling symbolic link") {
-            ASSERT_EQ(symlink("nowhere", "LAP.HTA"), 0);
-        } else if (what == "folder") {
-            mkdir("LAP.HTA", 0755);
-        } else if (what == "pipe") {
-            mkfifo("LAP.HTA", 0644);
-        } else if (what == "setup file named like the sheet") {
-            write_file("LAP.HTA", example_setup_bytes());
-        } else if (what == "hard link to the setup file") {
-            ASSERT_EQ(link("CAR.CSA", "LAP.HTA"), 0);
-        } else {
-            write_file("LAP.HTA", "old Pitcard");
-            chmod("LAP.HTA", what == "read-only Pitcard" ? 0444 : 0644);
-        }
-        copy_text(form.hotlap_file, "LAP.HLA");
-        copy_text(form.setup_file, r.setup);
-        const auto names_before = test_files::folder_names(".");
-        const std::string sheet_before = snapshot("LAP.HTA");
-
-        sheet_outcome s;
-        const auto child = test_child::run(
-            [&] {
-                s = make_sheet(form);
-                if (s.written || s.result.ok || s.result.path != "LAP.HTA") return 1;
-                return s.result.reason == r.reason ? 0 : 2;
-            },
-            {.unprivileged = r.unprivileged});
-        if (child.skipped) {
-            std::printf("skipped: %s\n", child.why_skipped.c_str());
-            continue;
-        }
-        EXPECT_EQ(child.status, 0) << "not refused with the reason " << r.reason;
-        if (!r.unprivileged) {
-            s = make_sheet(form);  // once more here, to see the whole outcome
-            EXPECT_FALSE(s.written);
-            EXPECT_EQ(s.result.reason, r.reason);
-            EXPECT_EQ(s.sheet_path, "LAP.HTA");
-        }
-        EXPECT_EQ(test_files::folder_names("."), names_before) << "a file was left or removed";
-        EXPECT_EQ(snapshot("LAP.HTA"), sheet_before);
-        EXPECT_EQ(read_file("victim"), "precious");
-        EXPECT_EQ(read_file("CAR.CSA"), example_setup_bytes());
-        EXPECT_EQ(read_file("LAP.HLA"), "hotlap bytes");
-        EXPECT_FALSE(exists("nowhere")) << "written through the link";
-    }
-#endif
-}
-
-TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX permission bits";
-#else
-    write_file("LAP.HTA", std::string(20000, 'x'));
-    chmod("LAP.HTA", 0640);
-    lap("LAP.HLA");
-    copy_text(form.setup_file, "MISSING.CSA");
-    const sheet_outcome s = make_sheet(form);
-    EXPECT_TRUE(s.written);
-    EXPECT_TRUE(s.result.ok);
-    EXPECT_EQ(s.result.path, "LAP.HTA");
-    EXPECT_EQ(s.result.reason, "");
-    platform::file_id on_disk;
-    ASSERT_EQ(platform::identity_of("LAP.HTA", on_disk), 0);
-    EXPECT_EQ(s.id, on_disk);
-    struct stat st;
-    ASSERT_EQ(stat("LAP.HTA", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(first_line(read_file("LAP.HTA")), "Grand Prix 2 - Pitcard for LAP.HLA");
-    // The setup file's fate travels with the outcome.
-    EXPECT_FALSE(s.setup.ok);
-    EXPECT_EQ(s.setup.path, "MISSING.CSA");
-    EXPECT_EQ(s.setup.reason, "No such file or directory");
-    EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
-
-    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
-    const sheet_outcome none = make_sheet(form);
-    EXPECT_FALSE(none.result.ok);
-    EXPECT_EQ(none.result.path, "NOFOLDER/LAP.HTA");
-    EXPECT_EQ(none.result.reason, "hotlap NOFOLDER/LAP.HLA: No such file or directory");
-#endif
-}
-
-TEST_F(WriteSheet, FileSizeLimitKeepsTheOldPitcardAndLeavesNoTemporaryFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "POSIX file size limits";
-#else
-    // The sheet is some 700 bytes; the limit lets its first 100 through.
-    const std::string old_sheet(20000, 'o');
-    write_file("LAP.HTA", old_sheet);
-    lap("LAP.HLA");
-    const auto child = test_child::run(
-        [&] {
-            const sheet_outcome s = make_sheet(form);
-            if (s.written || s.result.ok) return 1;
-            return s.result.reason == "File too large" ? 0 : 2;
-        },
-        {.file_size_limit = 100});
-    if (child.skipped) GTEST_SKIP() << child.why_skipped;
-    EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(read_file("LAP.HTA"), old_sheet);
-    EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
-#endif
-}

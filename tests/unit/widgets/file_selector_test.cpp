@@ -1,19 +1,15 @@
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "console/conio.h"
 #include "console/keys.h"
+#include "file_selector_fixture.h"
 #include "support/headless_backend.h"
 #include "support/help_box_scope.h"
 #include "support/test_files.h"
@@ -21,10 +17,13 @@
 
 namespace {
 
-// A scratch folder and a pattern for the files in it.
-struct scratch_folder : test_files::scratch_folder {
-    std::string pattern(const char* p = "*.HL?") const { return at(p); }
-};
+using file_selector_test::cell_of;
+using file_selector_test::expect_closed;
+using file_selector_test::line_text;
+using file_selector_test::paint_background;
+using file_selector_test::scratch_folder;
+using file_selector_test::shots;
+using file_selector_test::whole_screen;
 
 // n hotlap files whose sorted order is their number: LAP00.HLA, LAP01.HLA ...
 std::vector<std::string> make_laps(const scratch_folder& d, int n) {
@@ -38,33 +37,6 @@ std::vector<std::string> make_laps(const scratch_folder& d, int n) {
     return names;
 }
 
-// A screen full of varied cells, so that a cell put back wrong shows.
-void paint_background() {
-    for (int row = 1; row <= screen_rows; ++row)
-        for (int col = 1; col <= screen_cols; ++col)
-            console_screen().cells[row - 1][col - 1] = {uint8_t(33 + (row * 7 + col) % 200),
-                                                        uint8_t((row * 31 + col * 3) % 256)};
-}
-
-std::vector<cell> whole_screen() { return screen_block(1, 1, screen_cols, screen_rows); }
-
-// The screen at each wait for a key.
-struct shots {
-    std::vector<screen_model> at;
-    explicit shots(headless_console& con) {
-        con.keys().on_wait = [this](const screen_model& s) { at.push_back(s); };
-    }
-};
-
-const cell& cell_of(const screen_model& s, int col, int row) { return s.cells[row - 1][col - 1]; }
-
-// A list line as the box shows it: columns 32 to 47 in the narrow box.
-std::string line_text(const screen_model& s, int row, const selector_box& b = {}) {
-    std::string out;
-    for (int col = b.list_col(); col < b.list_right(); ++col) out += char(cell_of(s, col, row).ch);
-    return out;
-}
-
 // The attribute of a whole list line (columns 32-47), or -1 when mixed.
 int line_attr(const screen_model& s, int row, const selector_box& b = {}) {
     int a = cell_of(s, b.list_col(), row).attr;
@@ -74,8 +46,10 @@ int line_attr(const screen_model& s, int row, const selector_box& b = {}) {
 }
 
 std::string shown(const std::string& name, const selector_box& b = {}) {
-    std::string out = " " + name.substr(0, size_t(b.name_cells));
-    out.resize(size_t(b.name_cells) + 1, ' ');
+    const size_t cells = size_t(b.name_cells);
+    std::string out(cells + 1, ' ');
+    out.replace(1, cells, name, 0, cells);
+    out.resize(cells + 1, ' ');
     return out;
 }
 
@@ -107,15 +81,6 @@ void expect_list(const screen_model& s, const std::vector<std::string>& names, s
         EXPECT_EQ(line_attr(s, row, b), row == highlight ? 7 : 48) << when << ", row " << row;
         EXPECT_EQ(cell_of(s, b.list_right(), row), (cell{' ', 48})) << when << ", row " << row;
     }
-}
-
-// The state every call leaves, whatever its result.
-void expect_closed(const std::vector<cell>& before) {
-    EXPECT_EQ(whole_screen(), before);
-    EXPECT_EQ(gettextattr(), 112);
-    EXPECT_TRUE(console_screen().cursor_visible());
-    EXPECT_EQ(console_screen().cursor_start, 6);
-    EXPECT_EQ(console_screen().cursor_end, 7);
 }
 
 // A key typed in the list, after_ms after the key before it.
@@ -219,30 +184,6 @@ TEST(FileSelector, ListIsInNameOrder) {
     file_list none = load_file_list(d.pattern("*.XYZ").c_str());
     EXPECT_EQ(none.count(), 0);
     EXPECT_EQ(file_list().count(), -1);
-}
-
-// Many names alike in their starts, equal but for letter case, or the
-// start of one another: the list's own sort gives the order of
-// compare_names, names equal but for case in byte order.
-TEST(FileSelector, ManyNamesAlikeSortAsCompareNamesOrders) {
-    scratch_folder d;
-    std::mt19937 rng(2718);
-    const char alphabet[] = "aAbB_.1~";
-    std::set<std::string> made;
-    while (made.size() < 400) {
-        std::string name = "GP2";
-        for (int k = int(rng() % 7); k > 0; --k) name += alphabet[rng() % (sizeof alphabet - 1)];
-        made.insert(name + ".HL" + char('A' + rng() % 3));
-    }
-    for (const std::string& n : made) d.file(n);
-    std::vector<std::string> want(made.begin(), made.end());
-    std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
-        const int c = compare_names(a.c_str(), b.c_str());
-        return c != 0 ? c < 0 : a < b;
-    });
-    file_list list = load_file_list(d.pattern().c_str());
-    ASSERT_EQ(list.count(), int32_t(want.size()));
-    for (int32_t i = 0; i < list.count(); ++i) ASSERT_EQ(list[i], want[size_t(i)]) << i;
 }
 
 TEST(FileSelector, NoFilesIsClosedByAnyOneKey) {
@@ -550,68 +491,6 @@ TEST(FileSelector, LongNamesAreHandedBackWholeWhenTheyFit) {
     EXPECT_EQ(std::string(wide), too_long);
 }
 
-TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address-space limit means nothing under AddressSanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "an address-space limit means nothing under AddressSanitizer";
-#endif
-#endif
-    scratch_folder d;
-    constexpr int total = 8000;
-    for (int i = 0; i < total; ++i) {
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "%05d", i);
-        d.file(prefix + std::string(240, 'x') + ".HLA");
-    }
-    std::string pattern = d.pattern();
-    fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        headless_console con;
-        con.keys().push(key_enter);
-        // A little room above what the process holds now: enough to open the
-        // folder, far from enough for 2 MB of names.
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        if (pages == 0) _exit(10);
-        rlimit lim{};
-        getrlimit(RLIMIT_AS, &lim);
-        lim.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 512 * 1024;
-        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(11);
-        file_list list = load_file_list(pattern.c_str());
-        int32_t n = list.count();
-        if (n <= 0) _exit(12);
-        if (n >= total) _exit(13);  // the limit never bit
-        for (int32_t i = 1; i < n; ++i)
-            if (compare_names(list[i - 1], list[i]) > 0) _exit(14);
-        free_file_list(list);
-        if (list.count() != -1 || list.holds_storage()) _exit(15);
-        // Still short of memory the selector offers what it could load, or
-        // says "No Files." and leaves the destination alone; given memory
-        // again it offers a name.
-        char dest[300] = "";
-        bool no_files = false;
-        con.keys().on_wait = [&](const screen_model&) { no_files = screen_text(33, 11, 9) == "No Files."; };
-        const int short_of_memory = select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
-        if (short_of_memory == 1 ? !dest[0] : (!no_files || dest[0])) _exit(16);
-        lim.rlim_cur = lim.rlim_max;
-        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(17);
-        con.keys().push(key_enter);
-        if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(18);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "child died by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
 namespace {
 
 // The screen after each key of a run of the list over names, picked or not.
@@ -886,49 +765,6 @@ TEST(FileSelector, WideBoxScrollsPagesAndFindsAsTheNarrowOne) {
                     EXPECT_EQ(cell_of(got, col, row), cell_of(s.at[0], col, row)) << col << "," << row;
                 }
             }
-        expect_closed(before);
-    }
-}
-
-// Files left out for control characters in their names are counted on the
-// key-help bar while the list is open, and the bar is put back after.
-TEST(FileSelector, FilesWithControlCharactersAreLeftOutAndCounted) {
-    const struct {
-        const char* what;
-        std::vector<std::string> names;
-        const char* note;  // on row 25 from column 2, or empty for none
-        bool no_files;
-    } cases[] = {
-        {"none", {"LAP.HLA"}, "", false},
-        {"one", {"LAP.HLA", "esc\x1b]0;x\a.HLA"}, "Not listed: 1 file with control characters in its name", false},
-        {"all of them", {"tab\t.HLA", "del\x7f.HLA"}, "Not listed: 2 files with control characters in their names",
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        scratch_folder d;
-        for (const std::string& n : c.names) d.file(n);
-        headless_console con;
-        paint_background();
-        const std::vector<cell> before = whole_screen();
-        shots s(con);
-        con.keys().push(key_enter);
-        char dest[80] = "";
-        EXPECT_EQ(select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest), c.no_files ? 0 : 1);
-        ASSERT_EQ(s.at.size(), 1u);
-        const std::string note = c.note;
-        if (note.empty()) {
-            for (int col = 1; col <= 80; ++col) EXPECT_EQ(cell_of(s.at[0], col, 25), before[size_t(24 * 80 + col - 1)]);
-        } else {
-            EXPECT_EQ(cell_of(s.at[0], 1, 25), (cell{' ', 112}));
-            for (int col = 2; col <= 80; ++col) {
-                const size_t i = size_t(col - 2);
-                const cell want = i < note.size() ? cell{uint8_t(note[i]), 116} : cell{' ', 112};
-                EXPECT_EQ(cell_of(s.at[0], col, 25), want) << col;
-            }
-        }
-        EXPECT_EQ(line_text(s.at[0], 11).substr(1, c.no_files ? 9 : 7), c.no_files ? "No Files." : "LAP.HLA");
-        EXPECT_STREQ(dest, c.no_files ? "" : "LAP.HLA");
         expect_closed(before);
     }
 }

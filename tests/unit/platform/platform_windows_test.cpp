@@ -2,7 +2,6 @@
 // identity by volume and index, binary files, the replace, links, drive
 // prefixes in the search, the program's own path, the words for Windows'
 // errors, paths past the old 260-character limit.
-#ifdef _WIN32
 #include <windows.h>
 #include <zip.h>
 
@@ -106,7 +105,7 @@ TEST_F(WindowsFiles, FoldersAndDevicesAreNotRegularFiles) {
 
 TEST_F(WindowsFiles, ReplaceMovesOverTheOldFileAndLeavesAReadOnlyOneAlone) {
     write_file(dir.at("pitcard.CFG"), "old settings");
-    const std::string image(556, '\x1a');
+    const std::string image(FORM_REC_SIZE, '\x1a');
     platform::replace_result r = platform::replace_file("pitcard.CFG", image.data(), image.size());
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_FALSE(r.in_place);
@@ -393,5 +392,3 @@ TEST_F(WindowsFiles, APitcardWhosePathFitsIsWrittenInAFolderNearTheLimit) {
     EXPECT_EQ(read_file(sheet), "again");
     EXPECT_EQ(test_files::folder_names(folder), (std::vector<std::string>{"GP2MON1.HLA", "GP2MON1.HTA"}));
 }
-
-#endif  // _WIN32

@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "support/child_process.h"
+#include "support/process_view.h"
 #include "support/test_files.h"
 
 namespace {
@@ -29,14 +30,14 @@ void plant(const scratch_folder& d, const std::string& name, planted what) {
     const std::string path = d.at(name);
     switch (what) {
         case planted::regular: write_file(path, "bytes"); break;
-        case planted::fifo: mkfifo(path.c_str(), 0644); break;
+        case planted::fifo: test_files::make_fifo(path, 0644); break;
         case planted::folder: mkdir(path.c_str(), 0755); break;
         case planted::link_to_regular:
             write_file(d.at("target"), "target bytes");
             ASSERT_EQ(symlink("target", path.c_str()), 0);
             break;
         case planted::link_to_fifo:
-            mkfifo(d.at("pipe").c_str(), 0644);
+            test_files::make_fifo(d.at("pipe"), 0644);
             ASSERT_EQ(symlink("pipe", path.c_str()), 0);
             break;
         case planted::dangling_link: ASSERT_EQ(symlink("nowhere", path.c_str()), 0); break;
@@ -134,7 +135,7 @@ TEST(PlatformIdentity, TheSameFileByAnyOfItsNamesOnly) {
     scratch_folder d;
     write_file(d.at("A"), "same");
     write_file(d.at("COPY"), "same");
-    ASSERT_EQ(link(d.at("A").c_str(), d.at("HARD").c_str()), 0);
+    ASSERT_EQ(test_files::hard_link(d.at("A"), d.at("HARD")), 0);
     ASSERT_EQ(symlink("A", d.at("SOFT").c_str()), 0);
     platform::file_id a, hard, copy, soft;
     ASSERT_EQ(platform::identity_of(d.at("A"), a), 0);
@@ -163,7 +164,7 @@ TEST(PlatformIdentity, TheSameFileByAnyOfItsNamesOnly) {
     ASSERT_EQ(platform::look_at(d.at("MISSING"), at), 0);
     EXPECT_EQ(at.kind, platform::file_kind::none);
     // No write permission at all: not writable, for root too.
-    chmod(d.at("COPY").c_str(), 0444);
+    test_files::set_mode(d.at("COPY"), 0444);
     ASSERT_EQ(platform::look_at(d.at("COPY"), at), 0);
     EXPECT_EQ(at.kind, platform::file_kind::regular);
     EXPECT_FALSE(at.writable);
@@ -175,7 +176,7 @@ TEST(PlatformFolder, ListsEachNameAndWhetherItLeadsToARegularFile) {
     write_file(d.at("FILE"), "x");
     write_file(d.at(".hidden"), "x");
     mkdir(d.at("FOLDER").c_str(), 0755);
-    mkfifo(d.at("PIPE").c_str(), 0644);
+    test_files::make_fifo(d.at("PIPE"), 0644);
     ASSERT_EQ(symlink("FILE", d.at("TO_FILE").c_str()), 0);
     ASSERT_EQ(symlink("FOLDER", d.at("TO_FOLDER").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", d.at("DANGLING").c_str()), 0);
@@ -292,7 +293,9 @@ TEST(PlatformProgramPath, TheRunningFileWhateverArgv0Says) {
     EXPECT_EQ(own[0], '/');
     platform::file_id self, running;
     ASSERT_EQ(platform::identity_of(own, self), 0);
-    ASSERT_EQ(platform::identity_of("/proc/self/exe", running), 0);
+    const std::string running_file = look_at_process(0).program;
+    if (running_file.empty()) GTEST_SKIP() << "no /proc here to name the running file";
+    ASSERT_EQ(platform::identity_of(running_file, running), 0);
     EXPECT_EQ(self, running);
 }
 
@@ -304,12 +307,12 @@ TEST(PlatformProgramPath, Argv0AsTheShellFoundIt) {
     const std::string base(resolved);  // the scratch folder's path may hold links
     free(resolved);
     write_file(d.at("bin/pitcard"), "#!/bin/sh\n");
-    chmod(d.at("bin/pitcard").c_str(), 0755);
+    test_files::set_mode(d.at("bin/pitcard"), 0755);
     write_file(d.at("bin/plain"), "not a program");
-    chmod(d.at("bin/plain").c_str(), 0644);
+    test_files::set_mode(d.at("bin/plain"), 0644);
     mkdir(d.at("other").c_str(), 0755);
     write_file(d.at("other/plain"), "#!/bin/sh\n");
-    chmod(d.at("other/plain").c_str(), 0755);
+    test_files::set_mode(d.at("other/plain"), 0755);
     ASSERT_EQ(symlink("bin/pitcard", d.at("linked").c_str()), 0);
 
     const char* old_path = getenv("PATH");

@@ -24,6 +24,7 @@
 #include "driver/settings_file.h"
 #include "platform/platform.h"
 #include "record/form_record.h"
+#include "support/form_image.h"
 #include "support/test_files.h"
 
 namespace {
@@ -183,12 +184,12 @@ TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     f.throttle_help = -2;
     uint8_t image[FORM_REC_SIZE];
     form_to_bytes(f, image);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(image + 128)), "LAP.HLA");
-    EXPECT_EQ(image[288], 0x34);
-    EXPECT_EQ(image[289], 0x12);
-    EXPECT_EQ(image[314], 0xFE);
-    EXPECT_EQ(image[315], 0xFF);
-    EXPECT_EQ(image[310], 1);  // steering help default
+    const std::string bytes(reinterpret_cast<const char*>(image), sizeof image);
+    EXPECT_EQ(text_in(bytes, "hotlap_file"), "LAP.HLA");
+    EXPECT_EQ(image[image_offset("circuit")], 0x34);
+    EXPECT_EQ(image[image_offset("circuit") + 1], 0x12);
+    EXPECT_EQ(choice_in(bytes, "throttle_help"), -2);
+    EXPECT_EQ(choice_in(bytes, "steering_help"), 1);  // the default
     form_record back = default_form();
     form_from_bytes(back, image, sizeof image);
     EXPECT_EQ(std::memcmp(&back, &f, sizeof f), 0);
@@ -216,7 +217,7 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(f.hotlap_file[0], 0);
     EXPECT_EQ(f.steering_help, 1);
 
-    // Longer than the record: the first 556 bytes count. No terminators
+    // Longer than the record: the first FORM_REC_SIZE bytes count. No terminators
     // anywhere: every text is cut to its size less one.
     bytes.assign(700, 'A');
     write_file(cfg, bytes);
@@ -229,7 +230,7 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(f.circuit, 0x4141);  // out of range: left for the form to bring back
 
     // Read-only files are read all the same.
-    chmod(cfg.c_str(), 0444);
+    test_files::set_mode(cfg, 0444);
     f = default_form();
     EXPECT_TRUE(load_settings(cfg, f).ok);
     EXPECT_EQ(f.control, 0x4141);
@@ -245,19 +246,19 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     EXPECT_EQ(first.path, cfg);
     auto image = read_bytes(cfg);
     ASSERT_EQ(image.size(), FORM_REC_SIZE);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(image.data() + 316)), "Player One");
+    EXPECT_EQ(text_in(std::string(image.begin(), image.end()), "driver"), "Player One");
 
     copy_text(f.driver, "Player Two");
     ASSERT_TRUE(save_settings(cfg, f).ok);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
+    EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Kept as the user made it: what was asked, so no failure.
-    chmod(cfg.c_str(), 0444);
+    test_files::set_mode(cfg, 0444);
     copy_text(f.driver, "Player Three");
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
     EXPECT_EQ(kept.kind, outcome_kind::kept_read_only);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(read_bytes(cfg).data() + 316)), "Player Two");
+    EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Nothing is left behind beside the file.
     EXPECT_EQ(folder_names(dir.path), std::vector<std::string>{"pitcard.CFG"});
@@ -275,7 +276,7 @@ TEST(Settings, SaveKeepsAHardLinkToTheFile) {
     form_record f = default_form();
     copy_text(f.driver, "Player One");
     ASSERT_TRUE(save_settings(cfg, f).ok);
-    ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+    ASSERT_EQ(test_files::hard_link(cfg, other), 0);
 
     copy_text(f.driver, "Player Two");
     const step_result saved = save_settings(cfg, f);
@@ -284,7 +285,7 @@ TEST(Settings, SaveKeepsAHardLinkToTheFile) {
         SCOPED_TRACE(name);
         const auto image = read_bytes(name);
         ASSERT_EQ(image.size(), FORM_REC_SIZE);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data() + 316)), "Player Two");
+        EXPECT_EQ(text_in(std::string(image.begin(), image.end()), "driver"), "Player Two");
     }
     EXPECT_EQ(folder_names(dir.path), (std::vector<std::string>{"backup.CFG", "pitcard.CFG"}));
 }
@@ -320,7 +321,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     // The player's own: what a closed-folder case (run as nobody) reads and keeps.
     const auto read_only_old_file = [&](const test_files::scratch_folder& d) {
         old_file(d);
-        chmod(d.at("bin/pitcard.CFG").c_str(), 0444);
+        test_files::set_mode(d.at("bin/pitcard.CFG"), 0444);
     };
     const plant plants[] = {
         {"missing", [](auto&) {}, false, no_file.c_str(), false, "ok", after::new_image, nullptr},
@@ -338,7 +339,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              symlink("../mine/pitcard.CFG", d.at("bin/pitcard.CFG").c_str());
          },
          false, no_file.c_str(), false, "ok", after::nothing, "mine/pitcard.CFG"},
-        {"FIFO", [](auto& d) { mkfifo(d.at("bin/pitcard.CFG").c_str(), 0666); }, false, not_regular.c_str(), false,
+        {"FIFO", [](auto& d) { test_files::make_fifo(d.at("bin/pitcard.CFG"), 0666); }, false, not_regular.c_str(), false,
          "failed: not a regular file, left as it is", after::fifo, nullptr},
         {"folder", [](auto& d) { mkdir(d.at("bin/pitcard.CFG").c_str(), 0755); }, false, not_regular.c_str(), false,
          "failed: not a regular file, left as it is", after::folder, nullptr},
@@ -346,7 +347,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
         {"closed folder, writable file",
          [&](auto& d) {
              old_file(d);
-             chmod(d.at("bin/pitcard.CFG").c_str(), 0666);
+             test_files::set_mode(d.at("bin/pitcard.CFG"), 0666);
          },
          true, "ok", true, "ok", after::new_image, nullptr},
         {"closed folder, read-only file", read_only_old_file, true, "ok", true, "kept (read-only)", after::old_image, nullptr},
@@ -354,13 +355,13 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
         test_files::scratch_folder dir{"pitcard-settings"};
-        chmod(dir.path.c_str(), 0755);
+        test_files::set_mode(dir.path, 0755);
         ASSERT_EQ(mkdir(dir.at("bin").c_str(), 0777), 0);
-        chmod(dir.at("bin").c_str(), 0777);
+        test_files::set_mode(dir.at("bin"), 0777);
         p.make(dir);
         if (p.closed_folder) {
             give_to_player(dir.at("bin/pitcard.CFG"));
-            chmod(dir.at("bin").c_str(), 0555);
+            test_files::set_mode(dir.at("bin"), 0555);
         }
         const std::string cfg = dir.at("bin/pitcard.CFG");
         const std::string link_before = link_text(cfg);
@@ -373,7 +374,7 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
             if (!old && !untouched) return std::string("a record neither old nor default");
             return load + "\n" + (old ? "old" : "defaults") + "\n" + said(save_settings(cfg, new_record()));
         });
-        chmod(dir.at("bin").c_str(), 0700);
+        test_files::set_mode(dir.at("bin"), 0700);
         ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
         EXPECT_EQ(*outcome, std::string(p.load) + "\n" + (p.loads_old ? "old" : "defaults") + "\n" + p.save);
 
@@ -417,7 +418,7 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
     const std::string refused = "failed: belongs to another user";
     const std::string left = "failed: belongs to another user, left as it is";
     const auto owned = [](const std::string& path, uid_t user, unsigned mode) {
-        chmod(path.c_str(), mode);
+        test_files::set_mode(path, mode);
         (void)!lchown(path.c_str(), user, gid_t(user));
     };
     const auto planted_link = [&](const test_files::scratch_folder& d, const char* to, uid_t by) {
@@ -463,9 +464,9 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
         test_files::scratch_folder dir{"pitcard-owners"};
-        chmod(dir.path.c_str(), 0755);
+        test_files::set_mode(dir.path, 0755);
         ASSERT_EQ(mkdir(dir.at("shared").c_str(), 0777), 0);
-        chmod(dir.at("shared").c_str(), 01777);  // as /tmp: anyone makes files, only owners remove them
+        test_files::set_mode(dir.at("shared"), 01777);  // as /tmp: anyone makes files, only owners remove them
         ASSERT_EQ(mkdir(dir.at("home").c_str(), 0700), 0);
         write_file(dir.at("home/.bashrc"), "alias ls='ls -F'\n");
         owned(dir.at("home/.bashrc"), player, 0644);
@@ -528,21 +529,21 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
     for (const place_case& c : cases) {
         SCOPED_TRACE(c.what);
         test_files::scratch_folder dir{"pitcard-place"};
-        chmod(dir.path.c_str(), 0755);
+        test_files::set_mode(dir.path, 0755);
         for (const char* open : {"bin", "home", "xdg", "elsewhere"}) {
             mkdir(dir.at(open).c_str(), 0777);
-            chmod(dir.at(open).c_str(), 0777);
+            test_files::set_mode(dir.at(open), 0777);
         }
         const std::string beside = dir.at("bin/pitcard.CFG");
         const std::string at_name = c.at_name;
         if (at_name == "file") {
             write_file(beside, image_of(old_record()));
-            chmod(beside.c_str(), 0666);
+            test_files::set_mode(beside, 0666);
         }
-        if (at_name == "fifo") mkfifo(beside.c_str(), 0666);
+        if (at_name == "fifo") test_files::make_fifo(beside, 0666);
         if (at_name == "link") symlink("../elsewhere/pitcard.CFG", beside.c_str());
         give_to_player(beside);  // the player's own, as a copy in their ~/bin
-        if (!c.program_folder_open) chmod(dir.at("bin").c_str(), 0555);
+        if (!c.program_folder_open) test_files::set_mode(dir.at("bin"), 0555);
 
         const std::optional<std::string> outcome = child_says(true, [&] {
             const std::string xdg = !c.xdg || c.xdg[0] != '@' ? std::string(c.xdg ? c.xdg : "")
@@ -560,7 +561,7 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
             const bool read_back = load_settings(again, f).ok && image_of(f) == image_of(new_record());
             return path + "\n" + save + "\n" + (again == path ? "same" : again) + "\n" + (read_back ? "read back" : "not read");
         });
-        chmod(dir.at("bin").c_str(), 0700);
+        test_files::set_mode(dir.at("bin"), 0700);
         ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
         const std::string expected = dir.at(c.expected);
         const std::vector<std::string> lines = [&] {
@@ -594,12 +595,12 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
 // configuration folder as a form run does, but makes nothing there.
 TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
     test_files::scratch_folder dir{"pitcard-place"};
-    chmod(dir.path.c_str(), 0755);
+    test_files::set_mode(dir.path, 0755);
     for (const char* open : {"bin", "xdg"}) {
         mkdir(dir.at(open).c_str(), 0777);
-        chmod(dir.at(open).c_str(), 0777);
+        test_files::set_mode(dir.at(open), 0777);
     }
-    chmod(dir.at("bin").c_str(), 0555);
+    test_files::set_mode(dir.at("bin"), 0555);
     const std::optional<std::string> outcome = child_says(true, [&] {
         setenv("XDG_CONFIG_HOME", dir.at("xdg").c_str(), 1);
         const std::string path = find_settings(dir.at("bin/pitcard"), false).path;
@@ -611,7 +612,7 @@ TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {
         return path + "\n" + load + "\n" + made + "\n" + (again == path ? "same" : again) + "\n" +
                said(save_settings(again, new_record()));
     });
-    chmod(dir.at("bin").c_str(), 0700);
+    test_files::set_mode(dir.at("bin"), 0700);
     ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
     const std::string cfg = dir.at("xdg/pitcard/pitcard.CFG");
     EXPECT_EQ(*outcome, cfg + "\nabsent: no settings file\nnothing made\nsame\nok");
@@ -672,15 +673,15 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         const std::vector<uint8_t> before = read_bytes(cfg);
         ASSERT_EQ(before, image_of(old_record()));
         // The file itself stays writable: only the folder or the disk says no.
-        chmod(cfg.c_str(), 0666);
+        test_files::set_mode(cfg, 0666);
         const std::string other = dir.at("backup.CFG");
         if (f.second_name) {
-            ASSERT_EQ(link(cfg.c_str(), other.c_str()), 0);
+            ASSERT_EQ(test_files::hard_link(cfg, other), 0);
         }
         const std::vector<std::string> names =
             f.second_name ? std::vector<std::string>{"backup.CFG", "pitcard.CFG"} : std::vector<std::string>{"pitcard.CFG"};
         if (f.folder_read_only) give_to_player(cfg);
-        chmod(dir.path.c_str(), f.folder_read_only ? 0555 : 0777);
+        test_files::set_mode(dir.path, f.folder_read_only ? 0555 : 0777);
 
         int saved = in_child([&] {
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
@@ -693,7 +694,7 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
             if (!r.ok && r.reason != std::strerror(EFBIG)) return 4;
             return r.ok ? 1 : 0;
         });
-        chmod(dir.path.c_str(), 0700);
+        test_files::set_mode(dir.path, 0700);
         EXPECT_EQ(saved, f.saved ? 1 : 0) << "the save must report what it did";
         EXPECT_EQ(read_bytes(cfg), f.saved ? image_of(new_record()) : before);
         if (f.second_name) {
@@ -792,7 +793,7 @@ TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
         const std::string cfg = dir.at("pitcard.CFG");
         ASSERT_TRUE(save_settings(cfg, old_record()).ok);
         if (second_name) {
-            ASSERT_EQ(link(cfg.c_str(), dir.at("backup.CFG").c_str()), 0);
+            ASSERT_EQ(test_files::hard_link(cfg, dir.at("backup.CFG")), 0);
         }
         constexpr int runs = 20;
         std::vector<std::vector<uint8_t>> images;

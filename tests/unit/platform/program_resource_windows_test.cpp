@@ -1,7 +1,6 @@
 // What pitcard.exe says of itself to Explorer and other programs (run under
 // wine by scripts/windows.sh): its manifest and its version information,
 // read back from the built program by the system's own resource reader.
-#ifdef _WIN32
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -69,5 +68,3 @@ TEST(WindowsProgramResource, VersionInformationNamesTheProductAndTheVersionItPri
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
 }
-
-#endif  // _WIN32

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // Unprivileged children must be able to enter the folder.
 struct scratch_folder : test_files::scratch_folder {
-    scratch_folder() : test_files::scratch_folder("pitcard-hardening") { chmod(path.c_str(), 0755); }
+    scratch_folder() : test_files::scratch_folder("pitcard-hardening") { test_files::set_mode(path, 0755); }
 };
 
 std::vector<cell> whole_screen() { return screen_block(1, 1, screen_cols, screen_rows); }
@@ -96,7 +96,7 @@ TEST(FileSelectorFolders, FoldersThatCannotBeSearchedGiveNoFiles) {
     scratch_folder d;
     fs::create_directory(d.path + "/LOCKED");
     for (const char* name : {"LOCKED/LAP1.HLA", "LOCKED/LAP2.HLA"}) d.file(name);
-    chmod((d.path + "/LOCKED").c_str(), 0);
+    test_files::set_mode(d.path + "/LOCKED", 0);
 
     struct search_case {
         const char* what;

@@ -352,7 +352,7 @@ TEST_F(ZipHotlap, APartMissingMakesNoArchiveAndKeepsTheOldOne) {
                 std::remove("LAP.HLA");
                 std::remove("LAP.HTA");
                 mkdir("LAP.HLA", 0755);
-                mkfifo("LAP.HTA", 0644);
+                test_files::make_fifo("LAP.HTA", 0644);
             }
             const auto names_before = test_files::folder_names(".");
             const step_result z = zip_hotlap(form, sheet);
@@ -395,8 +395,8 @@ TEST_F(ZipHotlap, FailurePartWayKeepsTheOldArchive) {
     ASSERT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string before = read_file("LAP.ZIP");
     write_file("LAP.HLA", "second, never archived");
-    for (const char* f : {"LAP.HLA", "LAP.HTA", "LAP.ZIP"}) chmod(f, 0644);
-    chmod(dir.path.c_str(), 0555);
+    for (const char* f : {"LAP.HLA", "LAP.HTA", "LAP.ZIP"}) test_files::set_mode(f, 0644);
+    test_files::set_mode(dir.path, 0555);
     const bool root = geteuid() == 0;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -407,7 +407,7 @@ TEST_F(ZipHotlap, FailurePartWayKeepsTheOldArchive) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    chmod(dir.path.c_str(), 0700);
+    test_files::set_mode(dir.path, 0700);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot switch to the unprivileged user nobody";
     if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the folder stays writable for this user";
@@ -449,7 +449,7 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
         {"read-only archive", false, "read-only, left as it is"},
         {"archive of another user", true, "read-only, left as it is"},
     };
-    chmod(dir.path.c_str(), 0777);  // the unprivileged user may make files here
+    test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     const std::string other_archive = small_archive("SECRET.TXT", "private");
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -466,10 +466,10 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
         } else if (what == "folder") {
             mkdir("LAP.ZIP", 0755);
         } else if (what == "pipe") {
-            mkfifo("LAP.ZIP", 0644);
+            test_files::make_fifo("LAP.ZIP", 0644);
         } else {
             write_file("LAP.ZIP", other_archive);
-            chmod("LAP.ZIP", what == "read-only archive" ? 0444 : 0644);
+            test_files::set_mode("LAP.ZIP", what == "read-only archive" ? 0444 : 0644);
         }
         const auto names_before = test_files::folder_names(".");
         const std::string archive_before = snapshot("LAP.ZIP");

@@ -61,7 +61,7 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecidesWhatIsWritten) {
     const plant plants[] = {
         {"nothing", [](auto&) {}, at_link::refuse, true, "", "T", nullptr},
         {"a regular file", [](auto& d) { d.file("T", "old"); }, at_link::refuse, true, "", "T", nullptr},
-        {"a read-only file", [](auto& d) { d.file("T", "old"); chmod(d.at("T").c_str(), 0444); },
+        {"a read-only file", [](auto& d) { d.file("T", "old"); test_files::set_mode(d.at("T"), 0444); },
          at_link::replace_target, false, "read-only, left as it is", "", "old"},
         {"a link, refused", [](auto& d) { d.file("F", "old"); symlink("F", d.at("T").c_str()); },
          at_link::refuse, false, "a symbolic link, left as it is", "", "old"},
@@ -80,7 +80,7 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecidesWhatIsWritten) {
          at_link::refuse, false, "a symbolic link, left as it is", "", nullptr},
         {"a link to a folder", [](auto& d) { mkdir(d.at("sub").c_str(), 0700); symlink("sub", d.at("T").c_str()); },
          at_link::replace_target, false, "not a regular file, left as it is", "", nullptr},
-        {"a FIFO", [](auto& d) { mkfifo(d.at("T").c_str(), 0600); }, at_link::replace_target, false,
+        {"a FIFO", [](auto& d) { test_files::make_fifo(d.at("T"), 0600); }, at_link::replace_target, false,
          "not a regular file, left as it is", "", nullptr},
         {"a folder", [](auto& d) { mkdir(d.at("T").c_str(), 0700); }, at_link::replace_target, false,
          "not a regular file, left as it is", "", nullptr},
@@ -135,7 +135,7 @@ TEST(ReplaceFile, HardLinksAreKeptOnlyWhenAsked) {
         SCOPED_TRACE(keep ? "keeping hard links" : "not keeping them");
         test_files::scratch_folder dir{"pitcard-replace"};
         dir.file("sub/OTHER", "old");
-        ASSERT_EQ(link(dir.at("sub/OTHER").c_str(), dir.at("T").c_str()), 0);
+        ASSERT_EQ(test_files::hard_link(dir.at("sub/OTHER"), dir.at("T")), 0);
         struct stat before {};
         ASSERT_EQ(stat(dir.at("T").c_str(), &before), 0);
 
@@ -156,7 +156,7 @@ TEST(ReplaceFile, HardLinksAreKeptOnlyWhenAsked) {
 TEST(ReplaceFile, KeepsTheOldFilesPermissionsAndGivesNewOnesTheUmask) {
     test_files::scratch_folder dir{"pitcard-replace"};
     const std::string old = dir.file("old", "x");
-    chmod(old.c_str(), 0640);
+    test_files::set_mode(old, 0640);
     ASSERT_TRUE(platform::replace_file(old, "y", 1).ok);
     EXPECT_EQ(mode_of(old) & 07777, 0640u);
 
@@ -191,13 +191,13 @@ TEST(ReplaceFile, AClosedFolderRewritesAWritableFileInPlaceOnlyWhenAllowed) {
         const std::string target = dir.at("T");
         if (c.file_exists) {
             write_file(target, "old");
-            chmod(target.c_str(), c.file_mode);
+            test_files::set_mode(target, c.file_mode);
         }
         // A hard link shows whether the file was written through or replaced.
         if (c.file_exists) {
-            ASSERT_EQ(link(target.c_str(), dir.at("H").c_str()), 0);
+            ASSERT_EQ(test_files::hard_link(target, dir.at("H")), 0);
         }
-        chmod(dir.path.c_str(), 0555);
+        test_files::set_mode(dir.path, 0555);
         const int status = as_nobody([&] {
             platform::replace_options options;
             options.in_place_when_folder_is_closed = c.in_place_allowed;
@@ -207,7 +207,7 @@ TEST(ReplaceFile, AClosedFolderRewritesAWritableFileInPlaceOnlyWhenAllowed) {
             if (!r.ok && r.reason.empty()) return 3;
             return 0;
         });
-        chmod(dir.path.c_str(), 0700);
+        test_files::set_mode(dir.path, 0700);
         ASSERT_NE(status, 77) << "no unprivileged user";
         EXPECT_EQ(status, 0);
         if (c.contents_after) {
@@ -288,11 +288,11 @@ TEST(ReplaceFile, AnotherUsersFileIsSaidToBeTheirs) {
     for (const owned_case& c : cases) {
         SCOPED_TRACE(c.what);
         test_files::scratch_folder dir{"pitcard-owned"};
-        chmod(dir.path.c_str(), 0777);
+        test_files::set_mode(dir.path, 0777);
         const std::string target = dir.at("T");
         write_file(target, "old");
         ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
-        chmod(target.c_str(), c.mode);
+        test_files::set_mode(target, c.mode);
         const int status = as_nobody([&] {
             platform::replace_options options;
             options.only_own = c.only_own;

@@ -1,0 +1,30 @@
+#include "record/form_fields.h"
+
+#include <algorithm>
+
+std::vector<const form_field*> fields_on_form() {
+    std::vector<const form_field*> out;
+    for (const form_field& f : form_fields)
+        if (f.row > 0) out.push_back(&f);
+    std::stable_sort(out.begin(), out.end(), [](const form_field* a, const form_field* b) { return a->row < b->row; });
+    return out;
+}
+
+const form_field* field_named(std::string_view name) {
+    for (const form_field& f : form_fields)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+// The record is a plain struct: a field is its bytes at its offset.
+char* text_of(form_record& form, const form_field& f) { return reinterpret_cast<char*>(&form) + f.offset; }
+
+const char* text_of(const form_record& form, const form_field& f) {
+    return reinterpret_cast<const char*>(&form) + f.offset;
+}
+
+int16_t& choice_of(form_record& form, const form_field& f) { return *reinterpret_cast<int16_t*>(text_of(form, f)); }
+
+int16_t choice_of(const form_record& form, const form_field& f) {
+    return *reinterpret_cast<const int16_t*>(text_of(form, f));
+}
