@@ -99,15 +99,4 @@ std::string plain_path(const std::string& path) {
     return out;
 }
 
-int list_folder(const std::string& path, std::vector<folder_entry>& out) {
-    struct every_entry : folder_reader {
-        std::vector<folder_entry>& out;
-        explicit every_entry(std::vector<folder_entry>& entries) : out(entries) {}
-        bool wants(const char*) override { return true; }
-        void take(const char* name, bool regular) override { out.push_back(folder_entry{name, regular}); }
-    } reader(out);
-    out.clear();
-    return read_folder(path, reader);
-}
-
 }  // namespace platform

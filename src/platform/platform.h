@@ -163,15 +163,6 @@ int remove_file(const std::string& path);
 // Puts a folder's entries on disk (after a rename in it).
 void sync_folder_of(const std::string& path);
 
-// One entry of a folder.
-struct folder_entry {
-    std::string name;
-    bool regular = false;  // a regular file, or a link that leads to one
-};
-// The entries of a folder but "." and "..", in the system's order. Short of
-// memory part way, out holds the entries read so far and the call succeeds.
-int list_folder(const std::string& path, std::vector<folder_entry>& out);
-
 // What a listing asks of its reader, entry by entry: whether it wants an
 // entry, judged on the name alone, and then the wanted ones with what they
 // are. Only a wanted entry may cost a look at the file.

@@ -69,22 +69,32 @@ int fill(const file& f, const struct stat* old, mode_t mode, const void* data, s
 
 namespace {
 
+// Makes the first of this run's temporary names beside a file that is
+// free (prefix + 0, 1, ...) through make, which gives 0, or EEXIST for a
+// name taken, or another error number; name is the one made.
+template <class Make>
+int make_first_free(const std::string& prefix, std::string& name, Make make) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(attempt);
+        const int e = make(candidate);
+        if (e == 0) {
+            name = std::move(candidate);
+            return 0;
+        }
+        if (e != EEXIST) return e;
+    }
+    return EEXIST;
+}
+
 #ifdef O_TMPFILE
 // Gives the unnamed file f a fresh temporary name beside target (left in
 // name). 0 or the error number.
 int link_unnamed(const file& f, const std::string& target, std::string& name) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", int(f.handle()));
-    const std::string prefix = temp_prefix(target);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(attempt);
-        if (linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            name = candidate;
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    return make_first_free(temp_prefix(target), name, [&](const std::string& candidate) {
+        return linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    });
 }
 #endif
 
@@ -212,18 +222,12 @@ int follow_links(const std::string& path, std::string& target, file_owner& owner
 int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
     out = file();
     name.clear();
-    const std::string prefix = replace_parts::temp_prefix(target);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(attempt);
+    return replace_parts::make_first_free(replace_parts::temp_prefix(target), name, [&](const std::string& candidate) {
         const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
-        if (fd >= 0) {
-            out = file{intptr_t(fd)};
-            name = std::move(candidate);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+        if (fd < 0) return errno;
+        out = file{intptr_t(fd)};
+        return 0;
+    });
 }
 
 int make_folders(const std::string& path, unsigned mode) {

@@ -171,6 +171,26 @@ TEST(PlatformIdentity, TheSameFileByAnyOfItsNamesOnly) {
     EXPECT_EQ(at.mode, 0444u);
 }
 
+namespace {
+
+// Every entry of a folder, with whether it leads to a regular file.
+struct folder_entry {
+    std::string name;
+    bool regular = false;
+};
+int list_folder(const std::string& path, std::vector<folder_entry>& out) {
+    struct every_entry : platform::folder_reader {
+        std::vector<folder_entry>& out;
+        explicit every_entry(std::vector<folder_entry>& entries) : out(entries) {}
+        bool wants(const char*) override { return true; }
+        void take(const char* name, bool regular) override { out.push_back(folder_entry{name, regular}); }
+    } reader(out);
+    out.clear();
+    return platform::read_folder(path, reader);
+}
+
+}  // namespace
+
 TEST(PlatformFolder, ListsEachNameAndWhetherItLeadsToARegularFile) {
     scratch_folder d;
     write_file(d.at("FILE"), "x");
@@ -180,15 +200,15 @@ TEST(PlatformFolder, ListsEachNameAndWhetherItLeadsToARegularFile) {
     ASSERT_EQ(symlink("FILE", d.at("TO_FILE").c_str()), 0);
     ASSERT_EQ(symlink("FOLDER", d.at("TO_FOLDER").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", d.at("DANGLING").c_str()), 0);
-    std::vector<platform::folder_entry> entries;
-    ASSERT_EQ(platform::list_folder(d.path, entries), 0);
+    std::vector<folder_entry> entries;
+    ASSERT_EQ(list_folder(d.path, entries), 0);
     std::vector<std::string> regular, other;
     for (const auto& e : entries) (e.regular ? regular : other).push_back(e.name);
     std::sort(regular.begin(), regular.end());
     std::sort(other.begin(), other.end());
     EXPECT_EQ(regular, (std::vector<std::string>{".hidden", "FILE", "TO_FILE"}));
     EXPECT_EQ(other, (std::vector<std::string>{"DANGLING", "FOLDER", "PIPE", "TO_FOLDER"}));
-    EXPECT_EQ(platform::list_folder(d.at("MISSING"), entries), ENOENT);
+    EXPECT_EQ(list_folder(d.at("MISSING"), entries), ENOENT);
     EXPECT_TRUE(entries.empty());
 }
 
