@@ -7,11 +7,11 @@
 #include <string>
 
 #include "dos/cp437.h"
+#include "dos/name_rules.h"
+#include "dos/path_split.h"
 #include "platform/platform.h"
 
 namespace {
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -55,8 +55,6 @@ bool match_range(const uint8_t* p, size_t pn, const uint8_t* s, size_t sn) {
 // What a name on disk is to a search.
 enum class disk_name { usable, control, unusable };
 
-bool is_control(unsigned char c) { return (c > 0 && c < 32) || c == 127; }
-
 // The name as code page 437 in out, when it has one that leads back to the
 // very same bytes on disk (else it could be shown but not opened). Left
 // out: names with * or ?, which a field takes for a pattern to look up;
@@ -69,7 +67,7 @@ disk_name disk_name_to_cp437(const char* disk, std::string& out, const char*& vi
     bool plain = true, control = false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(disk); *p; ++p) {
         if (*p == '*' || *p == '?' || *p == '\\') return disk_name::unusable;
-        if (is_control(*p)) control = true;
+        if (is_control_byte(*p)) control = true;
         if (*p >= 127) plain = false;
     }
     view = disk;
@@ -88,7 +86,7 @@ bool split_pattern(const char* pattern, char* out, size_t out_size, std::string&
     // Where drives are real, "C:*" searches the current folder of drive C.
     if (platform::paths_have_drives && is_drive_letter(pattern[0]) && pattern[1] == ':') last = pattern + 2;
     for (const char* p = last; *p; ++p)
-        if (is_separator(*p)) last = p + 1;
+        if (is_path_separator(*p)) last = p + 1;
 
     size_t n = 0;
     for (const char* p = last; *p; ++p) {

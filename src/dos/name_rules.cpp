@@ -1,9 +1,10 @@
 #include "dos/name_rules.h"
 
+#include "dos/path_split.h"
+
 namespace {
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
-bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // Where the last component of path begins: behind its last separator, or
 // behind a drive.
@@ -11,7 +12,7 @@ size_t file_name_start(std::string_view path, bool drives) {
     size_t start = 0;
     if (drives && path.size() >= 2 && path[1] == ':') start = 2;
     for (size_t i = start; i < path.size(); ++i)
-        if (is_separator(path[i])) start = i + 1;
+        if (is_path_separator(path[i])) start = i + 1;
     return start;
 }
 
@@ -37,7 +38,7 @@ std::string lap_name_refusal(std::string_view hotlap, bool drives) {
     // However the name came (a settings file of an older run, say), a
     // control byte would go raw into the Pitcard's heading and the ZIP.
     for (const char c : hotlap)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) return "the hotlap's name holds a control character";
+        if (is_control_byte(static_cast<unsigned char>(c))) return "the hotlap's name holds a control character";
     const std::string_view file = hotlap.substr(file_name_start(hotlap, drives));
     if (file.find_first_of("*?") != std::string_view::npos) return "the hotlap's name is a pattern, not one file";
     if (file.size() < 2) return "the hotlap's file name is too short to name a Pitcard beside it";

@@ -8,6 +8,9 @@
 
 #include "platform/platform.h"
 
+// A control character in a name: bytes 1 to 31 and 127.
+constexpr bool is_control_byte(unsigned char c) { return (c > 0 && c < 32) || c == 127; }
+
 // A hotlap or setup name as the player gave it, taken as the system takes
 // it: a text whose first and last characters are the same quote (" or ')
 // is taken without them, as a file manager's "copy as path" and a

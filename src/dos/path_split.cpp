@@ -4,8 +4,6 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // ASCII only: the answer must not depend on the locale.
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -37,7 +35,7 @@ int fnsplit_n(const char* path, char* drive, size_t drive_size, char* dir, size_
     // The directory runs to the last separator, which it keeps.
     size_t last_start = drive_len;
     for (size_t i = drive_len; i < len; ++i)
-        if (is_separator(path[i])) last_start = i + 1;
+        if (is_path_separator(path[i])) last_start = i + 1;
 
     // The extension starts at the final dot of the last component.
     size_t ext_start = len;

@@ -8,6 +8,9 @@ constexpr int fn_filename = 4;
 constexpr int fn_directory = 8;
 constexpr int fn_drive = 16;
 
+// A folder separator: either slash, as DOS took both.
+constexpr bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
 // Buffer sizes of the classic split, terminator included.
 constexpr size_t fn_max_drive = 3;
 constexpr size_t fn_max_dir = 66;

@@ -113,7 +113,7 @@ bool printable(const std::string& word) {
     std::string cp437;
     if (!utf8_to_cp437(word, cp437)) return false;
     for (unsigned char c : cp437)
-        if (c < 32 || c == 127) return false;
+        if (is_control_byte(c)) return false;
     return true;
 }
 

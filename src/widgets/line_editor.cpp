@@ -227,8 +227,9 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     while (!result) {
         const int key = read_key();
         bool want_lookup = false;
-        if (lookup && (key == key_f2 || ending_result(editor_ending_keys, key) == accept)) f.settle_name();
-        if (auto ending = ending_result(editor_ending_keys, key)) {
+        const auto ending = ending_result(editor_ending_keys, key);
+        if (lookup && (key == key_f2 || ending == accept)) f.settle_name();
+        if (ending) {
             // A wildcard in the name or extension asks for a lookup first.
             want_lookup = *ending == accept && lookup && has_wildcard(f.text);
             if (!want_lookup) {
