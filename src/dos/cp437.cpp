@@ -133,3 +133,21 @@ bool utf8_to_cp437(const std::string& text, std::string& out) {
     out = std::move(result);
     return true;
 }
+
+size_t name_char_length(const std::string& name, size_t i) {
+    const size_t n = decode_utf8_at(name, i).length;
+    return n == 0 ? 1 : n;
+}
+
+cp437_text shown_name(const system_path& name) {
+    const std::string& bytes = name.str();
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const utf8_char u = decode_utf8_at(bytes, i);
+        const int b = u.length == 0 || u.cp < 32 || u.cp == 127 ? -1 : unicode_to_cp437(u.cp);
+        shown += b > 0 ? char(b) : cp437_replacement;
+        i += u.length == 0 ? 1 : u.length;
+    }
+    return cp437_text(std::move(shown));
+}

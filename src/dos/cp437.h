@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/texts.h"
+
 // The Unicode code point of each code page 437 byte, control range included
 // (byte 1 is a smiling face, 24 an up arrow, and so on).
 extern const char32_t cp437_to_unicode[256];
@@ -34,3 +36,18 @@ std::string cp437_to_utf8(const char* text);
 // the text is not valid UTF-8 or holds a character without a code page 437
 // form; such a name cannot be shown or typed, so callers leave it out.
 bool utf8_to_cp437(const std::string& text, std::string& out);
+
+// The character that stands, on screen and in the Pitcard, for a name's
+// character that code page 437 cannot show: one with no code page 437 form,
+// a control character, or a byte that is not UTF-8. The name behind it stays
+// exact.
+constexpr char cp437_replacement = '?';
+
+// The length in bytes of the name's character at i (i < name.size()): its
+// UTF-8 sequence, or 1 for a byte that does not start a valid one. A cursor
+// moves over a name by these steps, one character at a time.
+size_t name_char_length(const std::string& name, size_t i);
+
+// A system name as code page 437 shows it: one byte for each character (as
+// name_char_length steps), its code page 437 form or cp437_replacement.
+cp437_text shown_name(const system_path& name);

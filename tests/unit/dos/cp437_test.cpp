@@ -1,0 +1,39 @@
+// How a system name shows in code page 437, and the steps a cursor takes
+// over it.
+#include "dos/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct shown_case {
+    const char* what;
+    std::string name;
+    std::string shown;
+    std::vector<size_t> steps;  // name_char_length at each character
+};
+
+TEST(ShownName, EachCharacterIsOneCellAndTheUnshowableOnesAreTheReplacement) {
+    const std::vector<shown_case> cases = {
+        {"plain ASCII", "LAP.HLA", "LAP.HLA", {1, 1, 1, 1, 1, 1, 1}},
+        {"code page 437 letters", "\xC3\xA9t\xC3\xA9", "\x82t\x82", {2, 1, 2}},
+        {"Cyrillic has no form", "\xD0\x98\xD0\xB2", "??", {2, 2}},
+        {"CJK and an emoji", "\xE5\x9C\x88\xF0\x9F\x8F\x81", "??", {3, 4}},
+        {"Polish letters", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "?\xA2" "d?", {2, 2, 1, 2}},
+        {"a byte that is not UTF-8", "a\xFF" "b", "a?b", {1, 1, 1}},
+        {"a sequence cut short", "a\xE5\x9C", "a??", {1, 1, 1}},
+        {"control characters", std::string("a\x01\x7F", 3), "a??", {1, 1, 1}},
+        {"empty", "", "", {}},
+    };
+    for (const shown_case& c : cases) {
+        EXPECT_EQ(shown_name(system_path(c.name)).str(), c.shown) << c.what;
+        std::vector<size_t> steps;
+        for (size_t i = 0; i < c.name.size(); i += steps.back()) steps.push_back(name_char_length(c.name, i));
+        EXPECT_EQ(steps, c.steps) << c.what;
+    }
+}
+
+}  // namespace
