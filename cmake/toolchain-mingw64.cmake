@@ -1,13 +1,15 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 toolchain, the
-# POSIX threads variant (std::thread and friends work; winpthreads goes
-# into the program statically). The runtime libraries are linked in too,
-# so the program is one file that needs only what every Windows has.
+# variant with Windows' own threads (g++-mingw-w64-x86-64-win32): the
+# program starts no thread of its own, so nothing of winpthreads goes into
+# it, and it imports only the system calls it makes. The runtime libraries
+# are linked in, so the program is one file that needs only what every
+# Windows has.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(PITCARD_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${PITCARD_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PITCARD_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_C_COMPILER ${PITCARD_MINGW_TRIPLET}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${PITCARD_MINGW_TRIPLET}-g++-win32)
 set(CMAKE_RC_COMPILER ${PITCARD_MINGW_TRIPLET}-windres)
 
 # Libraries and headers of the target only; programs of the build machine.

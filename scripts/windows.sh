@@ -17,7 +17,7 @@ if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
 "$ROOT/scripts/deps.sh"
 
 # --- What the build needs --------------------------------------------------
-PACKAGES="cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64"
+PACKAGES="cmake make dpkg-dev xz-utils g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest wine wine64 librsvg2-bin icoutils"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -32,14 +32,26 @@ fi
 "$ROOT/scripts/libzip.sh" "$DEPS" "$PREFIX" "$TOOLCHAIN"
 
 # --- GoogleTest, from Debian's sources --------------------------------------
-if [ ! -f "$PREFIX/lib/libgtest.a" ]; then
-    cmake -S /usr/src/googletest -B "$DEPS/build-googletest" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+# Built again when the toolchain's compiler changed (its thread model is
+# part of the C++ library's ABI); libzip is C and takes no threads. The C++
+# library of Windows' own threads has no std::mutex: a copy of the sources
+# takes the one class of GoogleTest's own that needs it from
+# cmake/gtest-port-win32.h, through GoogleTest's header for such changes.
+GTEST_COMPILER=$(sed -n 's/^set(CMAKE_CXX_COMPILER \${PITCARD_MINGW_TRIPLET}-\(.*\))$/\1/p' "$TOOLCHAIN")
+if [ ! -f "$PREFIX/lib/libgtest.a" ] || [ "$(cat "$DEPS/googletest.compiler" 2>/dev/null)" != "$GTEST_COMPILER" ]; then
+    rm -rf "$DEPS/build-googletest" "$DEPS/src/googletest" "$PREFIX/lib/libgtest.a" "$PREFIX/lib/libgtest_main.a" \
+        "$PREFIX/lib/cmake/GTest" "$PREFIX/include/gtest"
+    mkdir -p "$DEPS/src"
+    cp -a /usr/src/googletest "$DEPS/src/googletest"
+    cp "$ROOT/cmake/gtest-port-win32.h" "$DEPS/src/googletest/googletest/include/gtest/internal/custom/gtest-port.h"
+    cmake -S "$DEPS/src/googletest" -B "$DEPS/build-googletest" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
         -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >"$DEPS/googletest-configure.log" 2>&1 ||
         { cat "$DEPS/googletest-configure.log"; exit 1; }
     cmake --build "$DEPS/build-googletest" -j "$JOBS" >"$DEPS/googletest-build.log" 2>&1 ||
         { cat "$DEPS/googletest-build.log"; exit 1; }
     cmake --install "$DEPS/build-googletest" >/dev/null
+    echo "$GTEST_COMPILER" >"$DEPS/googletest.compiler"
 fi
 
 # --- The program and its tests ------------------------------------------------

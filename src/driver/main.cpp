@@ -94,8 +94,9 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     const int status = run(argc, argv);
     // A window made for this run alone (started from Explorer) closes with
-    // it: its lines stay until the player has read them.
-    if (platform::console_is_own()) {
+    // it: its lines stay until the player has read them. Lines sent to a
+    // file are read there, with nobody at the window to press a key.
+    if (platform::lines_close_with_window()) {
         std::fflush(stderr);
         platform::wait_for_key(close_window_prompt);
     }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,11 @@ struct path_info {
     // file with no write permission bit at all is not writable for anyone.
     bool writable = false;
     unsigned mode = 0;       // permission bits
-    // Whose it is. On Windows, where files carry no owner that matters
-    // here: the user's when the user may change it, the system's otherwise.
+    // Whose it is: on Windows by the owner the system keeps for the file
+    // (the user's own SID, or the administrators' for an elevated one; the
+    // system's, its services' and the administrators' otherwise count as
+    // the system's), whatever its read-only attribute; the user's where the
+    // file system keeps no owners.
     file_owner owner = file_owner::user;
 };
 
@@ -114,7 +118,7 @@ struct file_info {
     uint64_t size = 0;
     int64_t modified = 0;  // seconds since 1970, UTC
     unsigned mode = 0;     // permission bits
-    file_owner owner = file_owner::user;  // whose it is (the user's on Windows)
+    file_owner owner = file_owner::user;  // whose it is, as path_info says
 };
 int info_of(const file& f, file_info& out);
 
@@ -257,6 +261,12 @@ bool console_made_for(const std::vector<unsigned long>& attached, unsigned long 
 // program's own.
 bool console_is_own();
 
+// Whether the run's lines would go with its window: a console made for it
+// alone (console_is_own) that its standard output is shown on. Output sent
+// to a file or a pipe (a launcher's, a scheduled task's) is read there, and
+// nobody may be at the console to press a key. False on POSIX.
+bool lines_close_with_window();
+
 // Drops the keys pressed so far, writes prompt on standard output and
 // waits for a key pressed on the console, whatever standard input is; at
 // once when there is no console to read. Shift, Ctrl, Alt and the lock keys
@@ -381,16 +391,27 @@ public:
 
     // Takes the turn on the file f is open on, without waiting: 0,
     // error_locked when another run (or another turn in this one) holds
-    // it, or the system's error. A file system that keeps no locks counts
-    // as granting it.
+    // it, or the system's error. On POSIX a file system that keeps no
+    // locks counts as granting it; on Windows the lock is one the file
+    // system carries, so runs of other sessions and machines see it, and a
+    // file system that refuses it gives its error.
     int try_take(const file& f);
     bool held() const { return handle_ != -1; }
     void release();
 
 private:
-    intptr_t handle_ = -1;  // POSIX: a second descriptor holding the lock; Windows: a named mutex
-    std::string name_;      // Windows: that mutex's name
+    // POSIX: a second descriptor holding the lock; Windows: the lock file
+    // beside the file, holding the lock.
+    intptr_t handle_ = -1;
 };
+
+// The time_t that the C runtime's local time (localtime, mktime: what the
+// archive library stamps its entries with) turns into the system's own
+// local time of seconds (since 1970, UTC). POSIX: seconds themselves, as
+// the C library's zone is the system's. Windows, whose C runtime takes a
+// zone of its own from TZ: the system's local time of seconds, counted as
+// UTC, with the C runtime's zone set to UTC.
+time_t time_for_c_runtime(int64_t seconds);
 
 // Waits about ms milliseconds (between tries of the lock).
 void pause_ms(unsigned ms);

@@ -38,8 +38,10 @@ bool plain_ascii(const std::string& s) {
 }
 
 // Where a ZIP's times end: the DOS date counts years from 1980 in seven
-// bits. A time outside is held to the nearest end, not wrapped.
-time_t zip_time(int64_t modified) {
+// bits. A time outside is held to the nearest end, not wrapped. The entry's
+// time is the system's local time of the file's.
+time_t zip_time(int64_t file_modified) {
+    const int64_t modified = int64_t(platform::time_for_c_runtime(file_modified));
     std::tm first{};
     first.tm_year = 80, first.tm_mon = 0, first.tm_mday = 1, first.tm_isdst = -1;
     std::tm last{};
@@ -49,6 +51,26 @@ time_t zip_time(int64_t modified) {
     if (low != time_t(-1) && modified < int64_t(low)) return low;
     if (high != time_t(-1) && modified > int64_t(high)) return high;
     return time_t(modified);
+}
+
+// libzip's words for a failure, with the reason in the program's words:
+// the error numbers the file steps hand libzip are the program's (on
+// Windows the system's own codes among them), which libzip's text would
+// give only as a number.
+std::string failure_text(zip_error_t* error) {
+    const int code = zip_error_code_zip(error);
+    const int cause = zip_error_code_system(error);
+    if (zip_error_system_type(error) != ZIP_ET_SYS || cause == 0) return zip_error_strerror(error);
+    zip_error_t plain;
+    zip_error_init(&plain);
+    zip_error_set(&plain, code, 0);
+    // libzip's text for the code alone: its words before the number's.
+    std::string words = zip_error_strerror(&plain);
+    zip_error_fini(&plain);
+    const std::string no_error = std::string(": ") + std::strerror(0);
+    if (words.size() >= no_error.size() && words.compare(words.size() - no_error.size(), no_error.size(), no_error) == 0)
+        words.resize(words.size() - no_error.size());
+    return words + ": " + platform::error_text(cause);
 }
 
 // One file for the archive, open from the check to the packing, which
@@ -80,7 +102,7 @@ zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_sou
             const zip_uint64_t want = std::min<zip_uint64_t>(len, e.size - std::min(e.at, e.size));
             size_t got = 0;
             if (const int err = platform::read_at(e.file, e.at, data, size_t(want), got)) {
-                zip_error_set(&e.error, ZIP_ER_READ, err > 0 ? err : EIO);
+                zip_error_set(&e.error, ZIP_ER_READ, err);
                 return -1;
             }
             e.at += got;
@@ -180,7 +202,7 @@ struct archive_file {
         temp_name.clear();
     }
     zip_int64_t fail(int zip_code, int err) {
-        zip_error_set(&error, zip_code, err > 0 ? err : EIO);
+        zip_error_set(&error, zip_code, err);
         return -1;
     }
 };
@@ -298,7 +320,7 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
     zip_source_t* src = zip_source_function_create(archive_source, &a, &error);
     zip_t* za = src ? zip_open_from_source(src, ZIP_CREATE, &error) : nullptr;
     if (!za) {
-        why = zip_error_strerror(&error);  // a damaged archive stays as it is
+        why = failure_text(&error);  // a damaged archive stays as it is
         zip_error_fini(&error);
         if (src) zip_source_free(src);
         return attempt::failed;
@@ -311,7 +333,7 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
         const zip_int64_t index = from ? zip_file_add(za, utf8.c_str(), from, ZIP_FL_OVERWRITE | enc) : -1;
         if (index < 0) {
             if (from) zip_source_free(from);
-            why = zip_strerror(za);
+            why = failure_text(zip_get_error(za));
             zip_discard(za);
             return attempt::failed;
         }
@@ -325,7 +347,7 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
     // failure there libzip rolls it back and the old archive is left whole.
     if (zip_close(za) != 0) {
         why = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_CANCELLED ? "stopped by the end of the run"
-                                                                       : zip_strerror(za);
+                                                                       : failure_text(zip_get_error(za));
         zip_discard(za);
         a.drop_temp();
         return attempt::failed;

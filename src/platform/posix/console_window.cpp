@@ -6,6 +6,8 @@ namespace platform {
 
 bool console_is_own() { return false; }
 
+bool lines_close_with_window() { return false; }
+
 void wait_for_key(const char*) {}
 
 }  // namespace platform

@@ -18,6 +18,11 @@ bool console_is_own() {
     return console_made_for(std::vector<unsigned long>(ids.begin(), ids.begin() + n), GetCurrentProcessId());
 }
 
+bool lines_close_with_window() {
+    DWORD mode = 0;
+    return console_is_own() && GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 namespace {
 
 // Keys that only change others: pressed alone they close nothing.

@@ -4,7 +4,11 @@
 // reading at 0x1A.
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/win/wide.h"
@@ -74,19 +78,63 @@ bool folder_takes_files(const std::string& path) {
     return true;
 }
 
-// Files here carry no owner that matters to the program: a file the user
-// may change (its attributes at least, which the read-only attribute does
-// not stop) counts as the user's, one the system lets the user only read
-// (an install under Program Files) as the system's.
-file_owner owner_of(const std::string& path, file_kind kind) {
-    if (kind != file_kind::regular) return file_owner::user;
-    HANDLE h = CreateFileW(wide_path(path).c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return file_owner::user;
+// Whether a SID is one of the system's own: the system itself, its
+// services (TrustedInstaller, which owns what Windows installs, among them)
+// and the administrators, who own what an installer put under Program Files.
+bool system_sid(PSID sid) {
+    if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+        IsWellKnownSid(sid, WinLocalServiceSid) || IsWellKnownSid(sid, WinNetworkServiceSid))
+        return true;
+    const SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    const SID_IDENTIFIER_AUTHORITY* authority = GetSidIdentifierAuthority(sid);
+    return authority && std::memcmp(authority, &nt, sizeof nt) == 0 && *GetSidSubAuthorityCount(sid) >= 1 &&
+           *GetSidSubAuthority(sid, 0) == SECURITY_SERVICE_ID_BASE_RID;
+}
+
+// Whether sid is the running user's: the user's own, or the owner the
+// user's files get (the administrators, for an elevated administrator).
+bool users_sid(PSID sid) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    bool mine = false;
+    for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+        DWORD size = 0;
+        GetTokenInformation(token, which, nullptr, 0, &size);
+        std::vector<unsigned char> buf(size ? size : 1);
+        if (!size || !GetTokenInformation(token, which, buf.data(), size, &size)) continue;
+        PSID own = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid
+                                      : reinterpret_cast<TOKEN_OWNER*>(buf.data())->Owner;
+        if (own && EqualSid(own, sid)) mine = true;
     }
-    return GetLastError() == ERROR_ACCESS_DENIED ? file_owner::system : file_owner::user;
+    CloseHandle(token);
+    return mine;
+}
+
+// Whose an open file is, by the owner the system keeps for it: the user's,
+// the system's, or another user's. A file system that keeps no owners
+// (FAT, some network shares) has none to tell: anyone's there is the
+// user's, as the files of such a disk are whoever's uses it.
+file_owner owner_of(HANDLE h) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) !=
+        ERROR_SUCCESS)
+        return file_owner::user;
+    file_owner whose = file_owner::user;
+    if (owner && IsValidSid(owner) && !users_sid(owner)) whose = system_sid(owner) ? file_owner::system : file_owner::other;
+    LocalFree(sd);
+    return whose;
+}
+
+// The same for the file at path, a link there not followed; a name that
+// cannot be asked is the user's (what it leads to is asked when opened).
+file_owner owner_of(const std::string& path) {
+    HANDLE h = CreateFileW(wide_path(path).c_str(), READ_CONTROL, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return file_owner::user;
+    const file_owner whose = owner_of(h);
+    CloseHandle(h);
+    return whose;
 }
 
 }  // namespace
@@ -133,7 +181,7 @@ int look_at(const std::string& path, path_info& out) {
     // asked by making one, gone again when closed.
     out.writable = out.kind == file_kind::folder ? folder_takes_files(path)
                                                  : !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
-    out.owner = owner_of(path, out.kind);
+    if (out.kind == file_kind::regular) out.owner = owner_of(path);
     return 0;
 }
 
@@ -153,6 +201,7 @@ int info_of(const file& f, file_info& out) {
     out.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     out.modified = unix_seconds(info.ftLastWriteTime);
     out.mode = mode_of(info.dwFileAttributes);
+    out.owner = owner_of(handle_of(f));
     return 0;
 }
 
@@ -286,12 +335,31 @@ int set_mode(const file& f, unsigned mode) {
     return SetFileInformationByHandle(handle_of(f), FileBasicInfo, &basic, sizeof basic) ? 0 : last_error();
 }
 
+namespace {
+
+// Why a move onto to was refused: Windows says "access denied" also when
+// another program holds the file open (an editor, a ZIP viewer), which is
+// then told as what it is. Asked by opening the file to remove it, which
+// such a program's sharing refuses.
+int refusal_at(const std::string& to, DWORD error) {
+    if (error != ERROR_ACCESS_DENIED) return win::errno_of(error);
+    HANDLE h = CreateFileW(wide_path(to).c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return win::errno_of(error);
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? win::windows_error(ERROR_SHARING_VIOLATION) : win::errno_of(error);
+}
+
+}  // namespace
+
 int rename_file(const std::string& from, const std::string& to) {
     // Replaces what had the name (plain rename refuses to here), and
     // returns only once the move is on disk.
-    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : last_error();
+    if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return refusal_at(to, GetLastError());
 }
 
 int rename_to_free_name(const std::string& from, const std::string& to) {

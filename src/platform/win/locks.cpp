@@ -1,13 +1,14 @@
-// Taking turns on a file between runs (Windows): a named mutex for the
-// file's identity (its volume and its index there), so the turn holds no
-// handle of the file, over which no rename could go. The system hands a
-// mutex whose owner ended to the next one waiting (WAIT_ABANDONED), so a
-// killed run gives its turn back.
+// Taking turns on a file between runs (Windows): a lock the file system
+// carries (LockFileEx), so runs in other sessions and on other machines that
+// share the folder take turns too. It is held on a lock file beside the
+// file, not on the file itself: Windows renames over no open file, and the
+// file is replaced while the turn is held. The lock file is the file's name
+// and ".lock", hidden, and stays: a file removed while others may hold it
+// open could let two runs hold turns on two files of one name. A run that
+// ends in any way loses its locks with it, so a killed run gives its turn
+// back and nothing stale is left to recognise.
 #include <windows.h>
 
-#include <cstdio>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -17,56 +18,69 @@ namespace platform {
 
 namespace {
 
-// A mutex lets the thread that owns it in again; the turns this process
-// holds are kept here, so that a second one on the same file is refused as
-// another run's would be.
-struct held_turns {
-    std::mutex guard;
-    std::set<std::string> names;
-};
-held_turns& turns_held() {
-    static held_turns turns;
-    return turns;
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The name the open file has now, as the system gives it (\\?\C:\... or
+// \\?\UNC\server\share\...).
+int name_of_open(const file& f, std::wstring& out) {
+    HANDLE h = reinterpret_cast<HANDLE>(f.handle());
+    std::wstring buf(512, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) return win::last_error();
+        if (n < buf.size()) {
+            buf.resize(n);
+            out = std::move(buf);
+            return 0;
+        }
+        buf.resize(n + 1);
+    }
 }
 
-void forget(const std::string& name) {
-    std::lock_guard<std::mutex> lock(turns_held().guard);
-    turns_held().names.erase(name);
+// The whole file's range, as every run asks for it.
+bool lock_all(HANDLE h) {
+    OVERLAPPED at{};
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0;
+}
+
+void unlock_all(HANDLE h) {
+    OVERLAPPED at{};
+    UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &at);
 }
 
 }  // namespace
 
 int file_turn::try_take(const file& f) {
     release();
-    file_info info;
-    if (const int e = info_of(f, info)) return e;
-    char name[96];
-    std::snprintf(name, sizeof name, "Local\\pitcard-turn-%llx-%llx", static_cast<unsigned long long>(info.id.device),
-                  static_cast<unsigned long long>(info.id.inode));
-    {
-        std::lock_guard<std::mutex> lock(turns_held().guard);
-        if (!turns_held().names.insert(name).second) return error_locked;
+    std::wstring target;
+    if (const int e = name_of_open(f, target)) return e;
+    const std::wstring name = target + L".lock";
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e != ERROR_ACCESS_DENIED && e != ERROR_WRITE_PROTECT) return win::errno_of(e);
+        // A folder that takes no new file: the lock goes on the file itself,
+        // for as long as f stays open; nothing is renamed over it there.
+        if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(f.handle()), GetCurrentProcess(), &h, 0,
+                             FALSE, DUPLICATE_SAME_ACCESS))
+            return win::last_error();
     }
-    HANDLE m = CreateMutexW(nullptr, FALSE, win::wide(name).c_str());
-    const DWORD got = m ? WaitForSingleObject(m, 0) : WAIT_FAILED;
-    if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
-        const int e = got == WAIT_TIMEOUT ? error_locked : win::last_error();
-        if (m) CloseHandle(m);
-        forget(name);
-        return e;
+    if (!lock_all(h)) {
+        const DWORD e = GetLastError();
+        CloseHandle(h);
+        return e == ERROR_LOCK_VIOLATION ? error_locked : win::errno_of(e);
     }
-    handle_ = reinterpret_cast<intptr_t>(m);
-    name_ = name;
+    handle_ = reinterpret_cast<intptr_t>(h);
     return 0;
 }
 
 void file_turn::release() {
     if (handle_ == -1) return;
-    HANDLE m = reinterpret_cast<HANDLE>(handle_);
-    ReleaseMutex(m);
-    CloseHandle(m);
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    unlock_all(h);
+    CloseHandle(h);
     handle_ = -1;
-    forget(name_);
 }
 
 void pause_ms(unsigned ms) { Sleep(ms); }

@@ -3,12 +3,15 @@
 // prefixes in the search, the program's own path, the words for Windows'
 // errors, paths past the old 260-character limit.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -138,8 +141,10 @@ TEST_F(WindowsFiles, AnArchiveUpdatedKeepsItsEntriesAndWaitsForItsTurn) {
     ASSERT_NE(za, nullptr);
     EXPECT_EQ(zip_get_num_entries(za, 0), 4);
     zip_discard(za);
-    EXPECT_EQ(test_files::folder_names(dir.path),
-              (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HLB", "GP2MON.HTA", "GP2MON.HTB", "GP2MON.ZIP"}));
+    // No temporary file is left; the turns' lock file stays, hidden.
+    EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HLB", "GP2MON.HTA",
+                                                                           "GP2MON.HTB", "GP2MON.ZIP", "GP2MON.ZIP.lock"}));
+    EXPECT_TRUE(GetFileAttributesW(L"GP2MON.ZIP.lock") & FILE_ATTRIBUTE_HIDDEN);
 
     const std::string before = read_file(dir.at("GP2MON.ZIP"));
     platform::file held;
@@ -391,4 +396,160 @@ TEST_F(WindowsFiles, APitcardWhosePathFitsIsWrittenInAFolderNearTheLimit) {
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(read_file(sheet), "again");
     EXPECT_EQ(test_files::folder_names(folder), (std::vector<std::string>{"GP2MON1.HLA", "GP2MON1.HTA"}));
+}
+
+// A Pitcard or an archive that another program holds open (an editor, a
+// ZIP viewer) cannot be replaced: the line says it is in use, whether that
+// program shares nothing or lets others read it too.
+TEST_F(WindowsFiles, APitcardOrArchiveHeldOpenIsUsedByAnotherProgram) {
+    write_file(dir.at("GP2MON.HLA"), std::string(300, 'h'));
+    form_record form = default_form();
+    copy_text(form.hotlap_file, "GP2MON.HLA");
+    const sheet_outcome first = make_sheet(form);
+    ASSERT_TRUE(first.written);
+    ASSERT_TRUE(zip_hotlap(form, first).ok);
+    const std::string zip_before = read_file(dir.at("GP2MON.ZIP"));
+    struct holding {
+        const char* what;
+        DWORD share;
+    };
+    for (const holding& h : {holding{"sharing nothing", 0}, holding{"sharing reading", FILE_SHARE_READ}}) {
+        SCOPED_TRACE(h.what);
+        HANDLE pitcard = CreateFileW(L"GP2MON.HTA", GENERIC_READ, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(pitcard, INVALID_HANDLE_VALUE);
+        const sheet_outcome sheet = make_sheet(form);
+        CloseHandle(pitcard);
+        EXPECT_FALSE(sheet.written);
+        EXPECT_EQ(sheet.result.reason, "used by another program");
+
+        HANDLE archive = CreateFileW(L"GP2MON.ZIP", GENERIC_READ, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(archive, INVALID_HANDLE_VALUE);
+        const step_result z = zip_hotlap(form, make_sheet(form));
+        CloseHandle(archive);
+        EXPECT_FALSE(z.ok);
+        EXPECT_NE(z.reason.find("used by another program"), std::string::npos) << z.reason;
+        EXPECT_EQ(read_file(dir.at("GP2MON.ZIP")), zip_before);
+    }
+}
+
+namespace {
+
+// Gives the file at path the owner of the SID in string form; false where
+// the file system keeps no owners of the program's giving.
+bool give_owner(const std::wstring& path, const wchar_t* sid_text) {
+    PSID sid = nullptr;
+    if (!ConvertStringSidToSidW(sid_text, &sid)) return false;
+    const DWORD e = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION, sid, nullptr, nullptr, nullptr);
+    // Read back: a file system may take an owner and keep none.
+    PSID kept = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    bool same = e == ERROR_SUCCESS &&
+                GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &kept, nullptr, nullptr,
+                                      nullptr, &sd) == ERROR_SUCCESS &&
+                kept && EqualSid(kept, sid);
+    if (sd) LocalFree(sd);
+    LocalFree(sid);
+    return same;
+}
+
+// The running user's SID, in string form.
+std::wstring own_sid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    std::vector<unsigned char> buf(512);
+    DWORD size = 0;
+    std::wstring text;
+    wchar_t* s = nullptr;
+    if (GetTokenInformation(token, TokenUser, buf.data(), DWORD(buf.size()), &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid, &s)) {
+        text = s;
+        LocalFree(s);
+    }
+    CloseHandle(token);
+    return text;
+}
+
+}  // namespace
+
+// Whose a file is comes from the owner the system keeps for it, not from
+// what the user may do with it: a read-only file the user cannot even
+// change the attributes of is still the user's; one of the system's own
+// accounts is the system's; anyone else's is another user's.
+TEST_F(WindowsFiles, WhoseAFileIsComesFromItsOwner) {
+    write_file(dir.at("pitcard.CFG"), std::string(556, '\0'));
+    const std::wstring path = platform::win::wide(dir.at("pitcard.CFG"));
+    struct owner_case {
+        std::wstring sid;
+        platform::file_owner owner;
+    };
+    const owner_case cases[] = {
+        {L"S-1-5-18", platform::file_owner::system},      // the system itself
+        {L"S-1-5-32-544", platform::file_owner::system},  // the administrators
+        {L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", platform::file_owner::system},
+        {L"S-1-5-21-1111111111-2222222222-3333333333-1001", platform::file_owner::other},  // another user
+        {own_sid(), platform::file_owner::user},
+    };
+    for (const owner_case& c : cases) {
+        SCOPED_TRACE(platform::win::narrow(c.sid));
+        // wine keeps the host's owners: a file is the user's or not.
+        if (!give_owner(path, c.sid.c_str())) {
+            std::printf("the owner %s cannot be given here: not tried\n", platform::win::narrow(c.sid).c_str());
+            continue;
+        }
+        platform::path_info at;
+        ASSERT_EQ(platform::look_at(dir.at("pitcard.CFG"), at), 0);
+        EXPECT_EQ(at.owner, c.owner);
+        platform::file f;
+        platform::file_info info;
+        ASSERT_EQ(platform::open_for_reading(dir.at("pitcard.CFG"), f), 0);
+        ASSERT_EQ(platform::info_of(f, info), 0);
+        EXPECT_EQ(info.owner, c.owner);
+    }
+
+    // The user's own, read-only, with the right to change its attributes
+    // taken away from everyone (wine as a user other than root: the host
+    // refuses the change to a file without write permission): still the
+    // user's.
+    give_owner(path, own_sid().c_str());
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FR;;;WD)", SDDL_REVISION_1, &sd, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
+    const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
+    LocalFree(sd);
+    ASSERT_EQ(set, DWORD(ERROR_SUCCESS));
+    platform::path_info at;
+    ASSERT_EQ(platform::look_at(dir.at("pitcard.CFG"), at), 0);
+    EXPECT_EQ(at.owner, platform::file_owner::user);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The archive's turn is a lock the file system carries, on a lock file
+// beside the archive, so that it holds against runs that share no system
+// objects with this one (another session, another machine): a lock taken
+// on that file by another means than the program's own turns keeps the
+// archive waiting, and once it goes the update goes through.
+TEST_F(WindowsFiles, TheArchivesTurnIsALockOnTheFileSystem) {
+    write_file(dir.at("GP2MON.HLA"), std::string(300, 'h'));
+    form_record form = default_form();
+    copy_text(form.hotlap_file, "GP2MON.HLA");
+    ASSERT_TRUE(zip_hotlap(form, make_sheet(form)).ok);
+    HANDLE other = CreateFileW(L"GP2MON.ZIP.lock", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at));
+    archive_options options;
+    options.lock_wait_ms = 100;
+    const step_result held = zip_hotlap(form, make_sheet(form), options);
+    EXPECT_FALSE(held.ok);
+    EXPECT_EQ(held.reason, "being written by another run, waited 100 ms");
+    UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &at);
+    CloseHandle(other);
+    EXPECT_TRUE(zip_hotlap(form, make_sheet(form), options).ok);
 }

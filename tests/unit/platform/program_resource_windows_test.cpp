@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ TEST(WindowsProgramResource, VersionInformationNamesTheProductAndTheVersionItPri
     EXPECT_EQ(version_string(info, L"ProductVersion"), platform::win::wide(printed));
     EXPECT_EQ(version_string(info, L"OriginalFilename"), L"pitcard.exe");
     EXPECT_NE(version_string(info, L"FileDescription").find(L"Pitcard"), std::wstring::npos);
+    EXPECT_EQ(version_string(info, L"CompanyName"), L"the Pitcard Creator authors");
+    // The licence's copyright line.
+    const std::wstring copyright = version_string(info, L"LegalCopyright");
+    EXPECT_EQ(copyright.rfind(L"Copyright (c) ", 0), 0u) << platform::win::narrow(copyright);
+    EXPECT_EQ(copyright.substr(copyright.size() - 27), L"the Pitcard Creator authors");
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixed_size = 0;
@@ -67,4 +73,30 @@ TEST(WindowsProgramResource, VersionInformationNamesTheProductAndTheVersionItPri
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);  // 1.0
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
+}
+
+// The icon Explorer shows for the program: its first icon group, in the
+// sizes Explorer asks for, each a picture of its own (the large one as PNG).
+TEST(WindowsProgramResource, TheProgramCarriesItsIconInTheSizesExplorerShows) {
+    HMODULE exe = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(exe, nullptr) << PITCARD_PROGRAM;
+    HRSRC group = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+    ASSERT_NE(group, nullptr);
+    const auto* dir = static_cast<const unsigned char*>(LockResource(LoadResource(exe, group)));
+    ASSERT_NE(dir, nullptr);
+    // The group: reserved, type 1 (icon), a count, then 14 bytes an entry
+    // (width, height with 0 for 256, ..., the icon's resource id last).
+    const unsigned count = dir[4] | dir[5] << 8;
+    std::vector<unsigned> sizes;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char* entry = dir + 6 + 14 * i;
+        sizes.push_back(entry[0] ? entry[0] : 256);
+        const unsigned id = entry[12] | entry[13] << 8;
+        HRSRC picture = FindResourceW(exe, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3) /* RT_ICON */);
+        ASSERT_NE(picture, nullptr) << id;
+        EXPECT_GT(SizeofResource(exe, picture), 40u);
+    }
+    FreeLibrary(exe);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<unsigned>{16, 24, 32, 48, 256}));
 }

@@ -1,0 +1,9 @@
+// Local time on POSIX systems: the C library's is the system's own (TZ
+// included, which is how these systems are told a zone).
+#include "platform/platform.h"
+
+namespace platform {
+
+time_t time_for_c_runtime(int64_t seconds) { return time_t(seconds); }
+
+}  // namespace platform
