@@ -115,6 +115,10 @@ struct file_info {
     int64_t modified = 0;  // seconds since 1970, UTC
     unsigned mode = 0;     // permission bits
     file_owner owner = file_owner::user;  // whose it is (the user's on Windows)
+    // When its bytes or its record last changed, finer than a second (POSIX:
+    // the change time in nanoseconds; Windows: the last write in 100 ns
+    // steps): a file rewritten in place at the same size reads another.
+    int64_t changed = 0;
 };
 int info_of(const file& f, file_info& out);
 
@@ -367,6 +371,17 @@ int remove_stale_replacements(const std::string& path);
 // before it is renamed or removed. Open for reading and writing, made with
 // mode less the user's mask. name gets its path.
 int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name);
+
+// The same, but with no name at all where the system can make such a file
+// (O_TMPFILE on Linux, and a way to name it later): a run killed before the
+// rename then leaves nothing behind, and name stays empty. Elsewhere the
+// temporary files that killed runs left beside target are removed first
+// (remove_stale_replacements) and a named one is made as above.
+int create_unnamed_replacement(const std::string& target, unsigned mode, file& out, std::string& name);
+// Gives a file that create_unnamed_replacement made without a name a
+// temporary name of create_replacement's pattern beside target, ready to
+// be renamed over it; name gets its path.
+int name_replacement(const file& f, const std::string& target, std::string& name);
 
 // ---- Updating a file between runs ----------------------------------------
 // Runs that update one file (read it, write a new one, rename that over it)
