@@ -799,8 +799,10 @@ TEST_F(ZipHotlap, EntriesKeepTheirFilesPermissions) {
         for (int bit = 8; bit >= 0; --bit) sheet_shown += (sheet_st.st_mode >> bit) & 1 ? "rwx"[(8 - bit) % 3] : '-';
         bool listed = false;
         for (const std::string& l : split_lines(listing))
-            if (l.size() > 8 && l.compare(l.size() - 8, 8, " LAP.HTA") == 0)
-                EXPECT_EQ(l.substr(0, 10), sheet_shown) << l, listed = true;
+            if (l.size() > 8 && l.compare(l.size() - 8, 8, " LAP.HTA") == 0) {
+                EXPECT_EQ(l.substr(0, 10), sheet_shown) << l;
+                listed = true;
+            }
         EXPECT_TRUE(listed) << listing;
     }
 }
