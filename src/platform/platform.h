@@ -217,6 +217,11 @@ std::vector<std::string> command_words(int argc, char** argv);
 // shows, not the ANSI one the user's locale would name.
 void use_user_locale();
 
+// Has the local time zone read once for the run instead of at every
+// conversion between times, where the system would read it each time
+// (POSIX without TZ: the zone stays the system's own). Nothing on Windows.
+void read_time_zone_once();
+
 // paths_have_drives: whether a letter and a colon at the start of a path
 // name a drive (so "C:*" is a search of drive C), or are part of a name.
 // names_lose_trailing_dots_and_spaces: whether the system drops the spaces
