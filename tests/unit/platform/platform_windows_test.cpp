@@ -361,8 +361,12 @@ TEST(WindowsPaths, FolderAndNameOfAPath) {
     for (const row& r : rows) {
         EXPECT_EQ(platform::folder_of(r.path), r.folder) << r.path;
         EXPECT_EQ(platform::name_of(r.path), r.name) << r.path;
-        if (std::string(r.folder) != ".") EXPECT_EQ(platform::path_in(r.folder, r.name), r.path) << r.path;
     }
+    // A name inside a folder: the program's own '/' between them, none after a root or a drive.
+    EXPECT_EQ(platform::path_in("C:/GP2", "LAP.HLA"), "C:/GP2/LAP.HLA");
+    EXPECT_EQ(platform::path_in("C:\\GP2", "LAP.HLA"), "C:\\GP2/LAP.HLA");
+    EXPECT_EQ(platform::path_in("E:/", "LAP.HLA"), "E:/LAP.HLA");
+    EXPECT_EQ(platform::path_in("E:", "LAP.HLA"), "E:LAP.HLA");
 }
 
 TEST_F(WindowsFiles, AHotlapNamedWithTheLongPathPrefixGetsItsPitcard) {
