@@ -9,6 +9,7 @@
 // one of the program's own codes below; error_text gives its words. No call
 // throws.
 #pragma once
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -218,12 +219,22 @@ void use_user_locale();
 // names_lose_trailing_dots_and_spaces: whether the system drops the spaces
 // and dots at the end of a file's name when it opens it ("LAP.HLA. " opens
 // LAP.HLA), so a name is taken without them before anything is made of it.
+// longest_path_bytes: the longest path the system opens, in the bytes of
+// the program's own strings: PATH_MAX less its terminator on POSIX; on
+// Windows 32766 UTF-16 units (the long-path form's limit), each at most
+// three bytes in UTF-8.
 #ifdef _WIN32
 constexpr bool paths_have_drives = true;
 constexpr bool names_lose_trailing_dots_and_spaces = true;
+constexpr size_t longest_path_bytes = 32766 * 3;
 #else
 constexpr bool paths_have_drives = false;
 constexpr bool names_lose_trailing_dots_and_spaces = false;
+#ifdef PATH_MAX
+constexpr size_t longest_path_bytes = PATH_MAX - 1;
+#else
+constexpr size_t longest_path_bytes = 4095;
+#endif
 #endif
 
 // Whose ways the texts for the user follow: those of POSIX systems (`/`
