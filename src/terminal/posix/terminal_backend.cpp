@@ -24,10 +24,11 @@
 #include "console/keys.h"
 #include "platform/files.h"
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_backend_description.h"
-#include "terminal/terminal_backend_paint.h"
 #include "terminal/posix/terminal_backend_probe.h"
 #include "terminal/posix/terminal_backend_signals.h"
+#include "terminal/posix/terminfo_reader.h"
+#include "terminal/terminal_backend_paint.h"
+#include "terminal/terminal_description.h"
 #include "terminal/terminal_render.h"
 
 namespace {
