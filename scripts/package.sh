@@ -2,12 +2,11 @@
 # Builds the release into dist/:
 #   pitcard_VERSION-1_amd64.deb          the Debian package (checked by lintian)
 #   pitcard-VERSION.tar.gz               the source
-#   pitcard-VERSION-windows-x86_64.zip   pitcard.exe, README.md, LICENSE
+#   pitcard-VERSION-windows-x86_64.zip   pitcard.exe, README.txt, LICENSE.txt
 #   pitcard-VERSION-linux-x86_64         one executable for any x86-64 Linux
 #   SHA256SUMS                           over the four
 # The version is the one on the project line of CMakeLists.txt. The Windows
-# program is the one scripts/windows.sh built and tested (built by it here
-# when it is not there yet).
+# program is built and tested here by scripts/windows.sh, from this tree.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIST="$ROOT/dist"
@@ -50,12 +49,16 @@ lintian --fail-on error --info "$DIST/$DEB"
 cp "$OUT/cpack/$SOURCE" "$DIST/"
 
 # --- Windows ---------------------------------------------------------------------
-[ -f "$ROOT/build-windows/pitcard.exe" ] || "$ROOT/scripts/windows.sh"
+# The program built and tested from this tree, whatever build-windows held;
+# beside it a README for Windows players and the licence, with Windows' CR LF.
+"$ROOT/scripts/windows.sh"
 STAGE="$OUT/windows-zip"
 rm -rf "$STAGE"
 mkdir -p "$STAGE"
-cp "$ROOT/build-windows/pitcard.exe" "$ROOT/README.md" "$ROOT/LICENSE" "$STAGE/"
-(cd "$STAGE" && cmake -E tar cf "$DIST/$WINDOWS" --format=zip pitcard.exe README.md LICENSE)
+cp "$ROOT/build-windows/pitcard.exe" "$STAGE/"
+sed -e "s/@VERSION@/$VERSION/" -e 's/$/\r/' "$ROOT/packaging/windows/README.txt" >"$STAGE/README.txt"
+sed -e 's/$/\r/' "$ROOT/LICENSE" >"$STAGE/LICENSE.txt"
+(cd "$STAGE" && cmake -E tar cf "$DIST/$WINDOWS" --format=zip pitcard.exe README.txt LICENSE.txt)
 
 # --- The portable Linux binary ---------------------------------------------------
 # Fully static: glibc, libstdc++, ncurses (with the terminfo search paths

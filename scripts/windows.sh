@@ -66,8 +66,18 @@ fi
 # here and kept up until the end: services that a test's program started
 # would hold that test's output open, and ctest would wait for it.
 wineserver -p 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# A second prefix, with a wine server of its own: runs in it share no
+# system objects with those of the first, as runs in another session or on
+# another machine do.
+SECOND="$OUT/wine-second"
+if [ ! -f "$SECOND/system.reg" ]; then
+    WINEPREFIX="$SECOND" wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX="$SECOND" wineserver -w 2>/dev/null || true
+fi
+WINEPREFIX="$SECOND" wineserver -p 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true; WINEPREFIX="$SECOND" wineserver -k 2>/dev/null || true' EXIT
 wineboot </dev/null >/dev/null 2>&1 || true
+WINEPREFIX="$SECOND" wineboot </dev/null >/dev/null 2>&1 || true
 
 cmake -S "$ROOT" -B "$OUT" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DPITCARD_TESTS=ON -DPITCARD_BENCH=OFF -DPITCARD_WINE_PREFIX="$WINEPREFIX" \
@@ -91,7 +101,7 @@ echo "pitcard.exe: $(wc -c <"$OUT/pitcard.exe") bytes, imports only: $(x86_64-w6
 # Windows program under wine in it, and itself with the same keys.
 LINUX="$ROOT/build"
 cmake -S "$ROOT" -B "$LINUX" -DPITCARD_TESTS=ON -DPITCARD_WINDOWS_PROGRAM="$OUT/pitcard.exe" \
-    -DPITCARD_WINE_PREFIX="$WINEPREFIX" >/dev/null
+    -DPITCARD_WINE_PREFIX="$WINEPREFIX" -DPITCARD_WINE_SECOND_PREFIX="$SECOND" >/dev/null
 cmake --build "$LINUX" -j "$JOBS"
 status=0
 (cd "$LINUX" && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.') || status=$?

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -222,10 +223,25 @@ TEST(WindowsBuild, SmallWindowShowsTheNoticeUnderWine) {
     ASSERT_FALSE(exe.empty());
     pty_terminal t(under_wine(exe, dir.path(), 60, 20));
     ASSERT_TRUE(t.wait_for([&] {
-        return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x25; this one is " &&
-               t.text(1, 2, 7) == "60x20. ";
+        return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x24; this one is " &&
+               t.text(1, 2, 56) == "60x20. Make the window larger, or press Ctrl-C to leave.";
     }, 60000)) << t.dump();
     EXPECT_FALSE(main_screen_painted(t));
+}
+
+TEST(WindowsBuild, TwentyFourRowsShowTheFormWithoutRowTwoUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    pty_terminal t(under_wine(exe, dir.path(), 80, 24));
+    // The title on row 1, the key help of row 25 on row 24, the cursor in
+    // the first field (row 4) on row 3.
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.text(26, 1, 30) == "Grand Prix 2 - Pitcard Creator" &&
+               t.text(33, 24, 26) == "(L+R Arrows) Cycle options" && t.cursor_row() == 3;
+    }, 60000)) << t.dump();
+    t.send(key_bytes::ctrl_c);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
 }
 
 TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
@@ -387,4 +403,104 @@ TEST(WindowsBuild, NamesAreTakenAsWindowsOpensThemUnderWine) {
         EXPECT_NE(pitcard.find("\r\nLaptime: 1:23.456\r\n"), std::string::npos) << pitcard;
         EXPECT_TRUE(std::remove(dir.file("GP2MON1_23_456.ZIP").c_str()) == 0);
     }
+}
+
+TEST(WindowsBuild, StartedInAConsoleOfItsOwnWithItsLinesSentToAFileItEndsAtOnceUnderWine) {
+    // A launcher or a scheduled task that reads the lines from a file: no
+    // prompt goes into the file, and nobody is waited for.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(write_file(dir.file("GP2MON.HLA"), std::string(300, 'h')));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.program = "sh";
+    opt.args = {"-c", "exec wine \"$0\" --sheet GP2MON.HLA >out.txt", exe};
+    pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_EQ(read_file(dir.file("out.txt")), "Pitcard written: GP2MON.HTA\r\n");
+    EXPECT_EQ(row_of(t, close_prompt), 0) << t.dump();
+}
+
+TEST(WindowsBuild, RunsOfTwoWineServersOnOneFolderTakeTurnsOnTheArchiveUnderWine) {
+    // Two prefixes, two wine servers: the runs of one share no system
+    // objects with the other's, as runs of two sessions or two machines on
+    // a shared folder do. Sixteen hotlaps of one archive, all at once: every
+    // run says its ZIP was written, and the archive holds every entry (a
+    // turn of one server alone lost some in every try).
+    const std::string second = PITCARD_WINE_SECOND_PREFIX;
+    if (second.empty()) GTEST_SKIP() << "no second wine prefix (scripts/windows.sh makes one)";
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    std::string runs;
+    for (char letter = 'A'; letter <= 'P'; ++letter) {
+        const std::string lap = std::string("GP2MON.HL") + letter;
+        // Big enough that the packings overlap.
+        ASSERT_TRUE(write_file(dir.file(lap), slow_to_pack(size_t(4) << 20)));
+        const std::string prefix = (letter - 'A') % 2 ? second : std::string(wine_prefix);
+        runs += "WINEPREFIX='" + prefix + "' WINEDEBUG=-all wine pitcard.exe --sheet --zip " + lap + " >out." +
+                letter + " 2>&1 </dev/null &\n";
+    }
+    const std::string script = "cd '" + dir.path() + "' || exit 1\n" + runs + "wait\n";
+    ASSERT_TRUE(write_file(dir.file("runs.sh"), script));
+    ASSERT_EQ(std::system(("sh '" + dir.file("runs.sh") + "'").c_str()), 0);
+    for (char letter = 'A'; letter <= 'P'; ++letter) {
+        const std::string out = read_file(dir.file(std::string("out.") + letter));
+        EXPECT_NE(out.find(std::string("ZIP written: GP2MON.ZIP (GP2MON.HL") + letter + ", GP2MON.HT" + letter + ")"),
+                  std::string::npos)
+            << letter << ": " << out;
+    }
+    const std::string listed = dir.file("entries.txt");
+    ASSERT_EQ(std::system(("unzip -Z1 '" + dir.file("GP2MON.ZIP") + "' >'" + listed + "'").c_str()), 0);
+    const std::string names = read_file(listed);
+    EXPECT_EQ(std::count(names.begin(), names.end(), '\n'), 32) << names;
+    for (char letter = 'A'; letter <= 'P'; ++letter)
+        for (const char* kind : {"HL", "HT"})
+            EXPECT_NE(names.find(std::string("GP2MON.") + kind + letter + "\n"), std::string::npos) << kind << letter;
+}
+
+namespace {
+
+// The time and date fields of the first entry in a ZIP's central directory
+// (DOS form: hours, minutes, seconds / 2; years from 1980, month, day).
+std::string first_entry_time(const std::string& zip) {
+    const size_t at = zip.find(std::string("PK\x01\x02", 4));
+    if (at == std::string::npos || at + 16 > zip.size()) return "(no entry)";
+    const auto u16 = [&](size_t i) { return unsigned(uint8_t(zip[i])) | unsigned(uint8_t(zip[i + 1])) << 8; };
+    const unsigned time = u16(at + 12), date = u16(at + 14);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                  time >> 11, (time >> 5) & 63, (time & 31) * 2);
+    return text;
+}
+
+}  // namespace
+
+TEST(WindowsBuild, ZipEntryTimesAreTheSystemsLocalTimeWhateverTheShellsTzUnderWine) {
+    // A Cygwin or MSYS shell passes TZ on, which the C runtime reads and the
+    // system does not; wine takes its zone from the same TZ, so both builds
+    // stamp a lap of 12:00 UTC in July with New York's 08:00.
+    temp_dir windows_dir, linux_dir;
+    const std::string exe = copy_program(windows_program, windows_dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    for (const temp_dir* d : {&windows_dir, &linux_dir}) {
+        ASSERT_TRUE(write_file(d->file("GP2MON.HLA"), std::string(300, 'h')));
+        ASSERT_EQ(std::system(("touch -d '2026-07-01 12:00:00 UTC' '" + d->file("GP2MON.HLA") + "'").c_str()), 0);
+    }
+    pty_options windows = under_wine(exe, windows_dir.path());
+    windows.args.insert(windows.args.end(), {"--sheet", "--zip", "GP2MON.HLA"});
+    windows.env.push_back("TZ=America/New_York");
+    const plain_run w = run_without_terminal(windows, "", 60000);
+    ASSERT_EQ(w.exit_code(), 0) << w.out << w.err;
+    pty_options linux_run;
+    linux_run.program = PITCARD_BINARY;
+    linux_run.cwd = linux_dir.path();
+    linux_run.args = {"--sheet", "--zip", "GP2MON.HLA"};
+    linux_run.env = {"TZ=America/New_York"};
+    const plain_run l = run_without_terminal(linux_run, "", 60000);
+    ASSERT_EQ(l.exit_code(), 0) << l.out << l.err;
+    const std::string stamped = first_entry_time(read_file(linux_dir.file("GP2MON.ZIP")));
+    EXPECT_EQ(stamped, "2026-07-01 08:00:00");
+    EXPECT_EQ(first_entry_time(read_file(windows_dir.file("GP2MON.ZIP"))), stamped);
 }

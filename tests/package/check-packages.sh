@@ -6,7 +6,7 @@
 #     it leaves no file behind;
 #   - the source tarball holds every file of the repository and builds
 #     with the README's first command (scripts/run.sh);
-#   - the Windows zip holds pitcard.exe, README.md and LICENSE;
+#   - the Windows zip holds this tree's pitcard.exe, README.txt and LICENSE.txt with CR LF;
 #   - the portable Linux binary needs no shared library and runs as an
 #     unprivileged user with nothing but the kernel's environment;
 #   - SHA256SUMS matches.
@@ -134,10 +134,18 @@ check "the source tarball builds and runs with scripts/run.sh" source_builds_wit
 windows_zip_holds_the_program() {
     [ -f "$WINDOWS" ] || fail "no $WINDOWS"
     names=$(unzip -Z1 "$WINDOWS" | sort | tr '\n' ' ')
-    [ "$names" = "LICENSE README.md pitcard.exe " ] || fail "the zip holds: $names"
+    [ "$names" = "LICENSE.txt README.txt pitcard.exe " ] || fail "the zip holds: $names"
     unzip -p "$WINDOWS" pitcard.exe | head -c 2 | grep -q '^MZ' || fail "pitcard.exe is no Windows program"
+    # The exe built from this tree: the one scripts/windows.sh just built.
+    unzip -p "$WINDOWS" pitcard.exe | cmp -s - "$ROOT/build-windows/pitcard.exe" || fail "pitcard.exe is not this tree's"
+    # Windows' line ends on every line, the version named, the licence whole.
+    for text in README.txt LICENSE.txt; do
+        unzip -p "$WINDOWS" "$text" | awk '!/\r$/ { bad = 1 } END { exit bad }' || fail "$text has lines without CR LF"
+    done
+    unzip -p "$WINDOWS" README.txt | head -n 1 | grep -q "^Pitcard Creator $VERSION for Windows" || fail "README.txt names no version"
+    unzip -p "$WINDOWS" LICENSE.txt | tr -d '\r' | cmp -s - "$ROOT/LICENSE" || fail "LICENSE.txt is not LICENSE"
 }
-check "the Windows zip holds pitcard.exe, README.md and LICENSE" windows_zip_holds_the_program
+check "the Windows zip holds this tree's pitcard.exe, README.txt and LICENSE.txt" windows_zip_holds_the_program
 
 # --- The portable Linux binary -----------------------------------------------------
 portable_needs_no_library() {

@@ -1,6 +1,6 @@
 // Local time on POSIX systems: the C library's is the system's own (TZ
 // included, which is how these systems are told a zone).
-#include "platform/platform.h"
+#include "platform/local_time.h"
 
 namespace platform {
 

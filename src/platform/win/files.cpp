@@ -10,7 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/win/wide.h"
 
 namespace platform {
@@ -201,6 +202,7 @@ int info_of(const file& f, file_info& out) {
     out.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     out.modified = unix_seconds(info.ftLastWriteTime);
     out.mode = mode_of(info.dwFileAttributes);
+    out.changed = int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
     out.owner = owner_of(handle_of(f));
     return 0;
 }

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "platform/platform.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -42,5 +42,7 @@ void end_file_steps() {
 }
 
 bool ending_signal_pending() { return end_waiting; }
+
+std::vector<int> ending_signals() { return {}; }
 
 }  // namespace platform

@@ -12,7 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/command_line.h"
+#include "platform/config_folder.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
+#include "platform/paths.h"
+#include "platform/posix/program_path.h"
+#include "platform/signals.h"
 #include "support/child_process.h"
 #include "support/process_view.h"
 #include "support/test_files.h"
@@ -305,6 +312,56 @@ TEST(PlatformSignals, AWaitingEndingSignalIsToldInsideTheGuard) {
         return wrong;
     });
     EXPECT_EQ(child.status, 0);
+}
+
+// A signal the run was started with ignored (nohup, a background job of a
+// shell without job control) ends nothing, so it stops no work either; the
+// others go on being told and delivered beside it.
+TEST(PlatformSignals, ASignalIgnoredBeforeTheGuardIsNeitherToldNorDelivered) {
+    const auto child = test_child::run([] {
+        static volatile sig_atomic_t came = 0;
+        signal(SIGUSR1, [](int) { came = 1; });
+        int wrong = 0;
+        for (int ignored : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM}) {
+            signal(ignored, SIG_IGN);
+            came = 0;
+            {
+                platform::deferred_signals hold;
+                raise(ignored);
+                if (platform::ending_signal_pending()) wrong |= 1;
+                platform::deferred_signals nested;
+                raise(SIGUSR1);
+                if (!platform::ending_signal_pending()) wrong |= 2;
+            }
+            if (!came) wrong |= 4;
+            if (platform::ending_signal_pending()) wrong |= 8;
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, ignored) == 1) wrong |= 16;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(child.status, 0);
+}
+
+TEST(PlatformPaths, FolderAndNameOfAPath) {
+    struct row {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const row rows[] = {
+        {"/home/player/gp2/pitcard.CFG", "/home/player/gp2", "pitcard.CFG"},
+        {"/pitcard.CFG", "/", "pitcard.CFG"},
+        {"gp2/LAP.HLA", "gp2", "LAP.HLA"},
+        {"LAP.HLA", ".", "LAP.HLA"},
+        {"C:\\GP2\\LAP.HLA", ".", "C:\\GP2\\LAP.HLA"},  // a backslash is part of a name here
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(platform::folder_of(r.path), r.folder) << r.path;
+        EXPECT_EQ(platform::name_of(r.path), r.name) << r.path;
+    }
+    EXPECT_EQ(platform::path_in("gp2", "LAP.HLA"), "gp2/LAP.HLA");
 }
 
 TEST(PlatformProgramPath, TheRunningFileWhateverArgv0Says) {
