@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -503,4 +504,24 @@ TEST(WindowsBuild, ZipEntryTimesAreTheSystemsLocalTimeWhateverTheShellsTzUnderWi
     const std::string stamped = first_entry_time(read_file(linux_dir.file("GP2MON.ZIP")));
     EXPECT_EQ(stamped, "2026-07-01 08:00:00");
     EXPECT_EQ(first_entry_time(read_file(windows_dir.file("GP2MON.ZIP"))), stamped);
+}
+
+TEST(WindowsBuild, AZipThatCannotBeMadeSaysWhyInWindowsWordsUnderWine) {
+    // The current folder takes no new file (a root-owned install folder, as
+    // under Program Files): the ZIP's line says what Windows said.
+    if (geteuid() == 0) GTEST_SKIP() << "needs a user other than root: root may write into any folder";
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(write_file(dir.file("GP2MON.HLA"), std::string(300, 'h')));
+    ASSERT_TRUE(make_folder(dir.file("closed")));
+    ASSERT_EQ(chmod(dir.file("closed").c_str(), 0555), 0);
+    pty_options opt = under_wine(exe, dir.file("closed"));
+    opt.args.insert(opt.args.end(), {"--sheet", "--zip", "Z:" + dir.file("GP2MON.HLA")});
+    const plain_run r = run_without_terminal(opt, "", 60000);
+    chmod(dir.file("closed").c_str(), 0755);
+    EXPECT_NE(r.exit_code(), 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("ZIP not written: GP2MON.ZIP: Failure to create temporary file: access denied\r\n"),
+              std::string::npos)
+        << r.out << r.err;
 }
