@@ -116,6 +116,9 @@ deb_installs_runs_and_leaves_nothing() {
     [ -f "$target/usr/share/doc/pitcard/copyright" ] || fail "no copyright"
     cmp -s "$target/usr/share/doc/pitcard/copyright" "$ROOT/LICENSE" || fail "copyright is not LICENSE"
     zcat "$target/usr/share/man/man1/pitcard.1.gz" | grep -q "pitcard $VERSION" || fail "the man page's version"
+    desktop="$target/usr/share/applications/pitcard.desktop"
+    [ -f "$desktop" ] || fail "no menu entry"
+    desktop-file-validate "$desktop" || fail "the menu entry does not validate"
     lap_run "$target/usr/bin/pitcard"
     form_runs "$target/usr/bin/pitcard"
     # Under /usr only the package's own files, whatever the runs did.
