@@ -49,6 +49,7 @@ int run_form(const form_names& names, const settings_place& settings) {
     terminal_close();
     std::printf("%s\n\n", closing_message);
     print_outcomes(report, stdout, stderr);
+    if (const std::string note = terminal_note(); !note.empty()) std::fprintf(stderr, "pitcard: %s\n", note.c_str());
     return exit_status(report);
 }
 
