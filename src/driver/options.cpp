@@ -28,10 +28,11 @@
     "\n"                                                                         \
     "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"    \
     "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"   \
-    "of a name to jump to it); Left and Right cycle the choices; Enter, Tab,\n"  \
-    "Up or Down accept a text and go on; Esc undoes a text's edits and goes\n"   \
-    "on; Ins insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a\n"      \
-    "prompt, any other key no; Ctrl-C ends without saving.\n"                    \
+    "of a name to jump to it; Enter takes the name and goes on to the next\n"    \
+    "field); Left and Right cycle the choices; Enter, Tab, Up or Down accept\n"  \
+    "a text and go on; Esc undoes a text's edits and goes on; Ins\n"             \
+    "insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a prompt, any\n"  \
+    "other key no; Ctrl-C ends without saving.\n"                                \
     "\n"
 #define USAGE_EXIT_STATUS                                                     \
     "\n"                                                                      \

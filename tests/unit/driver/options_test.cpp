@@ -220,6 +220,20 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
         EXPECT_TRUE(in_man(part)) << part;
         EXPECT_NE(readme.find(part), std::string::npos) << part;
     }
+    // Said in running text, wrapped anywhere.
+    auto one_line = [](std::string text) {
+        std::string out;
+        for (char c : text)
+            if (c != ' ' && c != '\n') out += c;
+            else if (!out.empty() && out.back() != ' ') out += ' ';
+        return out;
+    };
+    for (const std::string part : {"Enter takes the name and goes on to the next field"}) {
+        EXPECT_NE(one_line(usage_text_for(platform::user_conventions::posix)).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(usage_text_for(platform::user_conventions::windows)).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(man).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(readme).find(part), std::string::npos) << part;
+    }
 }
 
 TEST(Usage, TheReadmeShowsTheWindowsWordsInItsWindowsSection) {
