@@ -377,3 +377,35 @@ TEST_F(CommandLineE2E, SheetWhoseLinesCannotBeWrittenFails) {
     o.args = {"-c", "exec \"$0\" --sheet LAPS/GP2MON1_23_456.HLD >/dev/null", s.program()};
     EXPECT_EQ(run_without_terminal(o).exit_code(), 0);
 }
+
+// The README's first command on a fresh copy of examples/: the form
+// starts on the example lap, and every field accepted as offered with yes
+// to the Pitcard and the ZIP gives a Pitcard with the setup decoded.
+TEST_F(CommandLineE2E, TheReadmesFirstCommandWorksOnTheExampleLap) {
+    const std::string examples = std::string(PITCARD_TEST_DATA) + "/../../examples/";
+    for (const char* name : {"GP2BRA1_18_532.HLA", "GP2BRA.CSA"}) {
+        const std::string bytes = read_file(examples + name);
+        ASSERT_FALSE(bytes.empty()) << examples + name;
+        ASSERT_TRUE(put(std::string("examples/") + name, bytes));
+    }
+    pty_terminal& t = s.start({"examples/GP2BRA1_18_532.HLA", "examples/GP2BRA.CSA"});
+    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+    EXPECT_EQ(t.text(25, 4, 28), "examples/GP2BRA1_18_532.HLA ") << t.dump();
+    EXPECT_EQ(t.text(25, 7, 7), "Brazil ") << t.dump();
+    EXPECT_EQ(t.text(25, 8, 9), "1:18.532 ") << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    EXPECT_EQ(lines_from(t, 3),
+              (std::vector<std::string>{"Pitcard written: examples/GP2BRA1_18_532.HTA",
+                                        "ZIP written: GP2BRA1_18_532.ZIP (GP2BRA1_18_532.HLA, GP2BRA1_18_532.HTA)",
+                                        "Settings saved: " + s.settings_file()}))
+        << t.dump();
+    const std::string sheet = read_file(s.dir().file("examples/GP2BRA1_18_532.HTA"));
+    for (const char* line : {"Circuit: Brazil\r\n", "Laptime: 1:18.532\r\n", "Wings:  14F/12R"})
+        EXPECT_NE(sheet.find(line), std::string::npos) << line << "\n" << sheet;
+    EXPECT_EQ(sheet.find("Setup Details not Available"), std::string::npos) << sheet;
+    EXPECT_TRUE(file_exists(s.dir().file("GP2BRA1_18_532.ZIP")));
+}
