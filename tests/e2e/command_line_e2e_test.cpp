@@ -119,7 +119,10 @@ TEST_F(CommandLineE2E, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
         {{"LAP\xff.HLA"}, "pitcard: the hotlap name is not valid UTF-8", false},
         {{"--sheet", std::string(80, 'H')}, "pitcard: the hotlap name has 80 characters", false},
         {{"--zip", "GP2MON.HLA"}, "pitcard: --zip goes with --sheet", true},
-        {{"--sheet", "LAPS/*.HL?"}, "pitcard: the hotlap name LAPS/*.HL? is a pattern", false},
+        {{"--sheet", "LAPS/*.HL?"},
+         "pitcard: the hotlap name LAPS/*.HL? is a pattern, and --sheet does not expand patterns; for each file it "
+         "matches: for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n",
+         false},
         {{"--sheet"}, "pitcard: --sheet needs the hotlap's name\nusage: pitcard", true},
         {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, "pitcard: --sheet takes one hotlap", true},
     };
