@@ -49,6 +49,11 @@ int run_form(const form_names& names, const settings_place& settings) {
     terminal_close();
     std::printf("%s\n\n", closing_message);
     print_outcomes(report, stdout, stderr);
+    // Last, after the outcome lines: what the user may want to mend about the terminal.
+    if (const std::string note = terminal_note(); !note.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "pitcard: %s\n", note.c_str());
+    }
     return exit_status(report);
 }
 
