@@ -25,6 +25,7 @@ gone=$(comm -13 "$work/imported" "$work/allowed")
 if [ -n "$extra" ]; then
     echo "$EXE imports calls that $LIST does not list:" >&2
     echo "$extra" | sed 's/^/  /' >&2
+    echo "(a call the program is to make goes into that list on purpose; a new DLL into README's Windows section too)" >&2
     status=1
 fi
 if [ -n "$gone" ]; then
