@@ -22,6 +22,10 @@ constexpr int error_not_regular = -1001;  // a folder, pipe, device or socket st
 constexpr int error_link = -1002;         // a symbolic link stands there and is not followed
 constexpr int error_short = -1003;        // the file ended before the bytes asked for
 constexpr int error_not_own = -1006;      // another user's file (or a link of theirs), not used
+// A file with more than one name, in a folder others may write: anyone
+// there may have made that name for a file of the user's, so it is not
+// taken as the user's own.
+constexpr int error_second_name = -1007;
 
 // The words for an error: the system's text, or the program's own. On
 // Windows an error without an errno value of the same sense (access denied,
@@ -75,6 +79,7 @@ struct path_info {
     // Whose it is. On Windows, where files carry no owner that matters
     // here: the user's when the user may change it, the system's otherwise.
     file_owner owner = file_owner::user;
+    uint64_t names = 1;      // how many names (hard links) the entry has
 };
 
 // The identity of the file a path leads to, links followed.
@@ -115,8 +120,21 @@ struct file_info {
     int64_t modified = 0;  // seconds since 1970, UTC
     unsigned mode = 0;     // permission bits
     file_owner owner = file_owner::user;  // whose it is (the user's on Windows)
+    uint64_t names = 1;    // how many names (hard links) it has
 };
 int info_of(const file& f, file_info& out);
+
+// Whether users other than this one may make and remove names in the
+// folder that holds path: a folder anyone or its group may write, or
+// another user's (root's kept closed is not). Never on Windows, whose
+// folders carry no owner that matters here.
+bool others_may_write_folder_of(const std::string& path);
+
+// The rule for a file of the user's met at path: one with more than one
+// name (names, as info_of or look_at give it) in a folder others may write
+// is not taken as the user's own, since another user may have made the
+// name at path for it (error_second_name); 0 otherwise.
+int second_name_refusal(const std::string& path, uint64_t names);
 
 // Opens a regular file for reading. Never waits: a pipe, device, folder or
 // socket of that name is refused (error_not_regular) without blocking. A
@@ -319,7 +337,8 @@ struct replace_options {
     unsigned new_file_mode = 0666;
     // Only the user's own files: a target, or a link on the way to it, that
     // belongs to anyone else is refused (error_not_own), never followed or
-    // written.
+    // written; so is a target that second_name_refusal does not take as the
+    // user's (error_second_name).
     bool only_own = false;
 };
 
@@ -371,6 +390,9 @@ int create_replacement(const std::string& target, unsigned mode, file& out, std:
 
 // Another run holds the turn.
 constexpr int error_locked = -1005;
+// The file system keeps no locks (a network file system without its lock
+// service): no turn can be taken on its files.
+constexpr int error_no_locks = -1008;
 
 class file_turn {
 public:
@@ -381,8 +403,8 @@ public:
 
     // Takes the turn on the file f is open on, without waiting: 0,
     // error_locked when another run (or another turn in this one) holds
-    // it, or the system's error. A file system that keeps no locks counts
-    // as granting it.
+    // it, error_no_locks on a file system that keeps no locks, or the
+    // system's error.
     int try_take(const file& f);
     bool held() const { return handle_ != -1; }
     void release();
@@ -426,7 +448,10 @@ std::string plain_path(const std::string& path);
 // $XDG_CONFIG_HOME, or ~/.config in the home folder ($HOME, or the user's
 // entry in the system's user database when that is unset, empty or not an
 // absolute path) when $XDG_CONFIG_HOME is unset, empty or not an absolute
-// path; made free of ".", ".." and doubled separators; empty when neither
+// path; made free of ".", ".." and doubled separators, each ".." meaning
+// what it means to the system (on POSIX the folder above where the parts
+// before it lead, links followed; on Windows, whose paths lose their ".."
+// parts by name before any link is met, plain_path); empty when neither
 // names a folder. On Windows %APPDATA%.
 std::string user_config_folder();
 

@@ -146,7 +146,11 @@ std::string archive_refusal(const std::string& disk, platform::path_info& at) {
         case platform::file_kind::regular: break;
     }
     // An archive made read-only was made so on purpose.
-    return at.writable ? std::string() : platform::left_alone_text(platform::error_read_only);
+    if (!at.writable) return platform::left_alone_text(platform::error_read_only);
+    // Another user may have named one of the user's files so here: it is
+    // neither read nor written.
+    if (const int e = platform::second_name_refusal(disk, at.names)) return platform::left_alone_text(e);
+    return {};
 }
 
 // The archive as libzip sees it: read from the old archive, open and
@@ -391,6 +395,9 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
                 continue;
             }
             if (e) return platform::error_text(e);
+            // The file opened is the one judged, whatever stood at the name before.
+            if (const int refused = platform::second_name_refusal(disk, old_info.names))
+                return platform::left_alone_text(refused);
             // Locked: still the file of that name, or one put there since,
             // which is then the one to start from.
             platform::path_info now;

@@ -76,7 +76,18 @@ int look_at(const std::string& path, path_info& out) {
     // counts as such for root too.
     out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
     out.owner = posix::owner_of(st);
+    out.names = uint64_t(st.st_nlink);
     return 0;
+}
+
+bool others_may_write_folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    // A folder that cannot be looked at is not known to be safe.
+    if (::stat(folder.c_str(), &st) != 0) return true;
+    if ((st.st_mode & 022) != 0) return true;
+    return st.st_uid != ::geteuid() && st.st_uid != 0;
 }
 
 int file::close() {
@@ -97,6 +108,7 @@ int info_of(const file& f, file_info& out) {
     out.modified = int64_t(st.st_mtime);
     out.mode = unsigned(st.st_mode & 07777);
     out.owner = posix::owner_of(st);
+    out.names = uint64_t(st.st_nlink);
     return 0;
 }
 

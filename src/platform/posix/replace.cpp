@@ -114,6 +114,8 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
     if (fstat(fd, &st) != 0) return failed(target, errno);
     if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
     if (options.only_own && posix::owner_of(st) != file_owner::user) return refused(target, error_not_own);
+    if (options.only_own)
+        if (const int e = second_name_refusal(target, uint64_t(st.st_nlink))) return refused(target, e);
     return rewrite_open_file(f, target, data, n);
 }
 
@@ -129,6 +131,10 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         if (S_ISLNK(st.st_mode)) return refused(target, error_link);
         if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
         if (options.only_own && posix::owner_of(st) != file_owner::user) return refused(target, error_not_own);
+        // Only the user's own: a second name in a folder others may write
+        // may be another user's, made for one of the user's files.
+        if (options.only_own)
+            if (const int e = second_name_refusal(target, uint64_t(st.st_nlink))) return refused(target, e);
         // A file without write permission was made read-only on purpose, by
         // the user; another user's that the user may not write is simply
         // that user's, and said to be.

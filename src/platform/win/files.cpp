@@ -120,6 +120,7 @@ int look_at(const std::string& path, path_info& out) {
     }
     out.id = id_of(info);
     out.mode = mode_of(info.dwFileAttributes);
+    out.names = info.nNumberOfLinks;
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         out.kind = file_kind::link;
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -153,8 +154,11 @@ int info_of(const file& f, file_info& out) {
     out.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     out.modified = unix_seconds(info.ftLastWriteTime);
     out.mode = mode_of(info.dwFileAttributes);
+    out.names = info.nNumberOfLinks;
     return 0;
 }
+
+bool others_may_write_folder_of(const std::string&) { return false; }
 
 int open_for_reading(const std::string& path, file& out, bool follow_link) {
     out = file();
