@@ -433,8 +433,10 @@ int make_folders(const std::string& path, unsigned mode);
 
 // Follows a chain of symbolic links from path to the name that is no link
 // (which may not exist yet): target gets that name, and owner the least
-// trusted owner of the links met (user when path is no link). 0 or the
-// error number.
+// trusted owner of the links met (user when path is no link). Each link
+// is judged and read as one (on Linux through a descriptor of the link
+// itself): its owner and the text followed are those of the same link,
+// whatever is renamed over its name meanwhile. 0 or the error number.
 int follow_links(const std::string& path, std::string& target, file_owner& owner);
 
 // An absolute path written plainly: no "." part, no doubled separator, no

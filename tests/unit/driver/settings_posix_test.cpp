@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -550,6 +551,65 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
             for (const std::string& name : folder_names(folder))
                 EXPECT_EQ(name.find(".new-"), std::string::npos) << "a temporary file left: " << name;
     }
+}
+
+// A folder on the way to the settings that another user may write: the
+// player's link there and one of the attacker's swap names (RENAME_EXCHANGE)
+// over and over while the player loads and saves. Each link is judged by
+// its owner and followed by its own text, never one link's owner with the
+// other's text: the player's notes are never read nor written.
+TEST(Settings, ALinkSwappedWhileItIsFollowedIsJudgedByItsOwnOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+#ifndef RENAME_EXCHANGE
+    GTEST_SKIP() << "this system swaps no names (RENAME_EXCHANGE)";
+#else
+    constexpr uid_t attacker = nobody;
+    test_files::scratch_folder dir{"pitcard-swap"};
+    test_files::set_mode(dir.path, 0755);
+    ASSERT_EQ(mkdir(dir.at("shared").c_str(), 0777), 0);
+    test_files::set_mode(dir.at("shared"), 0777);  // anyone may rename anything in it
+    ASSERT_EQ(mkdir(dir.at("home").c_str(), 0700), 0);
+    const std::string notes = std::string(1240, 'n');
+    write_file(dir.at("home/notes.txt"), notes);
+    write_file(dir.at("home/mine.CFG"), image_of(old_record()));
+    const std::string cfg = dir.at("shared/pitcard.CFG"), decoy = dir.at("shared/decoy");
+    ASSERT_EQ(symlink("../home/mine.CFG", cfg.c_str()), 0);
+    ASSERT_EQ(symlink("../home/notes.txt", decoy.c_str()), 0);
+    for (const char* name : {"home", "home/notes.txt", "home/mine.CFG", "shared/pitcard.CFG"})
+        ASSERT_EQ(lchown(dir.at(name).c_str(), player, player), 0) << name;
+    ASSERT_EQ(lchown(decoy.c_str(), attacker, attacker), 0);
+
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        alarm(60);
+        if (!become(attacker)) _exit(77);
+        for (;;) renameat2(AT_FDCWD, cfg.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+    }
+    const std::optional<std::string> outcome = child_says_as(player, [&] {
+        int read_notes = 0, saves = 0, refusals = 0;
+        // At least 400 tries, and on until both links were met.
+        for (int i = 0; i < 20000 && (i < 400 || saves == 0 || refusals == 0); ++i) {
+            form_record f = default_form();
+            const step_result load = load_settings(cfg, f);
+            if (load.ok && f.driver[0] == 'n') ++read_notes;
+            const step_result save = save_settings(cfg, new_record());
+            save.ok ? ++saves : ++refusals;
+        }
+        return std::to_string(read_notes) + " " + std::to_string(saves) + " " + std::to_string(refusals);
+    });
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    ASSERT_TRUE(outcome) << "the child hung, died or could not change its user";
+    int read_notes = -1, saves = -1, refusals = -1;
+    ASSERT_EQ(std::sscanf(outcome->c_str(), "%d %d %d", &read_notes, &saves, &refusals), 3) << *outcome;
+    EXPECT_EQ(read_notes, 0) << "loads that read the player's notes, of " << saves + refusals;
+    EXPECT_EQ(test_files::read_file(dir.at("home/notes.txt")), notes) << "the notes were saved over";
+    // The swaps really raced: some saves met the attacker's link, some the player's.
+    EXPECT_GT(saves, 0);
+    EXPECT_GT(refusals, 0);
+    for (const std::string& name : folder_names(dir.at("home")))
+        EXPECT_EQ(name.find(".new-"), std::string::npos) << "a temporary file left: " << name;
+#endif
 }
 
 // Where a run finds its settings, for the states of the program's folder
