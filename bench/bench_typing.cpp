@@ -44,9 +44,8 @@ int field_main() {
     if (!bench::attach_terminal()) return 2;
     textattr(31);
     clrscr();
-    char text[80];
-    std::strcpy(text, start_text);
-    edit_field(field_col, field_row, text, sizeof text, field_width, 112, 31);
+    std::string text = start_text;
+    edit_field(field_col, field_row, text, text_kind::free_text, 59, field_width, 112, 31);
     terminal_close();
     return 0;
 }

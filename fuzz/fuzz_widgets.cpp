@@ -79,19 +79,18 @@ void fuzz_line_editor(FuzzedDataProvider& in, headless_backend& keys) {
     std::string start = in.ConsumeRandomLengthString(size - 1);
     start.resize(std::strlen(start.c_str()));
 
-    std::unique_ptr<char[]> text(new char[size]);
-    std::memset(text.get(), 0x55, size);
-    std::memcpy(text.get(), start.c_str(), start.size() + 1);
+    std::string text = start;
     std::vector<uint8_t> script = in.ConsumeRemainingBytes<uint8_t>();
     push_keys(keys, script.data(), script.size());
 
     const auto around = cells_outside(column, row, column + width - 1, row);
     const file_lookup* lookup = row <= 5 ? &lookups[row - 4] : nullptr;
-    int ended = edit_field(column, row, text.get(), size, width, 112, 31, lookup);
+    const text_kind kind = lookup ? text_kind::file_name : text_kind::free_text;
+    int ended = edit_field(column, row, text, kind, size - 1, width, 112, 31, lookup);
     FUZZ_CHECK(ended == 9 || ended == 13 || ended == 27 || ended == 316 || ended == 324 || ended == 328 ||
                ended == 336);
-    FUZZ_CHECK(text_terminated(text.get(), size));
-    if (ended == 27) FUZZ_CHECK(start == text.get());  // Esc keeps the text it began with
+    FUZZ_CHECK(text.size() <= size - 1);
+    if (ended == 27) FUZZ_CHECK(start == text);  // Esc keeps the text it began with
     FUZZ_CHECK(gettextattr() == 31);
     // Whatever the typing mode was, the edit leaves the underline.
     FUZZ_CHECK(console_screen().cursor_visible() && console_screen().cursor_start == 6);

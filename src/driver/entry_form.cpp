@@ -1,5 +1,9 @@
 #include "driver/entry_form.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "driver/form_rules.h"
 #include "driver/help_box.h"
 #include "record/form_fields.h"
@@ -16,8 +20,12 @@ constexpr int idle_attr = 31;     // white on blue
 void edit_text(const form_field& f, form_record& form) {
     // The file-name rows look their names up in the file selector.
     const file_lookup lookup{f.lookup_title, f.lookup_pattern};
-    edit_field(value_column, f.row, text_of(form, f), f.size, f.width, active_attr, idle_attr,
-               f.lookup_title ? &lookup : nullptr);
+    char* value = text_of(form, f);
+    std::string text = value;
+    edit_field(value_column, f.row, text, f.lookup_title ? text_kind::file_name : text_kind::free_text, f.size - 1,
+               f.width, active_attr, idle_attr, f.lookup_title ? &lookup : nullptr);
+    std::memcpy(value, text.c_str(), std::min(text.size(), f.size - 1) + 1);
+    value[f.size - 1] = 0;
 }
 
 void choose(const form_field& f, form_record& form) {

@@ -8,7 +8,7 @@
 #include "console/keys.h"
 #include "dos/name_rules.h"
 #include "dos/path_split.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
 #include "widgets/ending_keys.h"
 #include "widgets/file_selector.h"
 #include "widgets/key_reader.h"
@@ -195,10 +195,26 @@ struct field {
     }
 };
 
+int edit_buffer(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
+                const file_lookup* lookup);
+
 }  // namespace
 
-int edit_field(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
-               const file_lookup* lookup) {
+int edit_field(int column, int row, std::string& caller_text, text_kind kind, size_t max_length, int width,
+               int active_attr, int idle_attr, const file_lookup* lookup) {
+    (void)kind;
+    char text[work_size] = {};
+    const size_t text_size = std::min(work_size, max_length + 1);
+    std::memcpy(text, caller_text.data(), std::min(caller_text.size(), text_size - 1));
+    const int key = edit_buffer(column, row, text, text_size, width, active_attr, idle_attr, lookup);
+    caller_text = text;
+    return key;
+}
+
+namespace {
+
+int edit_buffer(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
+                const file_lookup* lookup) {
     if (!text || text_size == 0) return key_esc;
     width = std::clamp(width, 1, int(work_size) - 1);
 
@@ -288,3 +304,5 @@ int edit_field(int column, int row, char* text, size_t text_size, int width, int
     f.place_cursor();
     return result;
 }
+
+}  // namespace

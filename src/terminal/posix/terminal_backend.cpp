@@ -22,12 +22,13 @@
 #include <string>
 
 #include "console/keys.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_backend_description.h"
-#include "terminal/terminal_backend_paint.h"
 #include "terminal/posix/terminal_backend_probe.h"
 #include "terminal/posix/terminal_backend_signals.h"
+#include "terminal/posix/terminfo_reader.h"
+#include "terminal/terminal_backend_paint.h"
+#include "terminal/terminal_description.h"
 #include "terminal/terminal_render.h"
 
 namespace {

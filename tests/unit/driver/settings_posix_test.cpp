@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "driver/settings_file.h"
-#include "platform/platform.h"
+#include "platform/command_line.h"
 #include "record/form_record.h"
 #include "sheet/sheet_writer.h"
 #include "support/form_image.h"

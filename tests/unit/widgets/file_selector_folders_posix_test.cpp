@@ -126,12 +126,11 @@ TEST(FileSelectorFolders, FoldersThatCannotBeSearchedGiveNoFiles) {
 
             // From the hotlap field: the lookup finds nothing, editing
             // goes on, and Esc leaves the text as it was.
-            char text[80];
-            std::snprintf(text, sizeof text, "%s", c.pattern.c_str());
+            std::string text = c.pattern;
             con.keys().push({key_enter, 'x', key_esc});
             const file_lookup hotlaps{"Hotlap Files", "*.HL?"};
-            if (edit_field(25, 4, text, sizeof text, 50, 112, 31, &hotlaps) != key_esc) return 6;
-            if (c.pattern.size() < sizeof text && c.pattern != text) return 7;
+            if (edit_field(25, 4, text, text_kind::file_name, 4095, 50, 112, 31, &hotlaps) != key_esc) return 6;
+            if (c.pattern != text) return 7;
             return 0;
         });
         EXPECT_EQ(result, 0);

@@ -25,11 +25,10 @@ TEST(EditField, ControlBytesInAFieldStayInItsCells) {
         puttext(1, 1, 80, 25, main_screen);
         std::vector<cell> before = whole_screen();
 
-        char buf[80] = {};
-        text.copy(buf, sizeof buf - 1);
+        std::string buf = text;
         con.keys().push(13);
-        edit_field(25, 16, buf, sizeof buf, 12, 112, 31);
-        EXPECT_EQ(std::string(buf), text);
+        edit_field(25, 16, buf, text_kind::free_text, 59, 12, 112, 31);
+        EXPECT_EQ(buf, text);
 
         std::vector<cell> after = whole_screen();
         for (int col = 1; col <= 80; ++col)

@@ -26,6 +26,19 @@ constexpr file_lookup hotlap_lookup{"Hotlap Files", "*.HL?"};
 constexpr file_lookup setup_lookup{"Setup Files", "*.CS?"};
 const file_lookup* lookup_for(int row) { return row == 4 ? &hotlap_lookup : row == 5 ? &setup_lookup : nullptr; }
 
+// The editor on a caller's buffer of size bytes, as the form's record
+// holds its texts.
+int edit_buf(int column, int row, char* buf, size_t size, int width, int active_attr, int idle_attr,
+             const file_lookup* lookup = nullptr) {
+    if (size == 0) return key_esc;
+    std::string text(buf, strnlen(buf, size));
+    const int key = edit_field(column, row, text, lookup ? text_kind::file_name : text_kind::free_text, size - 1,
+                               width, active_attr, idle_attr, lookup);
+    std::memcpy(buf, text.c_str(), std::min(text.size(), size - 1) + 1);
+    buf[size - 1] = 0;
+    return key;
+}
+
 // The headless backend answers kbhit with its whole script, which the
 // editor would drop as typed ahead. Here kbhit sees only the keys put in
 // `ahead`; the script arrives on the blocking reads.
@@ -73,7 +86,7 @@ edit_result run_edit(int row, const char* start, int width, const std::vector<in
     std::vector<char> buf(size, 0);
     std::strncpy(buf.data(), start, size - 1);
     edit_result r;
-    r.key = edit_field(col, row, buf.data(), size, width, active, idle);
+    r.key = edit_buf(col, row, buf.data(), size, width, active, idle);
     r.text = buf.data();
     r.p = console_screen().cursor_col + 1 - col;
     EXPECT_EQ(console_screen().cursor_row + 1, row);
@@ -231,7 +244,7 @@ TEST(EditField, NeverWritesPastTheCallersBuffer) {
         std::memset(buf, '@', sizeof buf);
         std::memcpy(buf, c.start, std::min(std::strlen(c.start) + 1, c.size));
         if (c.size > 0) buf[std::min(std::strlen(c.start), c.size - 1)] = 0;
-        edit_field(col, 8, buf, c.size, c.width, active, idle);
+        edit_buf(col, 8, buf, c.size, c.width, active, idle);
         EXPECT_LT(strnlen(buf, c.size), c.size) << c.size;
         for (size_t i = c.size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '@') << "byte " << i << ", size " << c.size;
     }
@@ -244,7 +257,7 @@ TEST(EditField, PaintsInTheActiveLookAndEndsInTheIdleLook) {
     std::vector<std::vector<cell>> seen;
     con.backend.on_wait = [&](const screen_model&) { seen.push_back(screen_block(col - 1, 8, col + 12, 8)); };
     char text[16] = "1:23";
-    edit_field(col, 8, text, sizeof text, 12, active, idle);
+    edit_buf(col, 8, text, sizeof text, 12, active, idle);
 
     auto expect_row = [](const std::vector<cell>& cells, const std::string& field, uint8_t attr) {
         ASSERT_EQ(cells.size(), 14u);
@@ -272,7 +285,7 @@ TEST(EditField, DeletionsEraseTheFreedCell) {
             last_attr.push_back(cell_at(col + 3, 8).attr);
         };
         char text[16] = "ABCD";
-        edit_field(col, 8, text, sizeof text, 12, active, idle);
+        edit_buf(col, 8, text, sizeof text, 12, active, idle);
         ASSERT_EQ(seen.size(), 4u);
         EXPECT_EQ(seen[3], key == key_backspace ? "BCD         #" : "ACD         #") << key;
         EXPECT_EQ(last_attr[3], active);
@@ -295,7 +308,7 @@ TEST(EditField, LongTextStaysInsideTheField) {
     };
     char text[80];
     std::strcpy(text, sixty.c_str());
-    edit_field(col, 8, text, sizeof text, 50, active, idle);
+    edit_buf(col, 8, text, sizeof text, 50, active, idle);
     const std::string del = sixty.substr(1), z = "z" + del.substr(1), bs = z.substr(0, 48) + z.substr(49);
     auto field = [](const std::string& s) { return s.substr(0, 50) + "#"; };
     EXPECT_EQ(seen, (std::vector<std::string>{field(sixty), field(sixty), field(del), field(del), field(z), field(z),
@@ -317,7 +330,7 @@ TEST(EditField, CtrlYBlanksTheWholeField) {
     };
     char text[80];
     std::strcpy(text, sixty.c_str());
-    edit_field(col, 8, text, sizeof text, 50, active, idle);
+    edit_buf(col, 8, text, sizeof text, 50, active, idle);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], "#" + std::string(50, ' ') + "#");
     EXPECT_EQ(cell_at(col + 49, 8).attr, idle);
@@ -358,7 +371,7 @@ TEST(EditField, CursorShapeShowsTheTypingMode) {
         };
         for (int k : c.keys) con.backend.push(k);
         char text[80] = "ABC";
-        edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup);
+        edit_buf(col, 5, text, sizeof text, 50, active, idle, &setup_lookup);
         EXPECT_EQ(shapes, c.shapes);
         EXPECT_TRUE(console_screen().cursor_visible());
         EXPECT_EQ(console_screen().cursor_start, 6);
@@ -374,7 +387,7 @@ TEST(EditField, AHiddenCursorStaysHidden) {
     con.backend.on_wait = [&](const screen_model& m) { ever_shown |= m.cursor_visible(); };
     con.backend.push({key_ins, 'x', key_ins, key_enter});
     char text[16] = "AB";
-    edit_field(col, 8, text, sizeof text, 12, active, idle);
+    edit_buf(col, 8, text, sizeof text, 12, active, idle);
     EXPECT_FALSE(ever_shown);
     EXPECT_FALSE(console_screen().cursor_visible());
     set_cursor('O');
@@ -387,7 +400,7 @@ TEST(EditField, KeysTypedAheadAreItsFirstKeysInOrder) {
     con.backend.ahead = {key_home, 'x', key_end, 'y', key_left, key_del};
     con.backend.push({'z', key_enter});
     char text[16] = "AB";
-    EXPECT_EQ(edit_field(col, 8, text, sizeof text, 12, active, idle), key_enter);
+    EXPECT_EQ(edit_buf(col, 8, text, sizeof text, 12, active, idle), key_enter);
     EXPECT_STREQ(text, "xABz");
     EXPECT_EQ(console_screen().cursor_col + 1, col + 4);
     EXPECT_EQ(con.backend.starved_reads, 0);
@@ -396,8 +409,8 @@ TEST(EditField, KeysTypedAheadAreItsFirstKeysInOrder) {
     // next: nothing is read past the field's own Enter.
     con.backend.ahead = {'A', '.', 'H', 'L', 'A', key_enter, 'B', key_enter};
     char first[16] = "", second[16] = "";
-    EXPECT_EQ(edit_field(col, 4, first, sizeof first, 12, active, idle), key_enter);
-    EXPECT_EQ(edit_field(col, 5, second, sizeof second, 12, active, idle), key_enter);
+    EXPECT_EQ(edit_buf(col, 4, first, sizeof first, 12, active, idle), key_enter);
+    EXPECT_EQ(edit_buf(col, 5, second, sizeof second, 12, active, idle), key_enter);
     EXPECT_STREQ(first, "A.HLA");
     EXPECT_STREQ(second, "B");
     EXPECT_EQ(con.backend.starved_reads, 0);
@@ -416,7 +429,7 @@ TEST(EditField, HelpBoxKeepsTextCursorAndMode) {
         cursor.push_back(m.cursor_col + 1);
     };
     char text[16] = "ABCD";
-    edit_field(col, 8, text, sizeof text, 12, active, idle);
+    edit_buf(col, 8, text, sizeof text, 12, active, idle);
     EXPECT_STREQ(text, "AxCD");
     ASSERT_EQ(seen.size(), 7u);
     EXPECT_NE(seen[4], "ABCD        ");  // the box covers the field while it waits
@@ -528,7 +541,7 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
         };
         std::vector<char> buf(c.size, 0);
         std::memcpy(buf.data(), c.start.c_str(), c.start.size() + 1);
-        EXPECT_EQ(edit_field(col, c.row, buf.data(), c.size, 50, active, idle, lookup_for(c.row)), c.key);
+        EXPECT_EQ(edit_buf(col, c.row, buf.data(), c.size, 50, active, idle, lookup_for(c.row)), c.key);
         EXPECT_EQ(std::string(buf.data()), c.text);
         EXPECT_EQ(opens, c.opens);
         if (c.title) {
@@ -556,7 +569,7 @@ TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
     con.backend.push({key_enter, key_enter});
     char text[80] = {};
     std::snprintf(text, sizeof text, "%s*", drive.c_str());
-    EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup), key_enter);
+    EXPECT_EQ(edit_buf(col, 5, text, sizeof text, 50, active, idle, &setup_lookup), key_enter);
     EXPECT_EQ(std::string(text), drive + "Set1.CSA");
 
     // A drive alone, or a name behind it, names that drive's folder for F2.
@@ -564,7 +577,7 @@ TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
         SCOPED_TRACE(start);
         con.backend.push({key_f2, key_enter});
         std::snprintf(text, sizeof text, "%s", start.c_str());
-        EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, active, idle, &setup_lookup), key_f2);
+        EXPECT_EQ(edit_buf(col, 5, text, sizeof text, 50, active, idle, &setup_lookup), key_f2);
         EXPECT_EQ(std::string(text), drive + "Set1.CSA");
     }
 }
@@ -578,11 +591,11 @@ TEST(EditFieldLookup, TrailingBlanksAndDotsGoWhereTheSystemDropsThem) {
     editor_console con;
     con.backend.push({key_enter, key_f2, key_enter});
     char text[80] = "sub/LAP.HLA. ";
-    EXPECT_EQ(edit_field(col, 4, text, sizeof text, 50, active, idle, &hotlap_lookup), key_enter);
+    EXPECT_EQ(edit_buf(col, 4, text, sizeof text, 50, active, idle, &hotlap_lookup), key_enter);
     EXPECT_STREQ(text, "sub/LAP.HLA");
     EXPECT_EQ(screen_text(col, 4, 13), "sub/LAP.HLA  ");
     std::snprintf(text, sizeof text, "%s", "\"sub/LAP.HLA\" ");
-    EXPECT_EQ(edit_field(col, 4, text, sizeof text, 50, active, idle, &hotlap_lookup), key_f2);
+    EXPECT_EQ(edit_buf(col, 4, text, sizeof text, 50, active, idle, &hotlap_lookup), key_f2);
     EXPECT_STREQ(text, "sub/Lap2.HLB");
 }
 #endif
@@ -601,7 +614,7 @@ TEST(EditFieldLookup, EditingGoesOnInTheActiveLookAfterTheSelector) {
         cursor.push_back(m.cursor_col + 1);
     };
     char text[80] = "nomatch/*";
-    EXPECT_EQ(edit_field(col, 5, text, sizeof text, 50, own, idle, &setup_lookup), key_enter);
+    EXPECT_EQ(edit_buf(col, 5, text, sizeof text, 50, own, idle, &setup_lookup), key_enter);
     EXPECT_STREQ(text, "Nomatch/");  // 'N' replaced the first character
     ASSERT_EQ(seen.size(), 8u);
     // After 'N', before End: the typed cell and its neighbour in the field's

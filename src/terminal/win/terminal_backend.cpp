@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "platform/platform.h"
+#include "platform/signals.h"
 #include "terminal/terminal_render.h"
-#include "terminal/console_input.h"
-#include "terminal/console_output.h"
+#include "terminal/windows_key_events.h"
+#include "terminal/windows_cells.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal/console_output.h"
+#include "terminal/windows_cells.h"
 
 #include "dos/cp437.h"
 
