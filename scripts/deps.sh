@@ -6,7 +6,7 @@
 set -e
 RUN="cmake g++ make pkg-config libncurses-dev libzip-dev"
 PACKAGE="$RUN dpkg-dev xz-utils file gzip lintian"
-TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip locales clang libclang-rt-dev ncurses-term"
+TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip locales clang libclang-rt-dev ncurses-term fuse3 libfuse3-dev"
 case "${1:-test}" in
     run) PACKAGES=$RUN ;;
     package) PACKAGES=$PACKAGE ;;

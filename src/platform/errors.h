@@ -23,6 +23,10 @@ constexpr int error_locked = -1005;
 // The file system keeps no locks (a network file system without its lock
 // service): no turn can be taken on its files.
 constexpr int error_no_locks = -1008;
+// The file system cannot give a file a name only where that name is free
+// (no hard links, no rename that refuses to replace): see
+// rename_to_free_name in platform/files.h.
+constexpr int error_no_free_name = -1009;
 
 // The words for an error: the system's text, or the program's own. On
 // Windows an error without an errno value of the same sense (access denied,

@@ -144,10 +144,20 @@ int sync_file(const file& f);
 // Sets the file's permission bits.
 int set_mode(const file& f, unsigned mode);
 
+// Makes a new, empty regular file at path, only where nothing has that
+// name (EEXIST otherwise; a link there is not followed), with mode less
+// the user's mask, on every file system: the one sure way to claim a free
+// name where rename_to_free_name has none.
+int create_new_file(const std::string& path, unsigned mode, file& out);
+
 // Gives a file another name, replacing what had it (atomic on POSIX).
 int rename_file(const std::string& from, const std::string& to);
 // Gives a file another name only where that name is free: EEXIST, with
-// both names left as they were, when something has it.
+// both names left as they were, when something has it; error_no_free_name,
+// both names left as they were, on a file system that has no way to make
+// sure (neither a rename that refuses to replace nor hard links): a look
+// at the name first would leave a moment in which another run's file could
+// be replaced.
 int rename_to_free_name(const std::string& from, const std::string& to);
 // Removes a file (not a folder); a link is removed, never followed.
 int remove_file(const std::string& path);

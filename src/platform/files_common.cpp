@@ -25,6 +25,7 @@ std::string error_text(int error) {
         case error_locked: return "being written by another run";
         case error_no_locks: return "the file system here keeps no locks, so runs at once could lose entries";
         case error_second_name: return "has more than one name, in a folder others may write";
+        case error_no_free_name: return "the file system here cannot make a name only where it is free";
         default: return system_error_text(error);
     }
 }

@@ -356,6 +356,29 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
         a.drop_temp();
         return attempt::again;
     }
+    if (e == platform::error_no_free_name && !a.old) {
+        // A file system that cannot rename into a free name only: the name
+        // is claimed first by an empty file made only where nothing stands,
+        // which every run then takes turns on as on any archive (an empty
+        // one is an archive without entries), and the packing starts again
+        // from it; so no run's archive is ever replaced unseen.
+        a.drop_temp();
+        platform::file claimed;
+        e = platform::create_new_file(a.disk, 0666, claimed);
+        if (e == 0) {
+            // Where no turn can be taken either, the claim is of no use:
+            // gone again, and the update refused as on any such archive.
+            platform::file_turn probe;
+            if ((e = probe.try_take(claimed)) == platform::error_no_locks) {
+                claimed.close();
+                platform::remove_file(a.disk);
+                why = platform::error_text(e);
+                return attempt::failed;
+            }
+            e = 0;
+        }
+        if (e == 0 || e == EEXIST) return attempt::again;
+    }
     if (e) {
         why = platform::error_text(e);
         a.drop_temp();

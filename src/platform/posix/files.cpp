@@ -58,7 +58,9 @@ int identity_of(const std::string& path, file_id& out) {
     return 0;
 }
 
-int look_at(const std::string& path, path_info& out) {
+namespace {
+
+int look_at_once(const std::string& path, path_info& out) {
     out = path_info{};
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
@@ -75,10 +77,33 @@ int look_at(const std::string& path, path_info& out) {
     // The real user's rights, as the person at the keyboard has them; a
     // file without any write permission was made read-only on purpose and
     // counts as such for root too.
-    out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+    const int access_error = (st.st_mode & 0222) == 0 ? EACCES : ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    out.writable = access_error == 0;
+    if (access_error == ENOENT) {
+        // Gone between the two looks: nothing stands there now, or another
+        // file, to be looked at again. (A dangling link stays what it is.)
+        struct stat now;
+        if (::lstat(path.c_str(), &now) != 0) {
+            out = path_info{};
+            return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+        }
+        if (now.st_ino != st.st_ino || now.st_dev != st.st_dev) return EAGAIN;
+    }
     out.owner = posix::owner_of(st);
     out.names = uint64_t(st.st_nlink);
     return 0;
+}
+
+}  // namespace
+
+int look_at(const std::string& path, path_info& out) {
+    // A name that another file takes (a rename over it) between the look
+    // and the question of rights is looked at again, so that both speak
+    // of one file.
+    for (int tries = 0;; ++tries) {
+        const int e = look_at_once(path, out);
+        if (e != EAGAIN || tries == 10) return e == EAGAIN ? 0 : e;
+    }
 }
 
 bool others_may_write_folder_of(const std::string& path) {
@@ -228,10 +253,18 @@ int rename_to_free_name(const std::string& from, const std::string& to) {
         return 0;
     }
     if (errno == EEXIST) return EEXIST;
-    // A file system without hard links: the name looked at just before.
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return rename_file(from, to);
+    // A file system without hard links: nothing here makes sure, and a
+    // look before a rename would not.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return error_no_free_name;
+    return errno;
+}
+
+int create_new_file(const std::string& path, unsigned mode, file& out) {
+    out = file();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
+    if (fd < 0) return errno;
+    out = file{intptr_t(fd)};
+    return 0;
 }
 
 int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

@@ -305,6 +305,18 @@ int rename_to_free_name(const std::string& from, const std::string& to) {
     return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);
 }
 
+int create_new_file(const std::string& path, unsigned /*mode*/, file& out) {
+    out = file();
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);
+    }
+    out = file{reinterpret_cast<intptr_t>(h)};
+    return 0;
+}
+
 int remove_file(const std::string& path) { return DeleteFileW(wide_path(path).c_str()) ? 0 : last_error(); }
 
 // The move above was written through: the folder's entry is on disk.
