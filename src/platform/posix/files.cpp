@@ -135,6 +135,7 @@ int info_of(const file& f, file_info& out) {
     out.mode = unsigned(st.st_mode & 07777);
     out.owner = posix::owner_of(st);
     out.names = uint64_t(st.st_nlink);
+    out.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
     return 0;
 }
 

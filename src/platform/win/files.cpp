@@ -156,6 +156,7 @@ int info_of(const file& f, file_info& out) {
     out.modified = unix_seconds(info.ftLastWriteTime);
     out.mode = mode_of(info.dwFileAttributes);
     out.names = info.nNumberOfLinks;
+    out.changed = int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
     return 0;
 }
 

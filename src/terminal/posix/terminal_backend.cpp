@@ -56,12 +56,16 @@ public:
     terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes, bool utf8);
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
+    void bell() override { send("\a"); }
 
     void close();
     std::string scroll_reset() const { return painter_.scroll_reset(); }
 
 private:
     void draw();
+    // The terminal is too small for the screen: the notice shows.
+    bool notice_up() const { return shown_rows(rows_, cols_) == 0; }
+    void drop_typed_keys();
     void take_wakeups();
     void follow_size();
     void read_input();
@@ -126,7 +130,7 @@ void terminal::present(const screen_model& screen) {
 
 void terminal::draw() {
     out_.clear();
-    if (rows_ < screen_rows || cols_ < screen_cols)
+    if (notice_up())
         painter_.paint_notice(rows_, cols_, out_);
     else if (have_last_)
         painter_.paint(last_, rows_, cols_, out_);
@@ -172,10 +176,26 @@ void terminal::read_input() {
     }
 }
 
+// Keys typed at the notice reach nobody: the form they were meant for was
+// not to be seen. Everything the terminal holds is read and dropped, so
+// that none of it is taken once the window has grown.
+void terminal::drop_typed_keys() {
+    for (;;) {
+        while (keys_.next() > 0) {
+        }
+        struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (gone_ || poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) return;
+        read_input();
+    }
+}
+
 int terminal::next_key(bool wait) {
     using namespace std::chrono;
     for (;;) {
-        if (const int key = keys_.next(); key > 0) return key;
+        if (const int key = keys_.next(); key > 0) {
+            if (!notice_up()) return key;
+            continue;
+        }
         if (gone_) return wait ? key_esc : -1;  // every field and prompt ends on Esc
         int timeout = wait ? -1 : 0;
         if (keys_.waiting()) {
@@ -194,8 +214,16 @@ int terminal::next_key(bool wait) {
             gone_ = true;
             continue;
         }
+        // Keys that came while the notice showed are dropped before a
+        // resize that came with them can let them through.
+        const bool input = fds[0].revents & (POLLIN | POLLHUP | POLLERR);
+        const bool at_notice = notice_up();
+        if (input && at_notice) {
+            read_input();
+            drop_typed_keys();
+        }
         if (fds[1].revents & POLLIN) take_wakeups();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+        if (input && !at_notice) read_input();
         if (fds[0].revents & POLLNVAL) gone_ = true;
         if (n == 0 && !wait) return -1;
     }
