@@ -79,15 +79,13 @@ int look_at_once(const std::string& path, path_info& out) {
     // counts as such for root too.
     const int access_error = (st.st_mode & 0222) == 0 ? EACCES : ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
     out.writable = access_error == 0;
-    if (access_error == ENOENT) {
-        // Gone between the two looks: nothing stands there now, or another
-        // file, to be looked at again. (A dangling link stays what it is.)
-        struct stat now;
-        if (::lstat(path.c_str(), &now) != 0) {
-            out = path_info{};
-            return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-        }
-        if (now.st_ino != st.st_ino || now.st_dev != st.st_dev) return EAGAIN;
+    if (access_error == ENOENT && out.kind != file_kind::link) {
+        // Gone between the two looks (a link's access speaks of where it
+        // leads, which may be nothing): nothing stands there now, or
+        // another file, to be looked at again.
+        out = path_info{};
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+        return EAGAIN;
     }
     out.owner = posix::owner_of(st);
     out.names = uint64_t(st.st_nlink);
