@@ -24,11 +24,10 @@ public:
 
     // Takes the turn on the file f is open on, without waiting: 0,
     // error_locked when another run (or another turn in this one) holds
-    // it, or the system's error. On POSIX a file system that keeps no
-    // locks counts as granting it; on Windows the lock is one the file
-    // system carries, on a lock file beside the file (hidden, left there),
-    // so runs of other sessions and machines see it, and a file system that
-    // refuses it gives its error.
+    // it, error_no_locks on a file system that keeps no locks, or the
+    // system's error. On Windows the lock is one the file system carries,
+    // on a lock file beside the file (hidden, left there), so runs of other
+    // sessions and machines see it.
     int try_take(const file& f);
     bool held() const { return handle_ != -1; }
     void release();

@@ -72,7 +72,10 @@ int file_turn::try_take(const file& f) {
     if (!lock_all(h)) {
         const DWORD e = GetLastError();
         CloseHandle(h);
-        return e == ERROR_LOCK_VIOLATION ? error_locked : win::errno_of(e);
+        if (e == ERROR_LOCK_VIOLATION) return error_locked;
+        // A file system (a network redirector) that keeps no locks.
+        if (e == ERROR_NOT_SUPPORTED || e == ERROR_INVALID_FUNCTION) return error_no_locks;
+        return win::errno_of(e);
     }
     handle_ = reinterpret_cast<intptr_t>(h);
     return 0;
