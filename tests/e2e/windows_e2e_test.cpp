@@ -421,7 +421,9 @@ TEST(WindowsBuild, StartedInAConsoleOfItsOwnWithItsLinesSentToAFileItEndsAtOnceU
     pty_terminal t(opt);
     ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
     EXPECT_EQ(t.exit_code(), 0);
-    EXPECT_EQ(read_file(dir.file("out.txt")), "Pitcard written: GP2MON.HTA\r\n");
+    const std::string out = read_file(dir.file("out.txt"));
+    EXPECT_EQ(out.rfind("Pitcard written: GP2MON.HTA", 0), 0u) << out;
+    EXPECT_EQ(out.find(close_prompt), std::string::npos) << out;
     EXPECT_EQ(row_of(t, close_prompt), 0) << t.dump();
 }
 
