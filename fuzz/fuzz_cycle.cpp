@@ -86,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* hotlap = in.PickValueInArray(hotlaps);
     const char* setup = in.PickValueInArray(setups);
     if (hotlap)
-        copy_text(form_rec.hotlap_file, hotlap);
+        form_rec.hotlap_file = hotlap;
     else
         fill_text(in, form_rec.hotlap_file);
     if (setup)
-        copy_text(form_rec.setup_file, setup);
+        form_rec.setup_file = setup;
     else
         fill_text(in, form_rec.setup_file);
     fill_text(in, form_rec.lap_time);

@@ -141,8 +141,8 @@ void write_sheet_beside(std::string name, FuzzedDataProvider& in) {
     static const char* const folders[] = {"", "SUB/", "SUB\\", "./"};
     const std::string hotlap = std::string(in.PickValueInArray(folders)) + name;
     form_record form = default_form();
-    copy_text(form.hotlap_file, hotlap.c_str());
-    copy_text(form.setup_file, in.ConsumeBool() ? "SETUP.CSA" : form.hotlap_file);
+    form.hotlap_file = hotlap.c_str();
+    form.setup_file = in.ConsumeBool() ? "SETUP.CSA" : form.hotlap_file;
     const std::string hotlap_disk = disk_path(form.hotlap_file);
     bool made_hotlap = false;
     if (in.ConsumeBool() && contents(hotlap_disk).empty()) {

@@ -174,7 +174,7 @@ void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     form_rec = default_form();
     const char* hotlap = in.PickValueInArray(hotlaps);
     if (hotlap)
-        copy_text(form_rec.hotlap_file, hotlap);
+        form_rec.hotlap_file = hotlap;
     else
         fill_text(in, form_rec.hotlap_file);
     fill_text(in, form_rec.setup_file);

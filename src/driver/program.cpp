@@ -1,7 +1,6 @@
 #include "driver/program.h"
 
 #include "console/conio.h"
-#include "dos/cp437.h"
 #include "widgets/key_reader.h"
 #include "driver/entry_form.h"
 #include "driver/form_rules.h"
@@ -21,7 +20,7 @@ namespace {
 // not be read for the SETUP section (the Pitcard then holds a notice line).
 void add_sheet_outcomes(run_report& report, const form_record& form, const sheet_outcome& sheet) {
     report.push_back({step_kind::sheet, sheet.result});
-    if (sheet.written && !sheet.setup.ok && form.setup_file[0])
+    if (sheet.written && !sheet.setup.ok && !form.setup_file.empty())
         report.push_back({step_kind::setup_read, sheet.setup});
 }
 
@@ -51,18 +50,13 @@ void show_packing_on(std::FILE* err, int percent) {
 
 step_result start_record(form_record& form, const form_names& names, const settings_place& settings) {
     form = default_form();
-    // The record keeps a copy of the path (cut to its field); the file is
-    // always found through the full path.
-    // The record holds code page 437, the path written as the system shows
-    // paths (on Windows with backslashes); a path without that form is kept as its
-    // bytes, since nothing reads this copy back.
-    const std::string disk = platform::shown_path(settings.path);
-    std::string shown;
-    if (!utf8_to_cp437(disk, shown)) shown = disk;
-    copy_text(form.settings_path, shown.c_str());
+    // The record keeps a copy of the path, written as the system shows
+    // paths (on Windows with backslashes); the file is always found through
+    // the full path, since nothing reads this copy back.
+    form.settings_path = platform::shown_path(settings.path);
     step_result loaded = load_settings(settings, form);
-    if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());
-    if (names.setup) copy_text(form.setup_file, names.setup->c_str());
+    if (names.hotlap) form.hotlap_file = *names.hotlap;
+    if (names.setup) form.setup_file = *names.setup;
     return loaded;
 }
 

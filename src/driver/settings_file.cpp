@@ -93,10 +93,13 @@ step_result load_settings(const std::string& path, form_record& form) {
     if (int e = platform::info_of(f, info)) return step_result::failed(path, platform::error_text(e));
     if (info.owner == platform::file_owner::other)
         return step_result::failed(path, platform::error_text(platform::error_not_own));
-    uint8_t image[FORM_REC_SIZE];
+    // One byte past the longest file with a tail tells a longer one, whose
+    // tail is then not read.
+    std::vector<uint8_t> bytes(settings_file_max + 1);
     size_t got = 0;
-    if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(path, platform::error_text(e));
-    form_from_bytes(form, image, got);
+    if (int e = platform::read_all(f, bytes.data(), bytes.size(), got))
+        return step_result::failed(path, platform::error_text(e));
+    form_from_file(form, bytes.data(), got);
     return step_result::done(path);
 }
 
@@ -107,13 +110,12 @@ step_result load_settings(const settings_place& place, form_record& form) {
 }
 
 step_result save_settings(const std::string& path, const form_record& form) {
-    uint8_t image[FORM_REC_SIZE];
-    form_to_bytes(form, image);
+    const std::string image = form_to_file(form);
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
     options.keep_hard_links = true;  // every name of the settings file sees the save
     options.only_own = true;         // another's file or link may lead anywhere the user may write
-    const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
+    const platform::replace_result r = platform::replace_file(path, image.data(), image.size(), options);
     if (r.ok) return step_result::done(path);
     // Kept as the user made it: what was asked, so no failure.
     if (r.error == platform::error_read_only) return step_result::kept_read_only(path);

@@ -23,6 +23,7 @@
 
 #include "driver/settings_file.h"
 #include "platform/platform.h"
+#include "record/form_fields.h"
 #include "record/form_record.h"
 #include "support/form_image.h"
 #include "support/test_files.h"
@@ -45,14 +46,14 @@ std::vector<uint8_t> image_of(const form_record& f) {
 // images is neither of them.
 form_record old_record() {
     form_record f = default_form();
-    std::memset(f.settings_path, 'o', sizeof f.settings_path - 1);
-    std::memset(f.hotlap_file, 'o', sizeof f.hotlap_file - 1);
-    std::memset(f.setup_file, 'o', sizeof f.setup_file - 1);
-    std::memset(f.lap_time, 'o', sizeof f.lap_time - 1);
-    std::memset(f.driver, 'o', sizeof f.driver - 1);
-    std::memset(f.email, 'o', sizeof f.email - 1);
-    std::memset(f.url, 'o', sizeof f.url - 1);
-    std::memset(f.comment, 'o', sizeof f.comment - 1);
+    f.settings_path = std::string(field_named("settings_path")->size - 1, char('o'));
+    f.hotlap_file = std::string(field_named("hotlap_file")->size - 1, char('o'));
+    f.setup_file = std::string(field_named("setup_file")->size - 1, char('o'));
+    f.lap_time = std::string(field_named("lap_time")->size - 1, char('o'));
+    f.driver = std::string(field_named("driver")->size - 1, char('o'));
+    f.email = std::string(field_named("email")->size - 1, char('o'));
+    f.url = std::string(field_named("url")->size - 1, char('o'));
+    f.comment = std::string(field_named("comment")->size - 1, char('o'));
     f.circuit = 4;
     f.throttle_help = 2;
     return f;
@@ -60,9 +61,9 @@ form_record old_record() {
 
 form_record new_record() {
     form_record f = default_form();
-    copy_text(f.hotlap_file, "NEW.HLA");
-    copy_text(f.driver, "New Driver");
-    std::memset(f.comment, 'n', sizeof f.comment - 1);
+    f.hotlap_file = "NEW.HLA";
+    f.driver = "New Driver";
+    f.comment = std::string(field_named("comment")->size - 1, char('n'));
     f.circuit = 9;
     f.control = 3;
     return f;
@@ -179,7 +180,7 @@ void start_saving(const std::string& cfg, pid_t& pid, const std::function<void()
 
 TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     form_record f = default_form();
-    copy_text(f.hotlap_file, "LAP.HLA");
+    f.hotlap_file = "LAP.HLA";
     f.circuit = 0x1234;
     f.throttle_help = -2;
     uint8_t image[FORM_REC_SIZE];
@@ -192,7 +193,7 @@ TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     EXPECT_EQ(choice_in(bytes, "steering_help"), 1);  // the default
     form_record back = default_form();
     form_from_bytes(back, image, sizeof image);
-    EXPECT_EQ(std::memcmp(&back, &f, sizeof f), 0);
+    EXPECT_EQ(back, f);
 }
 
 TEST(Settings, LoadCases) {
@@ -205,7 +206,7 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(missing.reason, "no settings file");
     EXPECT_EQ(missing.path, cfg);
     const form_record defaults = default_form();
-    EXPECT_EQ(std::memcmp(&f, &defaults, sizeof f), 0);
+    EXPECT_EQ(f, defaults);
 
     // 100 bytes: only the start of the record is replaced.
     std::vector<uint8_t> bytes(100, 'x');
@@ -223,10 +224,10 @@ TEST(Settings, LoadCases) {
     write_file(cfg, bytes);
     f = default_form();
     EXPECT_TRUE(load_settings(cfg, f).ok);
-    EXPECT_EQ(strlen(f.settings_path), 127u);
-    EXPECT_EQ(strlen(f.hotlap_file), 79u);
-    EXPECT_EQ(strlen(f.lap_time), 15u);
-    EXPECT_EQ(strlen(f.comment), 59u);
+    EXPECT_EQ(f.settings_path.size(), 127u);
+    EXPECT_EQ(f.hotlap_file.size(), 79u);
+    EXPECT_EQ(f.lap_time.size(), 15u);
+    EXPECT_EQ(f.comment.size(), 59u);
     EXPECT_EQ(f.circuit, 0x4141);  // out of range: left for the form to bring back
 
     // Read-only files are read all the same.
@@ -240,7 +241,7 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG");
     form_record f = default_form();
-    copy_text(f.driver, "Player One");
+    f.driver = "Player One";
     const step_result first = save_settings(cfg, f);
     ASSERT_TRUE(first.ok) << first.reason;
     EXPECT_EQ(first.path, cfg);
@@ -248,13 +249,13 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     ASSERT_EQ(image.size(), FORM_REC_SIZE);
     EXPECT_EQ(text_in(std::string(image.begin(), image.end()), "driver"), "Player One");
 
-    copy_text(f.driver, "Player Two");
+    f.driver = "Player Two";
     ASSERT_TRUE(save_settings(cfg, f).ok);
     EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Kept as the user made it: what was asked, so no failure.
     test_files::set_mode(cfg, 0444);
-    copy_text(f.driver, "Player Three");
+    f.driver = "Player Three";
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
     EXPECT_EQ(kept.kind, outcome_kind::kept_read_only);
@@ -274,11 +275,11 @@ TEST(Settings, SaveKeepsAHardLinkToTheFile) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG"), other = dir.at("backup.CFG");
     form_record f = default_form();
-    copy_text(f.driver, "Player One");
+    f.driver = "Player One";
     ASSERT_TRUE(save_settings(cfg, f).ok);
     ASSERT_EQ(test_files::hard_link(cfg, other), 0);
 
-    copy_text(f.driver, "Player Two");
+    f.driver = "Player Two";
     const step_result saved = save_settings(cfg, f);
     ASSERT_TRUE(saved.ok) << saved.reason;
     for (const std::string& name : {cfg, other}) {
@@ -799,7 +800,7 @@ TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
         std::vector<std::vector<uint8_t>> images;
         for (int i = 0; i < runs; ++i) {
             form_record f = old_record();
-            std::memset(f.comment, 'a' + i, sizeof f.comment - 1);
+            f.comment = std::string(field_named("comment")->size - 1, char('a' + i));
             f.circuit = int16_t(i);
             images.push_back(image_of(f));
         }
