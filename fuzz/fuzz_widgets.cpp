@@ -162,10 +162,9 @@ void fuzz_file_selector(FuzzedDataProvider& in, headless_backend& keys) {
     FUZZ_CHECK(console_screen().cursor_visible());
 }
 
-template <size_t N>
-void fill_text(FuzzedDataProvider& in, char (&field)[N]) {
-    std::string s = in.ConsumeRandomLengthString(N + 8);
-    copy_text(field, s.c_str());
+void fill_text(FuzzedDataProvider& in, std::string& field, size_t longest) {
+    std::string s = in.ConsumeRandomLengthString(longest + 8);
+    field = (s).substr(0, longest);
 }
 
 void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
@@ -176,11 +175,11 @@ void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     if (hotlap)
         form_rec.hotlap_file = hotlap;
     else
-        fill_text(in, form_rec.hotlap_file);
-    fill_text(in, form_rec.setup_file);
-    fill_text(in, form_rec.lap_time);
-    fill_text(in, form_rec.driver);
-    fill_text(in, form_rec.comment);
+        fill_text(in, form_rec.hotlap_file, 100);
+    fill_text(in, form_rec.setup_file, 100);
+    fill_text(in, form_rec.lap_time, 15);
+    fill_text(in, form_rec.driver, 59);
+    fill_text(in, form_rec.comment, 59);
     for (int16_t* n : {&form_rec.circuit, &form_rec.performance, &form_rec.control, &form_rec.steering_help,
                        &form_rec.opposite_lock_help, &form_rec.throttle_help})
         *n = in.ConsumeIntegral<int16_t>();

@@ -269,6 +269,24 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     EXPECT_EQ(nowhere.reason, std::strerror(ENOENT));
 }
 
+// A name longer than the image holds goes out after the image and comes
+// back whole; the image before it is still one an older copy reads.
+TEST(Settings, ALongNameSavedIsReadBackWhole) {
+    test_files::scratch_folder dir{"pitcard-settings"};
+    const std::string cfg = dir.at("pitcard.CFG");
+    form_record f = default_form();
+    f.hotlap_file = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
+    f.driver = "Player One";
+    ASSERT_TRUE(save_settings(cfg, f).ok);
+    const std::string file = test_files::read_file(cfg);
+    ASSERT_GT(file.size(), FORM_REC_SIZE);
+    EXPECT_EQ(text_in(file.substr(0, FORM_REC_SIZE), "hotlap_file"), "GP2BRA1_18_532.HLA");
+    EXPECT_EQ(text_in(file.substr(0, FORM_REC_SIZE), "driver"), "Player One");
+    form_record back = default_form();
+    ASSERT_TRUE(load_settings(cfg, back).ok);
+    EXPECT_EQ(back, f);
+}
+
 // A settings file with a second name (a hard link kept elsewhere by the
 // user): the save reaches both names.
 TEST(Settings, SaveKeepsAHardLinkToTheFile) {
