@@ -2,7 +2,7 @@
 
 #include "driver/form_rules.h"
 #include "driver/help_box.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
 #include "record/form_fields.h"
 #include "record/form_record.h"
 #include "widgets/key_reader.h"

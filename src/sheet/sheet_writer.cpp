@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/conventions.h"
+#include "platform/replace.h"
 #include "record/lap_names.h"
 #include "record/option_names.h"
 #include "sheet/setup_block.h"

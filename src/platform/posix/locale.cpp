@@ -1,7 +1,7 @@
 // The user's locale on POSIX systems: the one the environment names.
 #include <clocale>
 
-#include "platform/platform.h"
+#include "platform/locale.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/conventions.h"
 #include "record/form_fields.h"
 #include "record/form_record.h"
 

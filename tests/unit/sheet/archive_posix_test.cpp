@@ -21,7 +21,8 @@
 #include "record/lap_names.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/turns.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
 
