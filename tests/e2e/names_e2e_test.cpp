@@ -262,3 +262,35 @@ TEST_F(NamesE2E, LongAndForeignPathsWorkInBothModes) {
         std::remove(zip.c_str());
     }
 }
+
+// Typed and pasted in the form, longer than the field shows: an 81-character
+// path, a 100-character quoted paste (as "Copy as path" gives it), and a
+// driver's name of the 59 characters the Pitcard holds. The Pitcard lands
+// beside the path, the ZIP in the current folder.
+TEST_F(NamesE2E, LongNamesTypedInTheFormAreTakenWhole) {
+    const std::string eighty_one = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
+    const std::string ninety_eight = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 02 Pacific qualifying laps/GP2PAC1_20_000.HLB";
+    ASSERT_EQ(eighty_one.size(), 81u);
+    ASSERT_EQ(ninety_eight.size(), 98u);
+    const std::string driver(59, 'D');
+    for (const std::string& typed : {eighty_one, "\"" + ninety_eight + "\""}) {
+        const std::string path = typed[0] == '"' ? ninety_eight : eighty_one;
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(put(path));
+        pty_terminal& t = s.start();
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && text_field_active(t, 4); })) << t.dump();
+        t.send("\x19" + typed);  // Ctrl-Y first: the last run's name is in the field
+        t.send(enter);
+        ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
+        t.send(std::string(8, '\r'));  // on to the driver's row
+        ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 16); })) << t.dump();
+        t.send(driver);
+        ASSERT_TRUE(end_run(t, "y", "y", 0));
+        const std::string dot = path.substr(0, path.size() - 2);
+        const std::string pitcard = read_file(s.dir().file(dot + "T" + path.substr(path.size() - 1)));
+        EXPECT_NE(pitcard.find("\r\nDriver: " + driver + "\r\n"), std::string::npos) << pitcard;
+        const std::string base = path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 5);
+        EXPECT_TRUE(file_exists(s.dir().file(base + ".ZIP")));
+    }
+}
