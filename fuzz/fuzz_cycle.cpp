@@ -6,6 +6,8 @@
 // sheets and archives.
 #include <dirent.h>
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <map>
@@ -61,7 +63,9 @@ std::string without_separators(std::string s) {
 }
 
 void fill_text(FuzzedDataProvider& in, std::string& field, size_t longest) {
-    field = (without_separators(in.ConsumeRandomLengthString(longest + 8))).substr(0, longest);
+    // A text as the record holds it: up to a NUL, at most its longest.
+    const std::string s = without_separators(in.ConsumeRandomLengthString(longest + 8));
+    field = s.substr(0, std::min(s.find('\0'), longest));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // texts terminated inside their buffers and option indices inside their
 // tables, and puts back the screen cells its boxes covered.
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <memory>
@@ -163,8 +165,9 @@ void fuzz_file_selector(FuzzedDataProvider& in, headless_backend& keys) {
 }
 
 void fill_text(FuzzedDataProvider& in, std::string& field, size_t longest) {
-    std::string s = in.ConsumeRandomLengthString(longest + 8);
-    field = (s).substr(0, longest);
+    // A text as the record holds it: up to a NUL, at most its longest.
+    const std::string s = in.ConsumeRandomLengthString(longest + 8);
+    field = s.substr(0, std::min(s.find('\0'), longest));
 }
 
 void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {

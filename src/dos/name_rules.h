@@ -1,6 +1,6 @@
 // The rules a hotlap or setup name follows as the player gives it: how a
 // typed, pasted or command-line name is taken, and which names cannot name
-// a lap's Pitcard. Plain text rules on code page 437 (or UTF-8) names; the
+// a lap's Pitcard. Plain text rules on the system's own names; the
 // one fact of the system they need comes from the platform.
 #pragma once
 #include <string>
