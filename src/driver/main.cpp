@@ -57,6 +57,7 @@ int run(int argc, char** argv) {
     // Only the character type follows the user's locale; numbers are always
     // written with a full stop.
     platform::use_user_locale();
+    platform::read_time_zone_once();
 
     // The words as the system gives them: on Windows from the wide command
     // line (not the C runtime's argv in the ANSI code page), unexpanded.
