@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/path_split.h"
 #include "platform/conventions.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -26,10 +25,6 @@
 // anything, and nothing would tell whether the archive was made.
 
 namespace {
-
-// The bare file name an entry is stored under: the last component whole,
-// as the user's tools will show it.
-std::string entry_name(std::string_view path) { return std::string(split_path(path, platform::paths_have_drives).file()); }
 
 bool plain_ascii(const std::string& s) {
     for (unsigned char c : s)
@@ -233,13 +228,15 @@ zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_sou
     }
 }
 
-// Opens the file at path for the archive and checks it there: a
+// Opens the file at path for the archive, to go in under name (its file
+// name whole, as the user's tools will show it), and checks it there: a
 // regular file and, where expected is given, that very file (a link at the
 // name then is not followed). Gives the reason when it cannot go in, else
 // empty.
-std::string open_entry(std::string part, std::string_view path, const platform::file_id* expected, entry& out) {
+std::string open_entry(std::string part, std::string_view path, const system_path& name,
+                       const platform::file_id* expected, entry& out) {
     out.part = std::move(part);
-    out.name = entry_name(path);
+    out.name = name.str();
     if (out.name.empty()) return "no file name";
     platform::file_info info;
     int e = platform::open_for_reading(disk_path(path), out.file, expected == nullptr);
@@ -645,7 +642,7 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, cons
     std::vector<std::string> missing;
     // The parts are named as the system shows paths.
     const std::string hotlap_part = "hotlap " + platform::shown_path(hotlap);
-    if (std::string why = open_entry(hotlap_part, hotlap, nullptr, entries[0]); !why.empty())
+    if (std::string why = open_entry(hotlap_part, hotlap, names.hotlap_entry, nullptr, entries[0]); !why.empty())
         missing.push_back(hotlap_part + ": " + why);
     else if (entries[0].id == at.id)
         missing.push_back(hotlap_part + ": the archive itself");
@@ -657,10 +654,10 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, cons
         missing.push_back("no Pitcard");
     } else if (!sheet.written) {
         missing.push_back(sheet_part + ": not written");
-    } else if (entry_name(sheet.sheet_path) == entry_name(hotlap)) {
+    } else if (names.pitcard_entry == names.hotlap_entry) {
         // A sheet of the hotlap's own name would only replace its entry.
         missing.push_back(sheet_part + ": the hotlap's name");
-    } else if (std::string why = open_entry(sheet_part, sheet.sheet_path, &sheet.id, entries[1]); !why.empty()) {
+    } else if (std::string why = open_entry(sheet_part, sheet.sheet_path, names.pitcard_entry, &sheet.id, entries[1]); !why.empty()) {
         missing.push_back(sheet_part + ": " + why);
     } else if (entries[1].id == at.id) {
         missing.push_back(sheet_part + ": the archive itself");
