@@ -280,7 +280,9 @@ TEST_F(NamesE2E, LongNamesTypedInTheFormAreTakenWhole) {
         pty_terminal& t = s.start();
         ASSERT_TRUE(t.started()) << t.error();
         ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && text_field_active(t, 4); })) << t.dump();
-        t.send("\x19" + typed);  // Ctrl-Y first: the last run's name is in the field
+        t.send("\x19");  // Ctrl-Y first: the last run's name is in the field
+        ASSERT_TRUE(wait_settled(t, [&] { return field(t, 4).empty(); })) << t.dump();
+        t.send(typed);
         t.send(enter);
         ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
         t.send(std::string(8, '\r'));  // on to the driver's row
