@@ -371,6 +371,8 @@ int edit_field(int column, int row, std::string& text, text_kind kind, size_t ma
                     break;
                 }
             }
+        } else {
+            ring_bell();  // the folder alone is as long as the text may be: nothing fits behind it
         }
         textattr(active_attr);  // the selector leaves its own attribute and the underline
         f.show_mode();

@@ -64,6 +64,9 @@ TEST_F(TerminalSizeE2E, TheWholeFormOnTwentyFourRowsIsTheScreenWithoutRowTwo) {
 
     // One key to each, the same picture after it; every field, the
     // selector with a move in it, the help box over a field and a prompt.
+    // Row 2 of the 25 rows, the one left out, stays as it started (only
+    // shade) and never has the cursor.
+    const cells row_two = a.block(1, 2, 80, 2);
     auto press = [&](std::string_view key, const char* what) -> ::testing::AssertionResult {
         const cells before = a.block(1, 1, 80, 25);
         const int col = a.cursor_col(), row = a.cursor_row();
@@ -73,6 +76,8 @@ TEST_F(TerminalSizeE2E, TheWholeFormOnTwentyFourRowsIsTheScreenWithoutRowTwo) {
             }) ||
             !a.wait_idle())
             return ::testing::AssertionFailure() << what << ": no change on 25 rows\n" << a.dump();
+        if (a.block(1, 2, 80, 2) != row_two || (a.cursor_visible() && a.cursor_row() == 2))
+            return ::testing::AssertionFailure() << what << ": row 2 used\n" << a.dump();
         b.send(key);
         const picture want = of_25_rows(a);
         if (!b.wait_for([&] { return shows_on_24_rows(b, want); }) || !b.wait_idle() || !shows_on_24_rows(b, want))
