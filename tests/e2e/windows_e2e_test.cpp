@@ -360,6 +360,51 @@ TEST(WindowsBuild, ALongCyrillicDroppedNameWorksUnderWine) {
     EXPECT_TRUE(file_exists(linux_folder + "/GP2BRA1_18_532.HTA"));
 }
 
+// Explorer's "Copy as path" gives a path in quotes: pasted into the field,
+// 100 characters with them, it is taken whole and without them.
+TEST(WindowsBuild, AQuotedPastedPathIsTakenWholeUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    const std::string file = "GP2BRA1_18_532.HLA";
+    const size_t around = std::string("Z:").size() + dir.path().size() + 2 + file.size();
+    ASSERT_LT(around, 90u) << "the scratch folder's path is too long for this case";
+    const std::string folder = "Hot laps " + std::string(98 - around - 9, 'x');
+    ASSERT_TRUE(make_folder(dir.file(folder)));
+    ASSERT_TRUE(write_file(dir.file(folder + "/" + file), std::string(300, 'h')));
+    std::string path = "Z:" + dir.path() + "/" + folder + "/" + file;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const std::string pasted = "\"" + path + "\"";
+    ASSERT_EQ(pasted.size(), 100u);
+
+    pty_terminal t(under_wine(exe, dir.path()));
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t) && t.cursor_row() == 4; }, 60000))
+        << t.dump();
+    t.send("\x19");  // whatever the settings held
+    ASSERT_TRUE(t.wait_for([&] { return t.cursor_col() == 25; })) << t.dump();
+    t.send(pasted);
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();
+    for (int row : {7, 8}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
+    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(closes_on_a_key(t));
+    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    EXPECT_TRUE(file_exists(dir.file(folder + "/GP2BRA1_18_532.HTA")));
+    EXPECT_TRUE(file_exists(dir.file("GP2BRA1_18_532.ZIP")));
+}
+
 TEST(WindowsBuild, StartedFromCmdItEndsAtOnceUnderWine) {
     // cmd shares the console: the lines stay in its window, no key is asked for.
     temp_dir dir;
