@@ -120,10 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_record_texts(form_rec);
     check_record_options(form_rec);
 
-    // The settings went out whole and come back as the record.
+    // The settings went out whole and come back as the record (its free
+    // texts without control characters).
     form_record loaded = default_form();
     FUZZ_CHECK(load_settings("pitcard.CFG", loaded).ok);
-    FUZZ_CHECK(loaded == form_rec);
+    FUZZ_CHECK(loaded == as_loaded(form_rec));
     std::remove("pitcard.CFG");
 
     // The files that were there are untouched; what is new is a sheet or

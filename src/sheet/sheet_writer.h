@@ -20,7 +20,7 @@ struct sheet_outcome {
     // file it packs is that one.
     platform::file_id id;
     // Whether the setup file was read for the SETUP section (done), or
-    // why the notice line stands there (failed).
+    // why the notice line stands there (absent: none named; failed).
     step_result setup;
 };
 
@@ -30,8 +30,11 @@ struct sheet_outcome {
 // the sheet's name, so an old sheet is replaced whole or kept as it was.
 // Refused, with nothing written: names that give no Pitcard (the refusal
 // of names_of_lap); a hotlap that does not open as a regular file; a
-// sheet that is the hotlap or the setup file under another name; a symbolic link, folder or other non-regular
-// file at the sheet's name; an existing sheet the user may not write.
+// sheet that is the hotlap or the setup file under another name; a
+// symbolic link, folder or other non-regular file at the sheet's name; an
+// existing sheet the user may not write; an existing sheet with more than
+// one name in a folder others may write (platform::second_name_refusal),
+// which may be another user's name for one of the user's files.
 sheet_outcome make_sheet(const form_record& form);
 
 // The documented form: 0 when the sheet was written, -1 when not.

@@ -170,7 +170,7 @@ TEST_F(NamesE2E, AQuotedNameIsTakenWithoutItsQuotes) {
     // The command line's names alike, in either mode.
     const plain_run r = sheet({"\"GP2 laps/GP2BRA1_18_532.HLA\""});
     EXPECT_EQ(r.exit_code(), 0) << r.err;
-    EXPECT_EQ(r.out, "Pitcard written: GP2 laps/GP2BRA1_18_532.HTA\n");
+    EXPECT_EQ(r.out, "Pitcard written: GP2 laps/GP2BRA1_18_532.HTA (no setup given)\n");
 }
 
 // A pattern left in the name (the selector left with Esc) gives no Pitcard
@@ -236,7 +236,7 @@ TEST_F(NamesE2E, LongAndForeignPathsWorkInBothModes) {
 
         const plain_run r = sheet({"--zip", hotlap});
         EXPECT_EQ(r.exit_code(), 0) << r.err;
-        EXPECT_EQ(r.out, "Pitcard written: " + pitcard + "\nZIP written: " + c.base + ".ZIP (" + c.base + ".HLA, " +
+        EXPECT_EQ(r.out, "Pitcard written: " + pitcard + " (no setup given)\nZIP written: " + c.base + ".ZIP (" + c.base + ".HLA, " +
                              c.base + ".HTA)\n");
         EXPECT_EQ(read_file(pitcard).rfind(heading, 0), 0u);
         ASSERT_TRUE(file_exists(zip));

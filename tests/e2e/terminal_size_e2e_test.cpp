@@ -43,8 +43,9 @@ struct TerminalSizeE2E : ::testing::Test {
     void SetUp() override {
         for (pitcard_session* s : {&wide, &short_one}) {
             ASSERT_TRUE(s->ready());
-            ASSERT_TRUE(write_file(s->dir().file("LAP1.HLA"), "hotlap"));
-            ASSERT_TRUE(write_file(s->dir().file("LAP2.HLA"), "hotlap"));
+            // More than the selector shows at once, so that its list scrolls.
+            for (int i = 10; i < 30; ++i)
+                ASSERT_TRUE(write_file(s->dir().file("LAP" + std::to_string(i) + ".HLA"), "hotlap"));
         }
     }
 };
@@ -86,7 +87,11 @@ TEST_F(TerminalSizeE2E, TheWholeFormOnTwentyFourRowsIsTheScreenWithoutRowTwo) {
     };
     ASSERT_TRUE(press(key_bytes::f2, "selector"));
     EXPECT_EQ(b.text(32, 8, 12), "Hotlap Files");  // the selector's rows 8-24 on 7-23
-    ASSERT_TRUE(press(key_bytes::down, "down in the selector"));
+    for (int i = 0; i < 14; ++i) ASSERT_TRUE(press(key_bytes::down, "down in the selector, past its bottom"));
+    ASSERT_TRUE(press(key_bytes::up, "up in the selector"));
+    // Scrolled as a region of the terminal, one row higher than on 25 rows.
+    EXPECT_NE(a.output().find("\x1b[11;21r"), std::string::npos);
+    EXPECT_NE(b.output().find("\x1b[10;20r"), std::string::npos);
     ASSERT_TRUE(press(key_bytes::esc, "selector closed"));
     ASSERT_TRUE(press(key_bytes::f1, "help box"));
     EXPECT_EQ(b.text(34, 5, 13), "PITCARD v1.00");
