@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#if __has_include(<sys/prctl.h>)
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +51,10 @@ public:
         if (stat(dir.path.c_str(), &outside) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+#ifdef PR_SET_PDEATHSIG
+            // A test ended outright takes its mount with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
             std::vector<const char*> args{PITCARD_REFUSING_FS, backing.c_str(), path.c_str()};
@@ -133,7 +140,7 @@ std::vector<run_said> runs_at_once(const std::string& folder) {
             if (chdir(folder.c_str()) != 0) _exit(3);
             form_record form = default_form();
             const std::string name = std::string("GP2MON.HL") + char('A' + i);
-            copy_text(form.hotlap_file, name.c_str());
+            form.hotlap_file = name.c_str();
             const sheet_outcome sheet = make_sheet(form);
             char c;
             if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
