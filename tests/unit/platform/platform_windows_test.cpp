@@ -437,7 +437,7 @@ TEST_F(WindowsFiles, APitcardWhosePathFitsIsWrittenInAFolderNearTheLimit) {
 TEST_F(WindowsFiles, APitcardOrArchiveHeldOpenIsUsedByAnotherProgram) {
     write_file(dir.at("GP2MON.HLA"), std::string(300, 'h'));
     form_record form = default_form();
-    copy_text(form.hotlap_file, "GP2MON.HLA");
+    form.hotlap_file = "GP2MON.HLA";
     const sheet_outcome first = make_sheet(form);
     ASSERT_TRUE(first.written);
     ASSERT_TRUE(zip_hotlap(form, first).ok);
@@ -570,7 +570,7 @@ TEST_F(WindowsFiles, WhoseAFileIsComesFromItsOwner) {
 TEST_F(WindowsFiles, TheArchivesTurnIsALockOnTheFileSystem) {
     write_file(dir.at("GP2MON.HLA"), std::string(300, 'h'));
     form_record form = default_form();
-    copy_text(form.hotlap_file, "GP2MON.HLA");
+    form.hotlap_file = "GP2MON.HLA";
     ASSERT_TRUE(zip_hotlap(form, make_sheet(form)).ok);
     HANDLE other = CreateFileW(L"GP2MON.ZIP.lock", GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr);
