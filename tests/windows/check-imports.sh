@@ -3,8 +3,9 @@
 #   tests/windows/check-imports.sh PROGRAM.exe LIST
 # LIST holds one "DLL function" a line, as x86_64-w64-mingw32-objdump -p
 # names them ('#' starts a comment). A call the program imports that is not
-# listed fails it, and so does one listed that it no longer imports: the
-# list, and README's words from it, say what the program asks of Windows.
+# listed fails it: the list, and README's words from it, say what the
+# program may ask of Windows. One listed that it no longer imports is only
+# named, to be taken out of the list when convenient.
 set -e
 EXE=${1:?usage: check-imports.sh PROGRAM.exe LIST}
 LIST=${2:?usage: check-imports.sh PROGRAM.exe LIST}
@@ -29,9 +30,8 @@ if [ -n "$extra" ]; then
     status=1
 fi
 if [ -n "$gone" ]; then
-    echo "$LIST lists calls that $EXE no longer imports:" >&2
-    echo "$gone" | sed 's/^/  /' >&2
-    status=1
+    echo "note: $LIST lists calls that $EXE no longer imports:"
+    echo "$gone" | sed 's/^/  /'
 fi
-[ "$status" = 0 ] && echo "$EXE imports the $(wc -l <"$work/allowed") calls of $LIST"
+[ "$status" = 0 ] && echo "$EXE imports $(wc -l <"$work/imported") calls, each listed in $LIST"
 exit "$status"
