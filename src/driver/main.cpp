@@ -1,9 +1,13 @@
 // Pitcard Creator: a form about a hot lap, written out as a Pitcard.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/conio.h"
+#include "dos/cp437.h"
+#include "dos/dir_search.h"
 #include "driver/locale_text.h"
 #include "driver/options.h"
 #include "driver/outcomes.h"
@@ -18,6 +22,21 @@ namespace {
 bool names_a_file(const std::string& word) {
     platform::file_id id;
     return platform::identity_of(word, id) == 0;
+}
+
+// The hotlaps a pattern in a --sheet word names, in name order, each with
+// the pattern's folder before it: on Windows, whose shell hands patterns
+// over as they stand. None when nothing matches.
+std::vector<std::string> expand_hotlap_pattern(const std::string& word) {
+    std::string pattern;
+    if (!utf8_to_cp437(word, pattern)) return {};
+    const size_t cut = pattern.find_last_of(platform::paths_have_drives ? "/\\:" : "/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+    std::vector<std::string> names;
+    search_names(pattern.c_str(), [&](const char* name, size_t len) { names.emplace_back(name, len); });
+    std::sort(names.begin(), names.end());
+    for (std::string& n : names) n = cp437_to_utf8((folder + n).c_str());
+    return names;
 }
 
 // Standard output written whole: 0, or 1 when it could not be.
@@ -58,7 +77,9 @@ int run(int argc, char** argv) {
     // The words as the system gives them: on Windows from the wide command
     // line (not the C runtime's argv in the ANSI code page), unexpanded.
     const std::vector<std::string> words = platform::command_words(argc, argv);
-    const command_line cmd = parse_command_line(words, names_a_file);
+    const command_line cmd = parse_command_line(
+        words, names_a_file,
+        platform::conventions == platform::user_conventions::windows ? expand_hotlap_pattern : nullptr);
     switch (cmd.mode) {
     case run_mode::help:
         std::fputs(usage_text, stdout);
@@ -82,7 +103,9 @@ int run(int argc, char** argv) {
         // A file-size limit makes the Pitcard or the ZIP fail, and says so;
         // it never kills the run with a temporary file left behind.
         platform::ignore_write_signals();
-        const run_report report = run_sheet_only(cmd.names, cmd.zip, settings);
+        std::function<void(int, int)> progress;
+        if (platform::error_output_is_terminal()) progress = [](int done, int all) { show_pitcards_on(stderr, done, all); };
+        const run_report report = run_sheet_only(cmd.names, cmd.zip, settings, cmd.more_hotlaps, progress);
         print_outcomes(report, stdout, stderr);
         // The lines are what a script reads: lost on the way, the run failed.
         return flushed(exit_status(report));

@@ -9,8 +9,8 @@
 
 // The usage's parts that read the same on every system.
 #define USAGE_SYNOPSIS                                \
-    "usage: pitcard [HOTLAP [SETUP]]\n"               \
-    "       pitcard --sheet [--zip] HOTLAP [SETUP]\n" \
+    "usage: pitcard [HOTLAP [SETUP]]\n"                  \
+    "       pitcard --sheet [--zip] HOTLAP... [SETUP]\n" \
     "       pitcard --help | --version\n"
 #define USAGE_OPTIONS                                                            \
     "\n"                                                                         \
@@ -20,7 +20,7 @@
     "            it fills the form's first row (at most 79 characters)\n"        \
     "  SETUP     the car setup used for the lap (.CS?), the second row\n"        \
     "            (a name in quotes, \"...\" or '...', is taken without them)\n"  \
-    "  --sheet   no form, no terminal: the Pitcard for HOTLAP from the form's\n" \
+    "  --sheet   no form, no terminal: a Pitcard for each HOTLAP from the form's\n" \
     "            saved values, circuit and lap time from HOTLAP's name; the\n"   \
     "            settings file is read, never changed\n"                        \
     "  --zip     with --sheet: the ZIP too\n"                                    \
@@ -52,8 +52,9 @@ const char usage_posix[] =
     "Another user's settings file or link is never used. After the run one\n"
     "line says what became of each file.\n"
     "\n"
-    "A Pitcard for every hotlap in a folder:\n"
-    "  for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n"
+    "A Pitcard for every hotlap in a folder (each further .HL? word is a\n"
+    "hotlap, one other word the setup for all):\n"
+    "  pitcard --sheet LAPS/*.HL?\n"
     USAGE_EXIT_STATUS;
 
 const char usage_windows[] =
@@ -67,9 +68,9 @@ const char usage_windows[] =
     "your starting values: read, never written by you. After the run one line\n"
     "says what became of each file.\n"
     "\n"
-    "A Pitcard for every hotlap in a folder, typed in cmd (in a batch file\n"
-    "write %%f for %f):\n"
-    "  for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\"\n"
+    "A Pitcard for every hotlap in a folder (each further .HL? word is a\n"
+    "hotlap, one other word the setup for all; the program expands * and ?):\n"
+    "  pitcard --sheet LAPS\\*.HL?\n"
     USAGE_EXIT_STATUS;
 
 }  // namespace
@@ -153,8 +154,34 @@ std::optional<std::string> name_to_cp437(const std::string& word, const char* wh
     return out;
 }
 
+bool hotlap_extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() != dot + 4) return false;
+    if (name.find_first_of("/\\", dot) != std::string::npos) return false;
+    const auto up = [](char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    const char letter = up(name[dot + 3]);
+    return up(name[dot + 1]) == 'H' && up(name[dot + 2]) == 'L' && letter >= 'A' && letter <= 'Z';
+}
+
+namespace {
+
+// A hotlap word that names hotlaps by a pattern: .HL and a letter or ?.
+bool hotlap_pattern(const std::string& name) {
+    if (hotlap_extension(name)) return true;
+    const size_t n = name.size();
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] == 'H' || name[n - 3] == 'h') &&
+           (name[n - 2] == 'L' || name[n - 2] == 'l') && name[n - 1] == '?';
+}
+
+bool has_wildcards(const std::string& cp437) {
+    return fnsplit_n(cp437.c_str(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards;
+}
+
+}  // namespace
+
 command_line parse_command_line(const std::vector<std::string>& words,
-                                const std::function<bool(const std::string&)>& is_file) {
+                                const std::function<bool(const std::string&)>& is_file,
+                                const std::function<std::vector<std::string>(const std::string&)>& expand_pattern) {
     command_line cmd;
     auto refuse = [&cmd](std::string why, bool usage) {
         cmd = command_line{};
@@ -200,9 +227,56 @@ command_line parse_command_line(const std::vector<std::string>& words,
     if (cmd.zip && !sheet) return refuse("--zip goes with --sheet: the form asks about the ZIP itself", true);
     if (sheet) {
         if (names.empty()) return refuse("--sheet needs the hotlap's name", true);
-        if (names.size() > 2)
-            return refuse("--sheet takes one hotlap and at most its setup; run it once for each hotlap", true);
+        // The first word a hotlap; every further hotlap's word another; one
+        // other word at most, the setup for all of them.
+        std::vector<std::string> laps{settled_file_name(names[0])};
+        std::optional<std::string> setup;
+        for (size_t i = 1; i < names.size(); ++i) {
+            const std::string w = settled_file_name(names[i]);
+            if (hotlap_pattern(w))
+                laps.push_back(w);
+            else if (!setup)
+                setup = w;
+            else
+                return refuse("--sheet takes hotlaps (.HL?) and at most one setup for all of them", true);
+        }
+        if (expand_pattern) {
+            std::vector<std::string> expanded;
+            for (const std::string& lap : laps) {
+                std::vector<std::string> found;
+                std::string cp437;
+                if (utf8_to_cp437(lap, cp437) && has_wildcards(cp437)) found = expand_pattern(lap);
+                if (found.empty()) found.push_back(lap);  // refused below as a pattern
+                expanded.insert(expanded.end(), found.begin(), found.end());
+            }
+            laps.swap(expanded);
+        }
+        for (size_t i = 0; i < laps.size(); ++i) {
+            std::string error;
+            std::optional<std::string> lap = name_to_cp437(laps[i], "hotlap", name_max_chars, error);
+            if (!lap) return refuse(error, false);
+            if (lap->empty()) return refuse("--sheet needs the hotlap's name", true);
+            // The form would open the file selector on such a name; without it the
+            // Pitcard would be named after the pattern (a shell loop whose pattern
+            // matched nothing hands it over as it stands).
+            // Only the name's last part counts: the '?' of Windows' long-path
+            // prefix (\\?\C:\LAPS\...) is part of a folder's name.
+            if (has_wildcards(*lap))
+                return refuse("the hotlap name " + (printable(laps[i]) ? laps[i] + " " : std::string()) +
+                                  "is a pattern: no file matched it, or give one hotlap",
+                              false);
+            if (i == 0)
+                cmd.names.hotlap = std::move(lap);
+            else
+                cmd.more_hotlaps.push_back(std::move(*lap));
+        }
+        if (setup) {
+            std::string error;
+            cmd.names.setup = name_to_cp437(*setup, "setup", name_max_chars, error);
+            if (!cmd.names.setup) return refuse(error, false);
+        }
         cmd.mode = run_mode::sheet;
+        return cmd;
     }
 
     static const char* const what[] = {"hotlap", "setup"};
@@ -214,15 +288,5 @@ command_line parse_command_line(const std::vector<std::string>& words,
         *slot[i] = name_to_cp437(names[i], what[i], name_max_chars, error);
         if (!*slot[i]) return refuse(error, false);
     }
-    if (sheet && cmd.names.hotlap->empty()) return refuse("--sheet needs the hotlap's name", true);
-    // The form would open the file selector on such a name; without it the
-    // Pitcard would be named after the pattern (a shell loop whose pattern
-    // matched nothing hands it over as it stands).
-    // Only the name's last part counts: the '?' of Windows' long-path
-    // prefix (\\?\C:\LAPS\...) is part of a folder's name.
-    if (sheet && (fnsplit_n(cmd.names.hotlap->c_str(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards))
-        return refuse("the hotlap name " + (printable(names[0]) ? names[0] + " " : std::string()) +
-                          "is a pattern: no file matched it, or give one hotlap",
-                      false);
     return cmd;
 }

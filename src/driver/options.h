@@ -28,6 +28,9 @@ struct command_line {
     run_mode mode = run_mode::form;
     bool zip = false;  // --zip, only with --sheet
     form_names names;
+    // --sheet: the hotlaps after the first (names.hotlap), in their order,
+    // code page 437.
+    std::vector<std::string> more_hotlaps;
     // For run_mode::refused: one line without the program's name or line end.
     std::string error;
     // For run_mode::refused: the usage's synopsis belongs after the line.
@@ -38,12 +41,20 @@ struct command_line {
 // --zip are the options; "--" ends them; any other word that starts with
 // '-' is refused unless is_file says a file has that name. Form runs take
 // the first two other words as hotlap and setup names and ignore further
-// ones, as they always did; --sheet needs a hotlap name without a wildcard
-// and takes at most a setup name beside it. The names are taken as the
+// ones, as they always did. --sheet needs a hotlap name without a wildcard
+// first; every further word whose extension is .HL and one letter (any
+// case) is another hotlap, and one other word at most is the setup for all
+// of them. On Windows, whose shell hands patterns over as they stand, a
+// --sheet hotlap word with * or ? in its last part is expanded to the
+// hotlaps it matches (expand_pattern), in name order. The names are taken as the
 // form takes a typed one (settled_file_name: a quoted name without its
 // quotes) and converted by name_to_cp437.
-command_line parse_command_line(const std::vector<std::string>& words,
-                                const std::function<bool(const std::string&)>& is_file);
+command_line parse_command_line(
+    const std::vector<std::string>& words, const std::function<bool(const std::string&)>& is_file,
+    const std::function<std::vector<std::string>(const std::string&)>& expand_pattern = nullptr);
+
+// Whether a name's extension is .HL and one letter, in any case: a hotlap's.
+bool hotlap_extension(const std::string& name);
 
 // A command-line name (UTF-8, as names on disk are) in code page 437,
 // checked to fit its field: at most max_chars characters, none of them a

@@ -48,7 +48,7 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"--sheet", "--", "-x.HLA"}, run_mode::sheet, "-x.HLA"},
         {{"--sheet"}, run_mode::refused, absent, absent, false, true},
         {{"--sheet", ""}, run_mode::refused, absent, absent, false, true},
-        {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, run_mode::refused, absent, absent, false, true},
+        {{"--sheet", "A.HLA", "B.CSA", "C.CSA"}, run_mode::refused, absent, absent, false, true},  // two setups
         {{"--zip", "A.HLA"}, run_mode::refused, absent, absent, false, true},
         {{"--sheet", "--help"}, run_mode::help},
         {{"--sheet", "LAPS/*.HL?"}, run_mode::refused},  // a loop's pattern that matched nothing
@@ -97,6 +97,47 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
             EXPECT_EQ(cmd.error.find('\n'), std::string::npos) << cmd.error;
             EXPECT_EQ(cmd.show_usage, c.usage);
         }
+    }
+}
+
+// --sheet over many hotlaps: the first word is one whatever its name, every
+// further .HL-and-a-letter word another, one other word the setup for all.
+// Where the program expands patterns itself, each hotlap word with * or ?
+// becomes the names it matches; one that matches nothing is refused.
+TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
+    const std::function<std::vector<std::string>(const std::string&)> expand = [](const std::string& pattern) -> std::vector<std::string> {
+        if (pattern == "LAPS\\*.HL?") return {"LAPS\\A.HLA", "LAPS\\B.HLB"};
+        return {};
+    };
+    const struct {
+        std::vector<std::string> words;
+        bool expands;
+        run_mode mode;
+        std::string hotlap = absent, setup = absent;
+        std::vector<std::string> more = {};
+    } cases[] = {
+        {{"--sheet", "A.HLA", "B.HLB", "c.hlc"}, false, run_mode::sheet, "A.HLA", absent, {"B.HLB", "c.hlc"}},
+        {{"--sheet", "A.HLA", "S.CSA", "B.HLB"}, false, run_mode::sheet, "A.HLA", "S.CSA", {"B.HLB"}},
+        {{"--sheet", "LAP", "\"B.HLB\""}, false, run_mode::sheet, "LAP", absent, {"B.HLB"}},
+        {{"--sheet", "A.HLA", "B.HL"}, false, run_mode::sheet, "A.HLA", "B.HL"},      // no letter: not a hotlap's
+        {{"--sheet", "A.HLA", "B.HLAB"}, false, run_mode::sheet, "A.HLA", "B.HLAB"},  // nor two
+        {{"--sheet", "A.HLA", "B.HL1"}, false, run_mode::sheet, "A.HLA", "B.HL1"},
+        {{"--sheet", "A.HLA", "S.CSA", "T.CSA", "B.HLB"}, false, run_mode::refused},
+        {{"--sheet", "A.HLA", "LAPS/*.HL?"}, false, run_mode::refused},  // a pattern that matched nothing
+        {{"--sheet", "LAPS\\*.HL?", "S.CSA"}, true, run_mode::sheet, "LAPS\\A.HLA", "S.CSA", {"LAPS\\B.HLB"}},
+        {{"--sheet", "X.HLA", "LAPS\\*.HL?"}, true, run_mode::sheet, "X.HLA", absent, {"LAPS\\A.HLA", "LAPS\\B.HLB"}},
+        {{"--sheet", "NONE\\*.HL?"}, true, run_mode::refused},
+        {{"--sheet", "A.HLA", "B\t.HLB"}, false, run_mode::refused},  // each name checked
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& w : c.words) trace += "[" + w + "] ";
+        SCOPED_TRACE(trace);
+        const command_line cmd = parse_command_line(c.words, is_file, c.expands ? expand : std::function<std::vector<std::string>(const std::string&)>());
+        EXPECT_EQ(cmd.mode, c.mode) << cmd.error;
+        EXPECT_EQ(shown(cmd.names.hotlap), c.hotlap);
+        EXPECT_EQ(shown(cmd.names.setup), c.setup);
+        EXPECT_EQ(cmd.more_hotlaps, c.more);
     }
 }
 
@@ -182,11 +223,11 @@ TEST(Usage, EachSystemInItsOwnWords) {
     } cases[] = {
         {posix,
          {"LAPS/GP2MON.HLA gives\nLAPS/GP2MON.HTA", "$XDG_CONFIG_HOME/pitcard", "~/.config/pitcard",
-          "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done"},
+          "pitcard --sheet LAPS/*.HL?"},
          {"\\", "%", "pitcard.exe"}},
         {windows,
          {"LAPS\\GP2MON.HLA gives\nLAPS\\GP2MON.HTA", "pitcard.CFG", "pitcard.exe",
-          "%APPDATA%\\pitcard\\pitcard.CFG", "for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\"", "%%f"},
+          "%APPDATA%\\pitcard\\pitcard.CFG", "pitcard --sheet LAPS\\*.HL?"},
          {"/", "$", "~"}},
     };
     for (const auto& c : cases) {
@@ -210,7 +251,7 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
         return man.find(text) != std::string::npos;
     };
     for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
-                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG",
+                                   "pitcard --sheet LAPS/*.HL?", "pitcard.CFG",
                                    "only gives your starting values: read,"}) {
         EXPECT_NE((std::string(usage_text_for(platform::user_conventions::posix)) + version_text).find(part),
                   std::string::npos)
