@@ -59,8 +59,8 @@ sheet/archive.cpp:zip.h
 sheet/archive.cpp:zlib.h
 '
 
-# The seam's own header, which states a system's facts (paths_have_drives).
-SEAM_HEADERS=' platform/platform.h '
+# The seam's header that states a system's facts (paths_have_drives).
+SEAM_HEADERS=' platform/conventions.h '
 
 SYSTEM_MACROS='_WIN32|_WIN64|__linux__|__APPLE__|__MACH__|__unix__|__unix|__CYGWIN__|__MINGW32__|__MINGW64__|_MSC_VER|__FreeBSD__|__OpenBSD__|__NetBSD__'
 

@@ -9,7 +9,8 @@
 #include "dos/cp437.h"
 #include "dos/name_rules.h"
 #include "dos/path_split.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
+#include "platform/folder_listing.h"
 
 namespace {
 

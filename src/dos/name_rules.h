@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/conventions.h"
 
 // A control character in a name: bytes 1 to 31 and 127.
 constexpr bool is_control_byte(unsigned char c) { return (c > 0 && c < 32) || c == 127; }

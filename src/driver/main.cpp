@@ -13,7 +13,11 @@
 #include "driver/outcomes.h"
 #include "driver/program.h"
 #include "driver/settings_file.h"
-#include "platform/platform.h"
+#include "platform/command_line.h"
+#include "platform/console_window.h"
+#include "platform/files.h"
+#include "platform/locale.h"
+#include "platform/signals.h"
 #include "terminal/terminal.h"
 
 namespace {

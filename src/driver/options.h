@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/conventions.h"
 
 // What the command line asks for.
 enum class run_mode {

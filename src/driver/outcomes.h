@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/settings_file.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
 #include "record/outcome.h"
 
 // The steps whose results are told.

@@ -10,7 +10,8 @@
 #include "driver/help_box.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
-#include "platform/platform.h"
+#include "platform/console_window.h"
+#include "platform/conventions.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
 

@@ -4,7 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/config_folder.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/replace.h"
 #include "record/file_names.h"
 
 const char* const no_settings_reason = "no settings file";
@@ -15,13 +19,6 @@ namespace {
 // The name of the settings file in the user's configuration folder.
 const char config_folder[] = "pitcard";
 const char config_name[] = "pitcard.CFG";
-
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 // Whose the file at path is, a link there followed: the less trusted of the
 // links' owners and the file's; a link to nothing is its owner's file to
@@ -56,7 +53,7 @@ settings_place find_settings(const std::string& program_path, bool for_saving) {
     const std::optional<platform::file_owner> there = owner_at(beside);
     platform::path_info folder;
     const bool own = there ? *there == platform::file_owner::user
-                           : platform::look_at(folder_of(beside), folder) == 0 && folder.writable;
+                           : platform::look_at(platform::folder_of(beside), folder) == 0 && folder.writable;
     settings_place place{beside};
     if (!own) {
         const std::string config = platform::user_config_folder();

@@ -3,7 +3,8 @@
 // console is a process's own.
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/console_window.h"
+#include "platform/conventions.h"
 
 namespace platform {
 

@@ -1,10 +1,15 @@
 // Files, the parts that are the same on every system: the texts of the
-// errors, the file handle's ownership and reading a file whole. The system
-// calls are in posix/files.cpp and win/files.cpp.
+// errors, the file handle's ownership, reading a file whole and a path
+// written plainly (plain_path). The system calls are in posix/files.cpp and
+// win/files.cpp.
 #include <cerrno>
 #include <new>
+#include <vector>
 
-#include "platform/platform.h"
+#include "platform/conventions.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/system_errors.h"
 
 namespace platform {

@@ -7,11 +7,19 @@
 
 #include <vector>
 
+#include "platform/folder_listing.h"
+#include "platform/paths.h"
+#include "platform/signals.h"
+
 namespace platform {
 
 namespace replace_parts {
 
 const char temp_infix[] = ".new-";
+
+std::string temp_prefix(const std::string& target) {
+    return target + temp_infix + std::to_string(own_process_id()) + "-";
+}
 
 replace_result failed(const std::string& path, int error, const char* reason) {
     replace_result r;
@@ -99,6 +107,14 @@ replace_result replace_file(const std::string& path, const void* data, size_t n,
     // delivered on the way out, when no temporary file is left.
     deferred_signals hold;
     return replace_parts::replace_resolved(target, data, n, options);
+}
+
+int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
+    out = file();
+    name.clear();
+    return replace_parts::make_first_free(replace_parts::temp_prefix(target), name, [&](const std::string& candidate) {
+        return replace_parts::create_new(candidate, mode, out);
+    });
 }
 
 int remove_stale_replacements(const std::string& path) {

@@ -3,9 +3,10 @@
 // (posix/replace.cpp, win/replace.cpp). Not for use outside the platform.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/replace.h"
 
 namespace platform::replace_parts {
 
@@ -13,6 +14,26 @@ namespace platform::replace_parts {
 // a short tail. The process id tells a later run whether the file's writer
 // still runs.
 extern const char temp_infix[];
+// A temporary name of this run but its tail: the target's name, ".new-",
+// this process's id and "-".
+std::string temp_prefix(const std::string& target);
+
+// Makes the first of this run's temporary names beside a file that is
+// free (prefix + 0, 1, ...) through make, which gives 0, or EEXIST for a
+// name taken, or another error number; name is the one made.
+template <class Make>
+int make_first_free(const std::string& prefix, std::string& name, Make make) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(attempt);
+        const int e = make(candidate);
+        if (e == 0) {
+            name = std::move(candidate);
+            return 0;
+        }
+        if (e != EEXIST) return e;
+    }
+    return EEXIST;
+}
 
 replace_result failed(const std::string& path, int error, const char* reason = nullptr);
 // A target the replace will not touch (error_link, error_not_regular,
@@ -37,11 +58,12 @@ bool split_temp_rest(const std::string& rest, std::string& pid, std::string& tai
 replace_result rewrite_open_file(file& f, const std::string& target, const void* data, size_t n);
 
 // Each system's own.
-// The folder that holds path ("." for a bare name), and the name in it.
-std::string folder_of(const std::string& path);
-std::string name_of(const std::string& path);
-// The path of name inside folder (as folder_of gives it).
-std::string path_in(const std::string& folder, const std::string& name);
+// This process's id, as temporary names carry it.
+unsigned long own_process_id();
+// Makes a new, empty file at path, open for reading and writing, made with
+// mode less the user's mask where the system has one: 0, EEXIST when
+// something has the name, or the system's error.
+int create_new(const std::string& path, unsigned mode, file& out);
 // Whether name begins with stem, as this system's disks compare names.
 bool begins_with(const std::string& name, const std::string& stem);
 // Whether tail can end a temporary name that this system's replace makes.

@@ -13,7 +13,12 @@
 
 #include "dos/name_rules.h"
 #include "dos/path_split.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/replace.h"
+#include "platform/signals.h"
+#include "platform/turns.h"
 #include "record/file_names.h"
 #include "sheet/sheet_format.h"
 

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "sheet/sheet_format.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "dos/name_rules.h"
+#include "platform/conventions.h"
+#include "platform/replace.h"
 #include "record/file_names.h"
 #include "record/option_names.h"
 #include "sheet/setup_block.h"

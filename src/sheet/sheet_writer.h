@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "record/form_record.h"
 #include "record/outcome.h"
 

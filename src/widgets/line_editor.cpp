@@ -8,7 +8,7 @@
 #include "console/keys.h"
 #include "dos/name_rules.h"
 #include "dos/path_split.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
 #include "widgets/ending_keys.h"
 #include "widgets/file_selector.h"
 #include "widgets/key_reader.h"

@@ -17,20 +17,20 @@ put() {
     printf '%s\n' "$@" >"$path"
 }
 
-put platform/platform.h '#pragma once' '#include <string>' '#ifdef _WIN32' 'constexpr bool drives = true;' '#endif'
+put platform/conventions.h '#pragma once' '#include <string>' '#ifdef _WIN32' 'constexpr bool drives = true;' '#endif'
 put platform/posix/files.h '#pragma once' '#include <sys/stat.h>'
-put platform/posix/files.cpp '#include <unistd.h>' '#include "platform/platform.h"' '#include "platform/posix/files.h"' \
+put platform/posix/files.cpp '#include <unistd.h>' '#include "platform/conventions.h"' '#include "platform/posix/files.h"' \
     '#ifdef __linux__' '#endif'
-put platform/win/files.cpp '#include <windows.h>' '#include "platform/platform.h"'
+put platform/win/files.cpp '#include <windows.h>' '#include "platform/conventions.h"'
 put platform/win/pitcard.manifest '<assembly/>'
-put dos/path_split.h '#pragma once' '#include <cstdint>' '#include "platform/platform.h"'
+put dos/path_split.h '#pragma once' '#include <cstdint>' '#include "platform/conventions.h"'
 put dos/path_split.cpp '#include "dos/path_split.h"' '#include <string_view>' '#ifdef SIGPIPE' '#endif'
 put record/form_record.h '#pragma once' '#include "dos/path_split.h"'
 put console/conio.h '#pragma once' '#include "dos/path_split.h"'
 put terminal/key_decoder.h '#pragma once' '#include <vector>' '#include "console/conio.h"'
 put terminal/posix/backend.h '#pragma once' '#include "terminal/key_decoder.h"'
 put terminal/posix/backend.cpp '#include "terminal/posix/backend.h"' '#include <curses.h>' '#include <termios.h>'
-put terminal/win/console.cpp '#include <windows.h>' '#include "terminal/key_decoder.h"' '#include "platform/platform.h"'
+put terminal/win/console.cpp '#include <windows.h>' '#include "terminal/key_decoder.h"' '#include "platform/conventions.h"'
 put widgets/line_editor.h '#pragma once' '#include <functional>  // "a comment"' '#include "console/conio.h"'
 put sheet/archive.cpp '#include <zip.h>' '#include "record/form_record.h"'
 put driver/program.h '#pragma once' '#include "widgets/line_editor.h"'

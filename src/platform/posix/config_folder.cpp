@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/config_folder.h"
+#include "platform/paths.h"
 
 namespace platform {
 

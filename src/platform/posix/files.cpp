@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/posix/owner.h"
 #include "platform/system_errors.h"
 

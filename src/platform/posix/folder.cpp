@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/platform.h"
+#include "platform/folder_listing.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/locale.h"
 
 namespace platform {
 

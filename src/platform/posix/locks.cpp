@@ -10,7 +10,10 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/console_window.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/turns.h"
 
 namespace platform {
 

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/command_line.h"
+#include "platform/posix/program_path.h"
 
 namespace platform {
 

@@ -10,27 +10,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/paths.h"
 #include "platform/posix/owner.h"
 #include "platform/replace_parts.h"
 
 namespace platform {
 
 namespace replace_parts {
-
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string path_in(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 bool begins_with(const std::string& name, const std::string& stem) { return name.compare(0, stem.size(), stem) == 0; }
 
@@ -47,13 +33,16 @@ bool running(long pid) {
     return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-namespace {
+unsigned long own_process_id() { return static_cast<unsigned long>(getpid()); }
 
-// A temporary name but its tail: an attempt number, or mkstemp's six
-// characters.
-std::string temp_prefix(const std::string& target) {
-    return target + temp_infix + std::to_string(getpid()) + "-";
+int create_new(const std::string& path, unsigned mode, file& out) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
+    if (fd < 0) return errno;
+    out = file{intptr_t(fd)};
+    return 0;
 }
+
+namespace {
 
 // The contents, with the old file's permissions (and owner, where we may
 // give it), written whole and on disk before the file gets its name.
@@ -63,27 +52,6 @@ int fill(const file& f, const struct stat* old, mode_t mode, const void* data, s
         (void)!fchown(int(f.handle()), old->st_uid, old->st_gid);  // best effort: only root may give a file away
     if (int e = write_all(f, data, n)) return e;
     return sync_file(f);
-}
-
-}  // namespace
-
-namespace {
-
-// Makes the first of this run's temporary names beside a file that is
-// free (prefix + 0, 1, ...) through make, which gives 0, or EEXIST for a
-// name taken, or another error number; name is the one made.
-template <class Make>
-int make_first_free(const std::string& prefix, std::string& name, Make make) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(attempt);
-        const int e = make(candidate);
-        if (e == 0) {
-            name = std::move(candidate);
-            return 0;
-        }
-        if (e != EEXIST) return e;
-    }
-    return EEXIST;
 }
 
 #ifdef O_TMPFILE
@@ -213,28 +181,17 @@ int follow_links(const std::string& path, std::string& target, file_owner& owner
         std::string next(buf.data(), size_t(len));
         if (next.empty()) return ENOENT;
         // A relative link is read from the folder that holds the link.
-        if (next[0] != '/' && target.find('/') != std::string::npos) next = replace_parts::folder_of(target) + "/" + next;
+        if (next[0] != '/' && target.find('/') != std::string::npos) next = folder_of(target) + "/" + next;
         target = next;
     }
     return ELOOP;
-}
-
-int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
-    out = file();
-    name.clear();
-    return replace_parts::make_first_free(replace_parts::temp_prefix(target), name, [&](const std::string& candidate) {
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
-        if (fd < 0) return errno;
-        out = file{intptr_t(fd)};
-        return 0;
-    });
 }
 
 int create_unnamed_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
     out = file();
     name.clear();
 #ifdef O_TMPFILE
-    const int fd = ::open(replace_parts::folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode & 0777));
+    const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode & 0777));
     if (fd >= 0) {
         file f{intptr_t(fd)};
         // Named later through /proc: without it, a named file from the start.

@@ -2,8 +2,9 @@
 #include <signal.h>
 
 #include <cstring>
+#include <initializer_list>
 
-#include "platform/platform.h"
+#include "platform/signals.h"
 
 namespace platform {
 

@@ -2,7 +2,8 @@
 // folder, %APPDATA%.
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/config_folder.h"
+#include "platform/paths.h"
 #include "platform/win/wide.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console_window.h"
 
 namespace platform {
 

@@ -6,7 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/win/wide.h"
 
 namespace platform {

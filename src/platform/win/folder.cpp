@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/platform.h"
+#include "platform/folder_listing.h"
 #include "platform/win/wide.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // which the console shows the bytes the program writes.
 #include <clocale>
 
-#include "platform/platform.h"
+#include "platform/locale.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/command_line.h"
 #include "platform/win/wide.h"
 
 namespace platform {

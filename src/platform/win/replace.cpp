@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
 #include "platform/replace_parts.h"
 #include "platform/win/wide.h"
 
@@ -21,31 +20,7 @@ using win::wide_path;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-size_t last_separator(const std::string& path) {
-    for (size_t i = path.size(); i > 0; --i)
-        if (is_separator(path[i - 1])) return i - 1;
-    return std::string::npos;
-}
-
 }  // namespace
-
-std::string folder_of(const std::string& path) {
-    const size_t slash = last_separator(path);
-    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
-    if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
-    return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const size_t slash = last_separator(path);
-    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-    return path.substr(slash + 1);
-}
-
-std::string path_in(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && !is_separator(folder.back()) && folder.back() != ':') return folder + '/' + name;
-    return folder + name;
-}
 
 // The disk ignores case, and so does the match.
 bool begins_with(const std::string& name, const std::string& stem) {
@@ -65,12 +40,21 @@ bool running(long pid) {
     return alive;
 }
 
-namespace {
+unsigned long own_process_id() { return GetCurrentProcessId(); }
 
-// A temporary name but its tail, an attempt number.
-std::string temp_prefix(const std::string& target) {
-    return target + temp_infix + std::to_string(GetCurrentProcessId()) + "-";
+int create_new(const std::string& path, unsigned /*mode*/, file& out) {
+    // Shared for deleting: the move may take the name while it is open.
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        out = file{reinterpret_cast<intptr_t>(h)};
+        return 0;
+    }
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? EEXIST : win::errno_of(e);
 }
+
+namespace {
 
 // Writes and closes the temporary file; id is left with its identity.
 int fill(file& f, const void* data, size_t n, file_id& id) {
@@ -178,27 +162,6 @@ size_t root_length(const std::string& path) {
 }
 
 }  // namespace
-
-int create_replacement(const std::string& target, unsigned /*mode*/, file& out, std::string& name) {
-    using win::wide_path;
-    out = file();
-    name.clear();
-    const std::string prefix = replace_parts::temp_prefix(target);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(attempt);
-        // Shared for deleting: the move may take the name while it is open.
-        HANDLE h = CreateFileW(wide_path(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            out = file{reinterpret_cast<intptr_t>(h)};
-            name = std::move(candidate);
-            return 0;
-        }
-        const DWORD e = GetLastError();
-        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return win::errno_of(e);
-    }
-    return EEXIST;
-}
 
 // Windows makes no file without a name: a named one, after the ones that
 // killed runs left.

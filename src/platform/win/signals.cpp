@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "platform/platform.h"
+#include "platform/signals.h"
 
 namespace platform {
 

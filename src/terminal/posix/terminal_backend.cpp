@@ -22,7 +22,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_backend_description.h"
 #include "terminal/terminal_backend_paint.h"

@@ -26,7 +26,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/signals.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "platform/platform.h"
+#include "platform/signals.h"
 #include "terminal/terminal_render.h"
 #include "terminal/console_input.h"
 #include "terminal/console_output.h"

@@ -234,7 +234,9 @@ TEST(Usage, EachSystemInItsOwnWords) {
         for (const std::string& part : c.says) EXPECT_NE(c.text.find(part), std::string::npos) << part;
         // The options' own slashes aside (none): no POSIX path in the Windows
         // words, no Windows one in the POSIX words.
-        const std::string files = c.text.substr(c.text.find("Files:"));
+        const size_t files_at = c.text.find("Files:");
+        ASSERT_NE(files_at, std::string::npos) << c.text;
+        const std::string files = c.text.substr(files_at);
         for (const std::string& part : c.never) EXPECT_EQ(files.find(part), std::string::npos) << part << "\n" << files;
     }
 }
@@ -265,8 +267,11 @@ TEST(Usage, TheReadmeShowsTheWindowsWordsInItsWindowsSection) {
     const std::string readme = test_files::read_file(std::string(PITCARD_TEST_DATA) + "/../../README.md");
     const size_t section = readme.find("\n## Windows\n");
     ASSERT_NE(section, std::string::npos);
+    const size_t next_section = readme.find("\n## ", section + 1);
     std::string shown = "```\n";
     shown += usage_text_for(platform::user_conventions::windows);
     shown += "```\n";
-    EXPECT_GT(readme.find(shown), section) << "README's Windows section shows the Windows usage";
+    const size_t at = readme.find(shown, section);
+    ASSERT_NE(at, std::string::npos) << "README's Windows section does not show the Windows usage as it is today";
+    EXPECT_LT(at, next_section) << "the Windows usage is shown after README's Windows section";
 }

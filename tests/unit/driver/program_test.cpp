@@ -12,7 +12,7 @@
 #include "dos/name_rules.h"
 #include "record/form_record.h"
 #include "driver/program.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
 #include "driver/form_rules.h"
 #include "driver/settings_file.h"
 #include "support/test_files.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "driver/settings_file.h"
-#include "platform/platform.h"
+#include "platform/command_line.h"
 #include "record/form_record.h"
 #include "support/form_image.h"
 #include "support/test_files.h"

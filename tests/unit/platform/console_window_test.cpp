@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console_window.h"
+#include "platform/conventions.h"
 
 TEST(ConsoleWindow, MadeForTheProgramAloneWhenNoOtherProcessSharesIt) {
     const unsigned long self = 4242;

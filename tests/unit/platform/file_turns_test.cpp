@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/replace.h"
+#include "platform/turns.h"
 #include "support/test_files.h"
 
 namespace {

@@ -12,7 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/command_line.h"
+#include "platform/config_folder.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
+#include "platform/paths.h"
+#include "platform/posix/program_path.h"
+#include "platform/signals.h"
 #include "support/child_process.h"
 #include "support/process_view.h"
 #include "support/test_files.h"
@@ -335,6 +342,26 @@ TEST(PlatformSignals, ASignalIgnoredBeforeTheGuardIsNeitherToldNorDelivered) {
         return wrong;
     });
     EXPECT_EQ(child.status, 0);
+}
+
+TEST(PlatformPaths, FolderAndNameOfAPath) {
+    struct row {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const row rows[] = {
+        {"/home/player/gp2/pitcard.CFG", "/home/player/gp2", "pitcard.CFG"},
+        {"/pitcard.CFG", "/", "pitcard.CFG"},
+        {"gp2/LAP.HLA", "gp2", "LAP.HLA"},
+        {"LAP.HLA", ".", "LAP.HLA"},
+        {"C:\\GP2\\LAP.HLA", ".", "C:\\GP2\\LAP.HLA"},  // a backslash is part of a name here
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(platform::folder_of(r.path), r.folder) << r.path;
+        EXPECT_EQ(platform::name_of(r.path), r.name) << r.path;
+    }
+    EXPECT_EQ(platform::path_in("gp2", "LAP.HLA"), "gp2/LAP.HLA");
 }
 
 TEST(PlatformProgramPath, TheRunningFileWhateverArgv0Says) {

@@ -13,7 +13,13 @@
 #include <vector>
 
 #include "dos/dir_search.h"
-#include "platform/platform.h"
+#include "platform/command_line.h"
+#include "platform/config_folder.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/replace.h"
+#include "platform/turns.h"
 #include "platform/win/wide.h"
 #include "record/form_record.h"
 #include "sheet/archive.h"
@@ -334,6 +340,33 @@ TEST(WindowsPaths, LongPathsGoBehindTheLongPathPrefix) {
     EXPECT_EQ(wide_path(deep), L"\\\\?\\C:\\" + std::wstring(120, L'a') + L"\\c\\LAP.HTA");
     const std::string share = "//server/share/" + std::string(250, 'd') + "/LAP.HTA";
     EXPECT_EQ(wide_path(share), L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'd') + L"\\LAP.HTA");
+}
+
+// The folder a path is in and the name in it, the way the settings beside
+// the program and the replace's temporary files find their folder: a
+// drive's root keeps its separator ("E:" alone is the drive's current
+// folder, another place).
+TEST(WindowsPaths, FolderAndNameOfAPath) {
+    struct row {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const row rows[] = {
+        {"E:/pitcard.CFG", "E:/", "pitcard.CFG"},  {"E:\\pitcard.CFG", "E:\\", "pitcard.CFG"},
+        {"E:pitcard.CFG", "E:", "pitcard.CFG"},    {"C:\\GP2\\LAP.HLA", "C:\\GP2", "LAP.HLA"},
+        {"C:/GP2/LAPS/LAP.HLA", "C:/GP2/LAPS", "LAP.HLA"}, {"/LAP.HLA", "/", "LAP.HLA"},
+        {"LAP.HLA", ".", "LAP.HLA"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(platform::folder_of(r.path), r.folder) << r.path;
+        EXPECT_EQ(platform::name_of(r.path), r.name) << r.path;
+    }
+    // A name inside a folder: the program's own '/' between them, none after a root or a drive.
+    EXPECT_EQ(platform::path_in("C:/GP2", "LAP.HLA"), "C:/GP2/LAP.HLA");
+    EXPECT_EQ(platform::path_in("C:\\GP2", "LAP.HLA"), "C:\\GP2/LAP.HLA");
+    EXPECT_EQ(platform::path_in("E:/", "LAP.HLA"), "E:/LAP.HLA");
+    EXPECT_EQ(platform::path_in("E:", "LAP.HLA"), "E:LAP.HLA");
 }
 
 TEST_F(WindowsFiles, AHotlapNamedWithTheLongPathPrefixGetsItsPitcard) {

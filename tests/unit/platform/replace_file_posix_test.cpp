@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/replace.h"
 #include "support/test_files.h"
 
 namespace {

@@ -20,7 +20,9 @@
 #include "record/form_record.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/replace.h"
+#include "platform/turns.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
 

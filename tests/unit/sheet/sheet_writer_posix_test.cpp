@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "record/form_record.h"
 #include "sheet/sheet_writer.h"
 #include "sheet_writer_fixture.h"

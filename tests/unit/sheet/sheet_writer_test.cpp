@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "record/form_record.h"
-#include "platform/platform.h"
+#include "platform/conventions.h"
 #include "sheet/sheet_writer.h"
 #include "sheet_writer_fixture.h"
 #include "support/test_files.h"
