@@ -14,7 +14,7 @@
 #include "driver/program.h"
 #include "driver/settings_file.h"
 #include "platform/command_line.h"
-#include "platform/console_window.h"
+#include "platform/own_window.h"
 #include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/signals.h"

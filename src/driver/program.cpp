@@ -10,7 +10,7 @@
 #include "driver/help_box.h"
 #include "driver/main_screen.h"
 #include "driver/settings_file.h"
-#include "platform/console_window.h"
+#include "platform/own_window.h"
 #include "platform/conventions.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"

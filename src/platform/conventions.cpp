@@ -3,7 +3,7 @@
 // console is a process's own.
 #include <algorithm>
 
-#include "platform/console_window.h"
+#include "platform/own_window.h"
 #include "platform/conventions.h"
 
 namespace platform {

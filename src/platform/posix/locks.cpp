@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "platform/console_window.h"
+#include "platform/own_window.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/turns.h"

@@ -24,10 +24,11 @@
 #include "console/keys.h"
 #include "platform/files.h"
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_backend_description.h"
-#include "terminal/terminal_backend_paint.h"
 #include "terminal/posix/terminal_backend_probe.h"
 #include "terminal/posix/terminal_backend_signals.h"
+#include "terminal/posix/terminfo_reader.h"
+#include "terminal/terminal_backend_paint.h"
+#include "terminal/terminal_description.h"
 #include "terminal/terminal_render.h"
 
 namespace {
@@ -61,6 +62,9 @@ public:
 
 private:
     void draw();
+    // The terminal is too small for the screen: the notice shows.
+    bool notice_up() const { return shown_rows(rows_, cols_) == 0; }
+    void drop_typed_keys();
     void take_wakeups();
     void follow_size();
     void read_input();
@@ -125,7 +129,7 @@ void terminal::present(const screen_model& screen) {
 
 void terminal::draw() {
     out_.clear();
-    if (rows_ < screen_rows || cols_ < screen_cols)
+    if (notice_up())
         painter_.paint_notice(rows_, cols_, out_);
     else if (have_last_)
         painter_.paint(last_, rows_, cols_, out_);
@@ -171,10 +175,26 @@ void terminal::read_input() {
     }
 }
 
+// Keys typed at the notice reach nobody: the form they were meant for was
+// not to be seen. Everything the terminal holds is read and dropped, so
+// that none of it is taken once the window has grown.
+void terminal::drop_typed_keys() {
+    for (;;) {
+        while (keys_.next() > 0) {
+        }
+        struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (gone_ || poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) return;
+        read_input();
+    }
+}
+
 int terminal::next_key(bool wait) {
     using namespace std::chrono;
     for (;;) {
-        if (const int key = keys_.next(); key > 0) return key;
+        if (const int key = keys_.next(); key > 0) {
+            if (!notice_up()) return key;
+            continue;
+        }
         if (gone_) return wait ? key_esc : -1;  // every field and prompt ends on Esc
         int timeout = wait ? -1 : 0;
         if (keys_.waiting()) {
@@ -193,8 +213,16 @@ int terminal::next_key(bool wait) {
             gone_ = true;
             continue;
         }
+        // Keys that came while the notice showed are dropped before a
+        // resize that came with them can let them through.
+        const bool input = fds[0].revents & (POLLIN | POLLHUP | POLLERR);
+        const bool at_notice = notice_up();
+        if (input && at_notice) {
+            read_input();
+            drop_typed_keys();
+        }
         if (fds[1].revents & POLLIN) take_wakeups();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+        if (input && !at_notice) read_input();
         if (fds[0].revents & POLLNVAL) gone_ = true;
         if (n == 0 && !wait) return -1;
     }

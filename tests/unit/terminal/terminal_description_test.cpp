@@ -1,6 +1,6 @@
 // The bytes the backend builds from a terminal's description to hand the
 // screen back and to end, on descriptions written by hand.
-#include "terminal/terminal_backend_description.h"
+#include "terminal/terminal_description.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The terminal description read from terminfo, through the screen library
 // that has set the terminal up.
-#include "terminal/terminal_backend_description.h"
+#include "terminal/posix/terminfo_reader.h"
 
 #include <curses.h>
 

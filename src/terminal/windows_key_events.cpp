@@ -1,4 +1,4 @@
-#include "terminal/console_input.h"
+#include "terminal/windows_key_events.h"
 
 #include "console/keys.h"
 #include "dos/cp437.h"

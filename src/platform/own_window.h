@@ -1,5 +1,6 @@
-// The console window, and whether the program's standard error is a
-// terminal (console_window.cpp in posix/ and win/, conventions.cpp for the
+// The program's own window: whether the console window it runs in was made
+// for it alone, the wait before such a window closes, and whether the
+// program's standard error is a terminal (own_window.cpp in posix/ and win/, conventions.cpp for the
 // plain rule). Started from Explorer (double-clicked, or a file dropped on
 // its icon) a console program gets a console window made for it alone,
 // which closes the moment the program ends; started from a shell, it shares

@@ -11,8 +11,8 @@
 #include "console/keys.h"
 #include "platform/signals.h"
 #include "terminal/terminal_render.h"
-#include "terminal/console_input.h"
-#include "terminal/console_output.h"
+#include "terminal/windows_key_events.h"
+#include "terminal/windows_cells.h"
 
 namespace {
 
@@ -70,6 +70,7 @@ private:
     bool have_last_ = false;
     cell shown_[screen_rows][screen_cols]{};
     bool shown_valid_ = false;
+    int shown_rows_ = screen_rows;  // of the screen, as the console last showed them
     bool notice_up_ = false;
     int cursor_visible_ = -1;  // unknown
     int cursor_percent_ = -1;
@@ -129,7 +130,8 @@ void windows_console::present(const screen_model& screen) {
 }
 
 void windows_console::draw() {
-    if (rows_ < screen_rows || cols_ < screen_cols) {
+    const int shown = shown_rows(rows_, cols_);
+    if (shown == 0) {
         clear_all();
         show_cursor(false, 0);
         const std::vector<std::string> lines = size_notice_lines(rows_, cols_);
@@ -143,21 +145,25 @@ void windows_console::draw() {
         return;
     }
     if (!have_last_) return;
-    if (notice_up_ || !shown_valid_) {
+    if (notice_up_ || !shown_valid_ || shown != shown_rows_) {
         clear_all();
         notice_up_ = false;
+        shown_valid_ = false;
+        shown_rows_ = shown;
     }
-    write_patch(changed_cells(last_, shown_valid_ ? shown_ : nullptr));
+    // On a window of 24 rows, without the main screen's row 2.
+    const screen_model fitted = fitted_screen(last_, shown);
+    write_patch(changed_cells(fitted, shown_valid_ ? shown_ : nullptr, shown));
     for (int r = 0; r < screen_rows; ++r)
-        for (int c = 0; c < screen_cols; ++c) shown_[r][c] = last_.cells[r][c];
+        for (int c = 0; c < screen_cols; ++c) shown_[r][c] = fitted.cells[r][c];
     shown_valid_ = true;
     // The position follows the model even while the cursor is hidden, as
     // the BIOS cursor did.
-    int row = last_.cursor_row, col = last_.cursor_col;
-    row = row < 0 ? 0 : row >= screen_rows ? screen_rows - 1 : row;
+    int row = fitted.cursor_row, col = fitted.cursor_col;
+    row = row < 0 ? 0 : row >= shown ? shown - 1 : row;
     col = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
     SetConsoleCursorPosition(buffer_, COORD{SHORT(col), SHORT(row)});
-    show_cursor(last_.cursor_visible(), cursor_percent(last_.cursor_start, last_.cursor_end));
+    show_cursor(fitted.cursor_visible(), cursor_percent(fitted.cursor_start, fitted.cursor_end));
 }
 
 void windows_console::read_events() {
@@ -171,10 +177,15 @@ void windows_console::read_events() {
     for (DWORD i = 0; i < got; ++i) {
         const INPUT_RECORD& r = records[i];
         if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            // The size now, so that the keys after it are judged by it.
+            follow_size();
             resized = true;
             continue;
         }
         if (r.EventType != KEY_EVENT) continue;
+        // Keys typed at the notice reach nobody: the form they were meant
+        // for was not to be seen.
+        if (shown_rows(rows_, cols_) == 0) continue;
         const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
         console_key_event e;
         e.key_down = k.bKeyDown != FALSE;
@@ -188,7 +199,6 @@ void windows_console::read_events() {
     }
     if (resized) {
         // Whatever the console shows now, paint it all again.
-        follow_size();
         shown_valid_ = false;
         cursor_visible_ = -1;
         draw();

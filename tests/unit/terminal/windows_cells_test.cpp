@@ -1,6 +1,6 @@
 // The screen's cells as the Windows console takes them: glyphs, the 16
 // colours, the changed rectangle, the cursor's size.
-#include "terminal/console_output.h"
+#include "terminal/windows_cells.h"
 
 #include <gtest/gtest.h>
 

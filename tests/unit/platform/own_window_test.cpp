@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_window.h"
+#include "platform/own_window.h"
 #include "platform/conventions.h"
 
 TEST(ConsoleWindow, MadeForTheProgramAloneWhenNoOtherProcessSharesIt) {

@@ -1,6 +1,6 @@
 // The Windows console's key events as key codes: the same codes the
 // terminal key decoder gives for the bytes an xterm sends for that key.
-#include "terminal/console_input.h"
+#include "terminal/windows_key_events.h"
 
 #include <gtest/gtest.h>
 

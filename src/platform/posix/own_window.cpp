@@ -1,6 +1,6 @@
 // The console window on POSIX systems: the terminal belongs to whoever
 // opened it and stays when the program ends, so there is nothing to hold.
-#include "platform/console_window.h"
+#include "platform/own_window.h"
 
 namespace platform {
 

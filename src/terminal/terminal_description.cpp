@@ -1,6 +1,6 @@
 // What the program sends from the terminal's description: the sequences
 // of its start and end, built from the strings the reader found.
-#include "terminal/terminal_backend_description.h"
+#include "terminal/terminal_description.h"
 
 #include "terminal/terminfo_params.h"
 

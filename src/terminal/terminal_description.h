@@ -1,8 +1,9 @@
 // What the program knows of its terminal: the strings and flags of its
 // description (terminfo) that the backend uses, raw, and the strings its
-// keys send. A plain struct, so a test writes one by hand; only
-// read_terminal_description (in posix/, beside the terminal it reads)
-// knows where it came from.
+// keys send, and the sequences made of them (terminal_description.cpp). A
+// plain struct, so a test writes one by hand; only the reader
+// (terminal/posix/terminfo_reader.h, beside the terminal it reads) knows
+// where it came from.
 #pragma once
 #include <string>
 #include <utility>
@@ -23,10 +24,6 @@ struct terminal_description {
     // The key strings with the program's key codes (keys.h).
     std::vector<std::pair<std::string, int>> keys;
 };
-
-// The description of the terminal the screen library has set up, as raw
-// bytes: padding ("$<5>") is left out, absent strings are empty.
-terminal_description read_terminal_description();
 
 // What the description offers for colours.
 colour_mode colours_of(const terminal_description& d);

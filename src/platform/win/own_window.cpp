@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/console_window.h"
+#include "platform/own_window.h"
 
 namespace platform {
 
