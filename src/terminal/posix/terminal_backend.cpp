@@ -56,6 +56,7 @@ public:
     terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes, bool utf8);
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
+    void bell() override { send("\a"); }
 
     void close();
     std::string scroll_reset() const { return painter_.scroll_reset(); }

@@ -55,6 +55,11 @@ public:
     ~windows_console() override { CloseHandle(buffer_); }
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
+    // The console's processed output beeps for BEL and moves nothing.
+    void bell() override {
+        DWORD done = 0;
+        WriteConsoleW(buffer_, L"\a", 1, &done, nullptr);
+    }
 
 private:
     void draw();
@@ -76,6 +81,7 @@ private:
     int cursor_percent_ = -1;
     bool gone_ = false;
     std::deque<int> keys_;
+    char16_t high_half_ = 0;  // the first half of a character past U+FFFF
 };
 
 void windows_console::follow_size() {
@@ -193,7 +199,7 @@ void windows_console::read_events() {
         e.virtual_key = k.wVirtualKeyCode;
         e.unicode_char = char16_t(k.uChar.UnicodeChar);
         e.control_keys = k.dwControlKeyState;
-        const int key = console_key(e);
+        const int key = console_key(e, &high_half_);
         if (key <= 0) continue;
         for (int n = e.repeat_count ? e.repeat_count : 1; n > 0; --n) keys_.push_back(key);
     }
