@@ -1,6 +1,6 @@
 // The archive against its floors, in one run:
-//   1. packing one hotlap of 100 MB: `pitcard --sheet --zip` (level 6)
-//      beside `zip -q` on the same file, for three kinds of bytes: half of
+//   1. packing one hotlap of 100 MB: `pitcard --sheet --zip` (level 6), on
+//      every processor and on one (taskset), beside `zip -q` on the same file, for three kinds of bytes: half of
 //      them random, the bench's own lap bytes (which deflate to about half,
 //      as laps with their telemetry do), and random bytes with every odd
 //      value made 0; `cp` copying the file beside them;
@@ -209,6 +209,8 @@ int main(int argc, char** argv) {
         std::ofstream(work / "BIGLAP.HLA", std::ios::binary) << c.make(size);
         std::vector<row> rows = {
             {"`pitcard --sheet --zip BIGLAP.HLA`", {program, "--sheet", "--zip", "BIGLAP.HLA"}, {}, {}},
+            {"`taskset -c 0 pitcard --sheet --zip BIGLAP.HLA` (one processor)",
+             {"taskset", "-c", "0", program, "--sheet", "--zip", "BIGLAP.HLA"}, {}, {}},
             {"`zip -q BIGZIP.ZIP BIGLAP.HLA`", {"zip", "-q", "BIGZIP.ZIP", "BIGLAP.HLA"}, {}, {}},
             {"`cp BIGLAP.HLA COPY.HLA`", {"cp", "BIGLAP.HLA", "COPY.HLA"}, {}, {}},
         };
@@ -218,7 +220,7 @@ int main(int argc, char** argv) {
                 for (const char* old : {"BIGLAP.ZIP", "BIGLAP.HTA", "BIGZIP.ZIP", "COPY.HLA"}) fs::remove(work / old);
             },
             [&](row& w) {
-                if (w.args[0] == program) {
+                if (w.args[0] == program || w.args[0] == "taskset") {
                     w.bytes = size_of(work / "BIGLAP.ZIP");
                     return holds_whole(work / "BIGLAP.ZIP", "BIGLAP.HLA", size);
                 }
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
                 return true;
             });
         if (!ok) return 1;
-        const double zip_time = median(rows[1].seconds);
+        const double zip_time = median(rows[2].seconds);
         for (const row& w : rows)
             std::printf("| %s | %s | %.2f s | %s | %.1f MiB | %.2f× |\n", c.name, w.what.c_str(), median(w.seconds),
                         w.bytes ? (std::to_string(w.bytes) + " B").c_str() : "", median(w.peak),

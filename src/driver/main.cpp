@@ -1,13 +1,10 @@
 // Pitcard Creator: a form about a hot lap, written out as a Pitcard.
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "console/conio.h"
-#include "dos/cp437.h"
-#include "dos/dir_search.h"
 #include "driver/locale_text.h"
 #include "driver/options.h"
 #include "driver/outcomes.h"
@@ -26,21 +23,6 @@ namespace {
 bool names_a_file(const std::string& word) {
     platform::file_id id;
     return platform::identity_of(word, id) == 0;
-}
-
-// The hotlaps a pattern in a --sheet word names, in name order, each with
-// the pattern's folder before it: on Windows, whose shell hands patterns
-// over as they stand. None when nothing matches.
-std::vector<std::string> expand_hotlap_pattern(const std::string& word) {
-    std::string pattern;
-    if (!utf8_to_cp437(word, pattern)) return {};
-    const size_t cut = pattern.find_last_of(platform::paths_have_drives ? "/\\:" : "/\\");
-    const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
-    std::vector<std::string> names;
-    search_names(pattern.c_str(), [&](const char* name, size_t len) { names.emplace_back(name, len); });
-    std::sort(names.begin(), names.end());
-    for (std::string& n : names) n = cp437_to_utf8((folder + n).c_str());
-    return names;
 }
 
 // Standard output written whole: 0, or 1 when it could not be.

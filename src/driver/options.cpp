@@ -1,8 +1,10 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dos/cp437.h"
+#include "dos/dir_search.h"
 #include "dos/name_rules.h"
 #include "dos/path_split.h"
 #include "driver/locale_text.h"
@@ -178,6 +180,18 @@ bool has_wildcards(const std::string& cp437) {
 }
 
 }  // namespace
+
+std::vector<std::string> expand_hotlap_pattern(const std::string& word) {
+    std::string pattern;
+    if (!utf8_to_cp437(word, pattern)) return {};
+    const size_t cut = pattern.find_last_of(platform::paths_have_drives ? "/\\:" : "/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+    std::vector<std::string> names;
+    search_names(pattern.c_str(), [&](const char* name, size_t len) { names.emplace_back(name, len); });
+    std::sort(names.begin(), names.end());
+    for (std::string& n : names) n = cp437_to_utf8((folder + n).c_str());
+    return names;
+}
 
 command_line parse_command_line(const std::vector<std::string>& words,
                                 const std::function<bool(const std::string&)>& is_file,

@@ -53,6 +53,12 @@ command_line parse_command_line(
     const std::vector<std::string>& words, const std::function<bool(const std::string&)>& is_file,
     const std::function<std::vector<std::string>(const std::string&)>& expand_pattern = nullptr);
 
+// The files a pattern in a --sheet word names (a UTF-8 word; * and ? in
+// its last part, matched as the file selector matches), in name order,
+// each with the pattern's folder before it: what the Windows shell does
+// not do. None when nothing matches.
+std::vector<std::string> expand_hotlap_pattern(const std::string& word);
+
 // Whether a name's extension is .HL and one letter, in any case: a hotlap's.
 bool hotlap_extension(const std::string& name);
 

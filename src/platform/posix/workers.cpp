@@ -1,4 +1,5 @@
 // Threads for work that splits into pieces (POSIX: the C++ library's own).
+#include <sched.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -12,6 +13,11 @@
 namespace platform {
 
 unsigned processor_count() {
+#if defined(__linux__)
+    // The processors this process may run on (taskset, a container's share).
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return unsigned(CPU_COUNT(&allowed));
+#endif
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     const unsigned hardware = std::thread::hardware_concurrency();
     const unsigned n = online > 0 ? unsigned(online) : hardware;

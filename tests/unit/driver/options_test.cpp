@@ -141,6 +141,19 @@ TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
     }
 }
 
+// What the Windows shell leaves to the program: a hotlap word's pattern
+// made the names it matches, folder kept, in name order; nothing for none.
+TEST(ExpandHotlapPattern, TheMatchingNamesWithTheirFolderInOrder) {
+    test_files::scratch_folder dir{"pitcard-expand"};
+    test_files::current_folder inside{dir.path};
+    for (const char* name : {"LAPS/GP2MON.HLB", "LAPS/GP2BRA.HLA", "LAPS/NOTES.TXT", "LAPS/GP2BRA.CSA"})
+        dir.file(name);
+    EXPECT_EQ(expand_hotlap_pattern("LAPS/*.HL?"), (std::vector<std::string>{"LAPS/GP2BRA.HLA", "LAPS/GP2MON.HLB"}));
+    EXPECT_EQ(expand_hotlap_pattern("LAPS/GP2M*.hl?"), (std::vector<std::string>{"LAPS/GP2MON.HLB"}));
+    EXPECT_TRUE(expand_hotlap_pattern("LAPS/NONE*.HL?").empty());
+    EXPECT_TRUE(expand_hotlap_pattern("ELSEWHERE/*.HL?").empty());
+}
+
 TEST(ParseCommandLine, AnUnknownOptionIsNamedOnlyWhenItPrintsAsItStands) {
     EXPECT_EQ(parse_command_line({"--colour"}, is_file).error.rfind("unknown option --colour ", 0), 0u);
     const std::string pattern = parse_command_line({"--sheet", "\x1b[2J*.HLA"}, is_file).error;
