@@ -253,6 +253,37 @@ int screen_painter::erase_run(const screen_model& m, int r, int c, int cols, std
     return n;
 }
 
+// The bottom right cell where writing it would scroll the screen (automatic
+// margins without the VT100's delayed wrap): written one cell to the left,
+// then pushed into place by the cell before it, inserted there. Left as
+// the terminal has it where it cannot insert.
+void screen_painter::paint_corner(const screen_model& m, int r, std::string& out) {
+    const bool insert_mode = !caps_.insert_mode_on.empty() && !caps_.insert_mode_off.empty();
+    if (caps_.insert_char.empty() && caps_.insert_chars.empty() && !insert_mode) return;
+    const int corner = screen_cols - 1, before = corner - 1;
+    const cell& last = m.cells[r][corner];
+    const cell& left = m.cells[r][before];
+    move_to(r, before, out);
+    set_look(attr_look(last.attr, mode_), out);
+    out += glyph_[last.ch];
+    col_ = corner;
+    move_to(r, before, out);
+    set_look(attr_look(left.attr, mode_), out);
+    // A character inserted rather than insert mode, where the terminal has
+    // both: nothing is left to undo if a signal cuts the paint short.
+    if (!caps_.insert_char.empty())
+        out += caps_.insert_char;
+    else if (!caps_.insert_chars.empty())
+        append_params(out, caps_.insert_chars, 1);
+    else
+        out += caps_.insert_mode_on;
+    out += glyph_[left.ch];
+    if (caps_.insert_char.empty() && caps_.insert_chars.empty()) out += caps_.insert_mode_off;
+    shown_[r][before] = left;
+    unknown_[r][before] = false;
+    col_ = corner;
+}
+
 void screen_painter::paint(const screen_model& model, int rows, int cols, std::string& out) {
     const int shown = shown_rows(rows, cols);
     if (shown == 0) {
@@ -290,8 +321,10 @@ void screen_painter::paint(const screen_model& model, int rows, int cols, std::s
                 }
             shown_[r][c] = want;
             unknown_[r][c] = false;
-            if (r == shown - 1 && c == screen_cols - 1 && last_cell_is_corner && caps_.last_cell_scrolls)
-                continue;  // writing it would scroll the whole screen
+            if (r == shown - 1 && c == screen_cols - 1 && last_cell_is_corner && caps_.last_cell_scrolls) {
+                paint_corner(m, r, out);  // written as usual, it would scroll the whole screen
+                continue;
+            }
             const cell_look look = attr_look(want.attr, mode_);
             // A short gap of cells already right in the current colours is
             // cheaper to write again than to jump over.

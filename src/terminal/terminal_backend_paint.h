@@ -36,8 +36,15 @@ struct paint_caps {
     std::string delete_line;     // dl1
     std::string scroll_up_n;     // indn
     std::string scroll_down_n;   // rin
+    // Writing the bottom right cell where that would scroll (see
+    // last_cell_scrolls): written one cell to the left, then pushed into
+    // place by a character inserted before it.
+    std::string insert_char;      // ich1
+    std::string insert_chars;     // ich: n blanks in at the cursor
+    std::string insert_mode_on;   // smir
+    std::string insert_mode_off;  // rmir
     bool erase_in_colour = true;     // bce: clearing fills with the current background
-    bool last_cell_scrolls = false;  // auto margins without the VT100 wrap glitch
+    bool last_cell_scrolls = false;  // auto margins without the VT100 wrap glitch (see insert_char)
 };
 
 class screen_painter {
@@ -79,6 +86,7 @@ private:
     void set_look(const cell_look& look, std::string& out);
     int erase_run(const screen_model& m, int r, int c, int cols, std::string& out);
     void move_to(int row, int col, std::string& out);
+    void paint_corner(const screen_model& m, int r, std::string& out);
     void clear_screen(int rows, int cols, std::string& out);
     bool looks_same(const cell& a, const cell& b) const;
 

@@ -360,10 +360,10 @@ int edit_field(int column, int row, std::string& text, text_kind kind, size_t ma
             // selector offers only names that fit behind the prefix; a path
             // that would not fit whole is refused, never cut into the name
             // of another file.
-            const size_t room = std::min(max_length - prefix.size(), size_t(255));
+            const size_t room = std::min(max_length - prefix.size(), longest_listed_name);
             std::vector<char> picked(room + 1, 0);
             if (select_file(lookup->title, pattern.c_str(), picked.data(), picked.size())) {
-                const std::string name = cp437_to_utf8(picked.data());
+                const std::string name = picked.data();
                 if (!name.empty() && prefix.size() + name.size() <= max_length) {
                     text = prefix + name;
                     shown = text;
@@ -371,6 +371,8 @@ int edit_field(int column, int row, std::string& text, text_kind kind, size_t ma
                     break;
                 }
             }
+        } else {
+            ring_bell();  // the folder alone is as long as the text may be: nothing fits behind it
         }
         textattr(active_attr);  // the selector leaves its own attribute and the underline
         f.show_mode();

@@ -3,6 +3,7 @@
 // beyond an edge, and the text is kept whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "pitcard_e2e.h"
@@ -80,4 +81,43 @@ TEST(LongTextsE2E, AnEightyOneCharacterPathAndAFiftyNineCharacterDriverScrollInT
     ASSERT_TRUE(t.wait_exit()) << t.dump();
     const std::string pitcard = read_file(s.dir().file("GP2BRA1_18_532.HTA"));
     EXPECT_NE(pitcard.find("\r\nDriver: " + driver + "\r\n"), std::string::npos) << pitcard;
+}
+
+// F2 in a folder of Cyrillic, CJK, Polish and long names lists every one
+// of them, in code page 437 with the replacement where it has no form, in
+// a box as wide as the longest needs; a pick puts the exact name behind
+// the folder.
+TEST(LongTextsE2E, TheSelectorListsForeignAndLongNamesAndPicksTheExactOne) {
+    pitcard_session s;
+    ASSERT_TRUE(s.ready());
+    const std::string ninety_five = "GP2BRA1_18_532 " + std::string(76, 'x') + ".HLA";
+    const struct {
+        std::string name;
+        std::string shown;  // from the line's second cell
+    } names[] = {
+        {"GP2 \xc5\x81\xc3\xb3\x64\xc5\xba 1_18_532.HLA", "GP2 ?\xa2" "d? 1_18_532.HLA"},  // GP2 Łódź
+        {ninety_five, ninety_five.substr(0, 36) + "~" + ninety_five.substr(60)},
+        {"\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8 1_18_532.HLA", "????? 1_18_532.HLA"},  // Круги
+        {"\xe6\xbc\xa2\xe5\xad\x97 1_18_532.HLA", "?? 1_18_532.HLA"},                    // 漢字
+    };
+    std::filesystem::create_directory(s.dir().file("laps"));
+    for (const auto& n : names) ASSERT_TRUE(write_file(s.dir().file("laps/" + n.name), "lap"));
+    pty_terminal& t = s.start({"laps/"});
+    ASSERT_TRUE(t.started()) << t.error();
+    ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && text_field_active(t, 4); })) << t.dump();
+    t.send(key_bytes::f2);
+    // The widest box spans the screen: its list starts at column 4.
+    ASSERT_TRUE(wait_settled(t, [&] { return t.cp437(1, 8) == 201 && !t.cursor_visible(); })) << t.dump();
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        std::string cells;
+        for (size_t k = 0; k < names[i].shown.size(); ++k) cells += char(t.cp437(5 + int(k), 11 + int(i)));
+        EXPECT_EQ(cells, names[i].shown);
+    }
+    t.send(key_bytes::down);
+    t.send(key_bytes::down);
+    ASSERT_TRUE(wait_settled(t, [&] { return t.attr(5, 13) != t.attr(5, 12); })) << t.dump();
+    t.send(enter);
+    ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
+    EXPECT_EQ(t.text_cp437(field_col, 4, 24), "laps/????? 1_18_532.HLA ");
 }

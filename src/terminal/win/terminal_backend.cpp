@@ -275,6 +275,9 @@ console_backend* terminal_open(std::string& error) {
     return current;
 }
 
+// The console needs no description: there is nothing to say of it.
+std::string terminal_note() { return ""; }
+
 void terminal_close() {
     if (!current) return;
     SetConsoleCtrlHandler(on_break, FALSE);

@@ -440,7 +440,7 @@ std::string small_archive(const char* entry, const char* text) {
 TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
     struct row {
         const char* what;
-        bool unprivileged;
+        bool another_user;  // the archive is another user's
         const char* reason;
     };
     const row rows[] = {
@@ -481,7 +481,7 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
                 if (z.ok || z.path != "LAP.ZIP" || !z.detail.empty()) return 1;
                 return z.reason == r.reason ? 0 : 2;
             },
-            {.unprivileged = r.unprivileged});
+            {.another_user = r.another_user});
         if (child.skipped) {
             std::printf("skipped: %s\n", child.why_skipped.c_str());
             continue;

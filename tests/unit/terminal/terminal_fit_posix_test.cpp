@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <string>
 
 #include "console/conio.h"
@@ -146,4 +147,58 @@ TEST(PainterOnTwentyFourRows, TheBottomRightCellIsTheTerminalsLastOne) {
     EXPECT_EQ(row_differs(e, 0, console_screen(), 0), "");
     EXPECT_EQ(e.at(23, 79).chars[0], 0u);
     EXPECT_EQ(e.at(23, 78).chars[0], uint32_t(console_screen().cells[24][78].ch));
+}
+
+TEST(PainterCorner, WhereTheLastCellWouldScrollItIsPushedIntoPlaceByAnInsertedCell) {
+    // As TERM=ansi: automatic margins without the delayed wrap.
+    const struct {
+        const char* what;
+        const char* ich1;
+        const char* ich;
+        const char* smir;
+        const char* rmir;
+    } ways[] = {
+        {"one character inserted", "\x1b[@", "", "", ""},
+        {"n characters inserted", "", "\x1b[%p1%d@", "", ""},
+        {"insert mode", "", "", "\x1b[4h", "\x1b[4l"},
+    };
+    for (const auto& w : ways)
+        for (int rows : {25, 24}) {
+            SCOPED_TRACE(std::string(w.what) + ", " + std::to_string(rows) + " rows");
+            paint_caps caps = xterm_caps();
+            caps.last_cell_scrolls = true;
+            caps.insert_char = w.ich1;
+            caps.insert_chars = w.ich;
+            caps.insert_mode_on = w.smir;
+            caps.insert_mode_off = w.rmir;
+            headless_console con;
+            draw_busy_rows();
+            screen_painter p(caps, colour_mode::sixteen, true);
+            emulator e(rows, 80);
+            std::string out;
+            p.paint(console_screen(), rows, 80, out);
+            // Never a character written at the last cell itself: one insert.
+            EXPECT_EQ(out.find("\x1b[" + std::to_string(rows) + ";80H"), std::string::npos);
+            const std::string insert = *w.ich1 ? w.ich1 : *w.ich ? "\x1b[1@" : w.smir;
+            const size_t at = out.find(insert);
+            EXPECT_NE(at, std::string::npos);
+            EXPECT_EQ(out.find(insert, at + 1), std::string::npos);
+            e.feed(out);
+            EXPECT_TRUE(shows(e, console_screen(), rows));
+            if (*w.smir) {  // left again at once
+                const size_t on = out.find(w.smir), off = out.find(w.rmir);
+                ASSERT_NE(on, std::string::npos);
+                EXPECT_EQ(off, on + std::strlen(w.smir) + 1);
+            }
+
+            // A change of the corner alone: it and its neighbour again.
+            gotoxy(80, 25);
+            textattr(0x4E);
+            putch('#');
+            gotoxy(1, 1);
+            out.clear();
+            p.paint(console_screen(), rows, 80, out);
+            e.feed(out);
+            EXPECT_TRUE(shows(e, console_screen(), rows));
+        }
 }

@@ -697,6 +697,9 @@ const std::vector<lookup_case> lookup_cases = {
      long_dir + "/*.HLB", "Hotlap Files", 1, 83},
     {"a short longest refuses a pick", 4, "sub/*", {key_enter, 'k', key_esc}, key_esc, "sub/*", "Hotlap Files", 1,
      11},
+    // A folder as long as the text may be leaves no room for a name: no
+    // selector, the bell instead.
+    {"no room behind the folder", 4, "sub/*", {key_enter, key_esc}, key_esc, "sub/*", nullptr, 0, 4},
     {"wildcards elsewhere are plain text", 6, "sub/*", {key_enter}, key_enter, "sub/*", nullptr, 0},
     {"a wildcard in the directory is no pattern", 4, "s?b/old.hla", {key_enter}, key_enter, "s?b/old.hla", nullptr,
      0},
