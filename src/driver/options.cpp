@@ -1,7 +1,9 @@
 #include "driver/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "dos/cp437.h"
 #include "dos/dir_search.h"
@@ -30,10 +32,11 @@
     "\n"                                                                         \
     "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"    \
     "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"   \
-    "of a name to jump to it); Left and Right cycle the choices; Enter, Tab,\n"  \
-    "Up or Down accept a text and go on; Esc undoes a text's edits and goes\n"   \
-    "on; Ins insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a\n"      \
-    "prompt, any other key no; Ctrl-C ends without saving.\n"                    \
+    "of a name to jump to it; Enter takes the name and goes on to the next\n"    \
+    "field); Left and Right cycle the choices; Enter, Tab, Up or Down accept\n"  \
+    "a text and go on; Esc undoes a text's edits and goes on; Ins\n"             \
+    "insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a prompt, any\n"  \
+    "other key no; Ctrl-C ends without saving.\n"                                \
     "\n"                                                                         \
     "Texts: one longer than its field scrolls in it, a mark in the first or\n"   \
     "last cell where more of it stands beyond; the driver, e-mail, url and\n"    \
@@ -115,6 +118,16 @@ std::string code_point_name(char32_t cp) {
 }
 
 bool starts_with_dash(const std::string& word) { return !word.empty() && word[0] == '-'; }
+
+// The command whose pattern a POSIX shell expands into every file it
+// matches, for the pattern when it can stand unquoted as it is (no blank,
+// quote or other character the shell would act on), for a folder of
+// hotlaps else.
+std::string sheet_command_for(const std::string& pattern) {
+    bool plain = !pattern.empty();
+    for (unsigned char c : pattern) plain = plain && (std::isalnum(c) || std::strchr("*?._-/:", c));
+    return "pitcard --sheet " + (plain ? pattern : std::string("LAPS/*.HL?"));
+}
 
 // A word that can be echoed to the terminal as it stands: valid, with a
 // code page 437 form, no control characters.
@@ -214,6 +227,11 @@ command_line parse_command_line(const std::vector<std::string>& words,
     bool sheet = false, options_over = false;
     std::vector<std::string> names;
     for (const std::string& w : words) {
+        // Windows programs print their usage for /?.
+        if (!options_over && w == "/?" && platform::conventions == platform::user_conventions::windows) {
+            cmd.mode = run_mode::help;
+            return cmd;
+        }
         if (!options_over && starts_with_dash(w)) {
             if (w == "--") {
                 options_over = true;
@@ -281,10 +299,17 @@ command_line parse_command_line(const std::vector<std::string>& words,
             // matched nothing hands it over as it stands).
             // Only the name's last part counts: the '?' of Windows' long-path
             // prefix (\\?\C:\LAPS\...) is part of a folder's name.
-            if (has_wildcards(*lap))
-                return refuse("the hotlap name " + (printable(laps[i]) ? laps[i] + " " : std::string()) +
-                                  "is a pattern: no file matched it, or give one hotlap",
-                              false);
+            // Windows: the program expanded it, and nothing matched. POSIX:
+            // the shell hands a pattern over as it stands when nothing
+            // matches, or when it is quoted.
+            if (has_wildcards(*lap)) {
+                const std::string shown = printable(laps[i]) ? laps[i] : std::string();
+                std::string why = "the hotlap name " + (shown.empty() ? std::string() : shown + " ") +
+                                  "is a pattern that no file matched";
+                if (!expand_pattern && platform::conventions == platform::user_conventions::posix)
+                    why += "; unquoted, the shell hands --sheet every file it matches: " + sheet_command_for(shown);
+                return refuse(why, false);
+            }
             if (i == 0)
                 cmd.names.hotlap = std::move(lap);
             else

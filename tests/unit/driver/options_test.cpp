@@ -17,6 +17,8 @@ bool is_file(const std::string& word) {
 
 const std::string absent = "(none)";
 
+constexpr bool on_windows = platform::conventions == platform::user_conventions::windows;
+
 std::string shown(const std::optional<std::string>& name) { return name ? *name : absent; }
 
 }  // namespace
@@ -35,6 +37,11 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"--help"}, run_mode::help},
         {{"A.HLA", "--help", "-x"}, run_mode::help},  // in order: --help comes first
         {{"--version"}, run_mode::version},
+        // Windows programs print their usage for /?; elsewhere it is a name.
+        {{"/?"}, on_windows ? run_mode::help : run_mode::form, on_windows ? absent : "/?"},
+        {{"A.HLA", "/?"}, on_windows ? run_mode::help : run_mode::form, on_windows ? absent : "A.HLA",
+         on_windows ? absent : "/?"},
+        {{"--", "/?"}, run_mode::form, "/?"},
         {{"-x"}, run_mode::refused},
         {{"-h"}, run_mode::refused},
         {{"--sheet=yes"}, run_mode::refused},
@@ -152,6 +159,31 @@ TEST(ExpandHotlapPattern, TheMatchingNamesWithTheirFolderInOrder) {
     EXPECT_EQ(expand_hotlap_pattern("LAPS/GP2M*.hl?"), (std::vector<std::string>{"LAPS/GP2MON.HLB"}));
     EXPECT_TRUE(expand_hotlap_pattern("LAPS/NONE*.HL?").empty());
     EXPECT_TRUE(expand_hotlap_pattern("ELSEWHERE/*.HL?").empty());
+}
+
+// A pattern that reaches --sheet unexpanded (quoted, or matching nothing)
+// is refused with the command whose pattern the shell expands.
+TEST(ParseCommandLine, APatternForSheetIsRefusedWithTheCommandThatExpandsIt) {
+    const struct {
+        std::string word, posix;
+    } cases[] = {
+        {"*.HLD", "pitcard --sheet *.HLD"},
+        {"\"LAPS/GP2MON?_*.HL?\"", "pitcard --sheet LAPS/GP2MON?_*.HL?"},
+        // A pattern the shell would act on, or split, stands as a folder's.
+        {"LAPS\\*.HLA", "pitcard --sheet LAPS/*.HL?"},
+        {"My Laps/*.HLA", "pitcard --sheet LAPS/*.HL?"},
+        {"$(rm)*.HLA", "pitcard --sheet LAPS/*.HL?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const command_line cmd = parse_command_line({"--sheet", c.word}, is_file);
+        ASSERT_EQ(cmd.mode, run_mode::refused);
+        EXPECT_NE(cmd.error.find("is a pattern that no file matched"), std::string::npos) << cmd.error;
+        // Windows: the program expanded the pattern itself (nothing to say).
+        const std::string ending = on_windows ? "no file matched" : "it matches: " + c.posix;
+        ASSERT_GE(cmd.error.size(), ending.size()) << cmd.error;
+        EXPECT_EQ(cmd.error.substr(cmd.error.size() - ending.size()), ending) << cmd.error;
+    }
 }
 
 TEST(ParseCommandLine, AnUnknownOptionIsNamedOnlyWhenItPrintsAsItStands) {
@@ -273,6 +305,20 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
             << part;
         EXPECT_TRUE(in_man(part)) << part;
         EXPECT_NE(readme.find(part), std::string::npos) << part;
+    }
+    // Said in running text, wrapped anywhere.
+    auto one_line = [](std::string text) {
+        std::string out;
+        for (char c : text)
+            if (c != ' ' && c != '\n') out += c;
+            else if (!out.empty() && out.back() != ' ') out += ' ';
+        return out;
+    };
+    for (const std::string part : {"Enter takes the name and goes on to the next field"}) {
+        EXPECT_NE(one_line(usage_text_for(platform::user_conventions::posix)).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(usage_text_for(platform::user_conventions::windows)).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(man).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(readme).find(part), std::string::npos) << part;
     }
 }
 
