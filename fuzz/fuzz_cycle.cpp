@@ -117,12 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_record_texts(form_rec);
     check_record_options(form_rec);
 
-    // The settings went out whole and come back as the record.
+    // The settings went out whole and come back as the record (its free
+    // texts without control characters).
     form_record loaded = default_form();
     FUZZ_CHECK(load_settings("pitcard.CFG", loaded).ok);
     uint8_t saved[FORM_REC_SIZE], now[FORM_REC_SIZE];
     form_to_bytes(loaded, saved);
-    form_to_bytes(form_rec, now);
+    form_to_bytes(as_loaded(form_rec), now);
     FUZZ_CHECK(std::memcmp(saved, now, sizeof saved) == 0);
     std::remove("pitcard.CFG");
 

@@ -27,14 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     form_to_bytes(again, out2);
     FUZZ_CHECK(std::memcmp(out, out2, sizeof out) == 0);
 
-    // The file loader reads the same record.
+    // The file loader reads the same record, its free texts without
+    // control characters.
     const std::string path = scratch_dir() + "/pitcard.CFG";
     write_file(path, image, size);
     form_record loaded = default_form();
     FUZZ_CHECK(load_settings(path, loaded).ok);
-    uint8_t out3[FORM_REC_SIZE];
+    uint8_t out3[FORM_REC_SIZE], expected[FORM_REC_SIZE];
     form_to_bytes(loaded, out3);
-    FUZZ_CHECK(std::memcmp(out, out3, sizeof out) == 0);
+    form_to_bytes(as_loaded(direct), expected);
+    FUZZ_CHECK(std::memcmp(expected, out3, sizeof out3) == 0);
 
     std::free(image);
     return 0;

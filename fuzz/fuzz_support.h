@@ -41,6 +41,15 @@ inline void check_record_texts(const form_record& f) {
 }
 
 // Every option index of a record lies inside its table.
+// A record as a settings file's load gives it: each control character in
+// the free texts (lap time, driver, e-mail, URL, comment) a '?'.
+inline form_record as_loaded(form_record f) {
+    for (char* text : {f.lap_time, f.driver, f.email, f.url, f.comment})
+        for (char* c = text; *c; ++c)
+            if ((*c > 0 && *c < 32) || *c == 127) *c = '?';
+    return f;
+}
+
 inline void check_record_options(const form_record& f) {
     FUZZ_CHECK(f.circuit >= 0 && f.circuit <= circuit_last);
     FUZZ_CHECK(f.performance >= 0 && f.performance <= performance_last);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "dos/cp437.h"
+#include "dos/name_rules.h"
 #include "platform/config_folder.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -37,7 +39,23 @@ std::optional<platform::file_owner> owner_at(const std::string& path) {
         if (target == path) return std::nullopt;
         return owner;
     }
+    // A second name that others may have made is not the user's file.
+    if (platform::second_name_refusal(target, at.names)) return platform::file_owner::other;
     return platform::less_trusted(owner, at.owner);
+}
+
+// A settings file made by hand may hold anything in its texts: a line end
+// in the driver's name would break the Pitcard's line and a terminal's
+// control would act on the screen. The free texts keep only what can be
+// typed into the form; a control character becomes the stand-in the
+// screen and the Pitcard show for what cannot be shown. The file names
+// stay exact: they name the files they name (a hotlap's name with a
+// control character in it gives no Pitcard, see lap_name_refusal).
+void without_control_characters(form_record& form) {
+    for (char* text : {form.lap_time, form.driver, form.email, form.url, form.comment}) {
+        for (char* c = text; *c; ++c)
+            if (is_control_byte(static_cast<unsigned char>(*c))) *c = cp437_replacement;
+    }
 }
 
 }  // namespace
@@ -120,10 +138,13 @@ step_result load_settings(const std::string& path, form_record& form) {
     if (int e = platform::info_of(f, info)) return step_result::failed(path, platform::error_text(e));
     if (info.owner == platform::file_owner::other)
         return step_result::failed(path, platform::error_text(platform::error_not_own));
+    if (const int e = platform::second_name_refusal(target, info.names))
+        return step_result::failed(path, platform::error_text(e));
     uint8_t image[FORM_REC_SIZE];
     size_t got = 0;
     if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(path, platform::error_text(e));
     form_from_bytes(form, image, got);
+    without_control_characters(form);
     return step_result::done(path);
 }
 

@@ -360,7 +360,11 @@ std::string archive_refusal(const std::string& disk, platform::path_info& at) {
         case platform::file_kind::regular: break;
     }
     // An archive made read-only was made so on purpose.
-    return at.writable ? std::string() : platform::left_alone_text(platform::error_read_only);
+    if (!at.writable) return platform::left_alone_text(platform::error_read_only);
+    // Another user may have named one of the user's files so here: it is
+    // neither read nor written.
+    if (const int e = platform::second_name_refusal(disk, at.names)) return platform::left_alone_text(e);
+    return {};
 }
 
 // The archive as libzip sees it: read from the old archive, open and
@@ -631,6 +635,29 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
         a.drop_temp();
         return attempt::again;
     }
+    if (e == platform::error_no_free_name && !a.old) {
+        // A file system that cannot rename into a free name only: the name
+        // is claimed first by an empty file made only where nothing stands,
+        // which every run then takes turns on as on any archive (an empty
+        // one is an archive without entries), and the packing starts again
+        // from it; so no run's archive is ever replaced unseen.
+        a.drop_temp();
+        platform::file claimed;
+        e = platform::create_new_file(a.disk, 0666, claimed);
+        if (e == 0) {
+            // Where no turn can be taken either, the claim is of no use:
+            // gone again, and the update refused as on any such archive.
+            platform::file_turn probe;
+            if ((e = probe.try_take(claimed)) == platform::error_no_locks) {
+                claimed.close();
+                platform::remove_file(a.disk);
+                why = platform::error_text(e);
+                return attempt::failed;
+            }
+            e = 0;
+        }
+        if (e == 0 || e == EEXIST) return attempt::again;
+    }
     if (e) {
         why = platform::error_text(e);
         a.drop_temp();
@@ -675,6 +702,9 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
                 continue;
             }
             if (e) return platform::error_text(e);
+            // The file opened is the one judged, whatever stood at the name before.
+            if (const int refused = platform::second_name_refusal(disk, old_info.names))
+                return platform::left_alone_text(refused);
             // Locked: still the file of that name, or one put there since,
             // which is then the one to start from.
             platform::path_info now;

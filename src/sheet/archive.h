@@ -34,7 +34,9 @@ struct archive_options {
 // one stays exactly as it was, and the reason names the part that could
 // not go in and why ("Pitcard LAP.HTA: not written"), or why the archive
 // could not be written: a symbolic link, folder or other non-regular file
-// at its name, an existing archive the user may not write, a damaged one,
+// at its name, an existing archive the user may not write, one with more
+// than one name in a folder others may write (neither read nor written:
+// another user may have made that name for a file of the user's), a damaged one,
 // a write that failed, another run that kept it longer than
 // options.lock_wait_ms, or an ending signal that came while it was packed
 // (which then ends the program as the step returns).

@@ -44,7 +44,8 @@ std::string sheet_text(const form_record& form, sheet_outcome& result) {
 // Why the sheet may not take the place of what stands at its name, or
 // empty when it may: an existing file that is the hotlap or the setup file
 // under another name (a hard link, or another spelling on a file system
-// that ignores case). What else may not be replaced the replace says.
+// that ignores case), or one with more than one name in a folder others
+// may write. What else may not be replaced the replace says.
 std::string refusal(const form_record& form, const std::string& disk) {
     platform::path_info at;
     if (platform::look_at(disk, at) != 0 || at.kind != platform::file_kind::regular) return {};
@@ -54,6 +55,9 @@ std::string refusal(const form_record& form, const std::string& disk) {
     };
     if (is_at(field_text(form.hotlap_file))) return "the same file as the hotlap";
     if (is_at(field_text(form.setup_file))) return "the same file as the setup file";
+    // A name another user may have made for one of the user's files is
+    // left to its maker, as the settings and the archive are.
+    if (const int e = platform::second_name_refusal(disk, at.names)) return platform::left_alone_text(e);
     return {};
 }
 

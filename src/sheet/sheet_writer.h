@@ -31,7 +31,10 @@ struct sheet_outcome {
 // (lap_name_refusal); a hotlap that does not open as a regular file; a
 // sheet name that is the hotlap's or the setup file's (by
 // name or as the same file); a symbolic link, folder or other non-regular
-// file at the sheet's name; an existing sheet the user may not write.
+// file at the sheet's name; an existing sheet the user may not write; an
+// existing sheet with more than one name in a folder others may write
+// (platform::second_name_refusal), which may be another user's name for
+// one of the user's files.
 sheet_outcome make_sheet(const form_record& form);
 
 // The documented form: 0 when the sheet was written, -1 when not.

@@ -450,6 +450,8 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
         {"pipe", false, "not a regular file, left as it is"},
         {"read-only archive", false, "read-only, left as it is"},
         {"archive of another user", true, "read-only, left as it is"},
+        // Anyone may have made that name, here, for the user's private archive.
+        {"second name of a private archive", false, "has more than one name, in a folder others may write, left as it is"},
     };
     test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     const std::string other_archive = small_archive("SECRET.TXT", "private");
@@ -469,6 +471,9 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
             mkdir("LAP.ZIP", 0755);
         } else if (what == "pipe") {
             test_files::make_fifo("LAP.ZIP", 0644);
+        } else if (what == "second name of a private archive") {
+            test_files::set_mode("OTHER.ZIP", 0600);
+            ASSERT_EQ(test_files::hard_link("OTHER.ZIP", "LAP.ZIP"), 0);
         } else {
             write_file("LAP.ZIP", other_archive);
             test_files::set_mode("LAP.ZIP", what == "read-only archive" ? 0444 : 0644);

@@ -63,6 +63,8 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         {"hard link to the setup file", "CAR.CSA", false, "the same file as the setup file"},
         {"read-only Pitcard", "", false, "read-only, left as it is"},
         {"Pitcard of another user", "", true, "belongs to another user, left as it is"},
+        // In a folder others may write, anyone may have made that name.
+        {"second name of another file", "", false, "has more than one name, in a folder others may write, left as it is"},
     };
     test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     for (const row& r : rows) {
@@ -84,6 +86,8 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
             write_file("LAP.HTA", example_setup_bytes());
         } else if (what == "hard link to the setup file") {
             ASSERT_EQ(test_files::hard_link("CAR.CSA", "LAP.HTA"), 0);
+        } else if (what == "second name of another file") {
+            ASSERT_EQ(test_files::hard_link("victim", "LAP.HTA"), 0);
         } else {
             write_file("LAP.HTA", "old Pitcard");
             test_files::set_mode("LAP.HTA", what == "read-only Pitcard" ? 0444 : 0644);
