@@ -168,6 +168,16 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 
 namespace {
 
+#ifndef O_PATH
+bool same_change_time(const struct stat& a, const struct stat& b) {
+#ifdef __APPLE__
+    return a.st_ctimespec.tv_sec == b.st_ctimespec.tv_sec && a.st_ctimespec.tv_nsec == b.st_ctimespec.tv_nsec;
+#else
+    return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+#endif
+}
+#endif
+
 // Whose a link is: a link's own permissions mean nothing, so only root's
 // links count as the system's.
 file_owner link_owner(const struct stat& st) {
@@ -200,15 +210,16 @@ int read_one_link(const std::string& path, bool& is_link, struct stat& st, std::
 #else
     // No way to hold a link itself: looked at before and after the read, and
     // read again when what stands at the name changed meanwhile (a link's
-    // text never changes, so the same inode and change time mean the same
-    // link).
+    // text never changes, and every rename of it changes its change time,
+    // so the same inode and change time, to the nanosecond, mean the same
+    // link all along).
     for (int tries = 0;; ++tries) {
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
         std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t len = readlink(path.c_str(), buf.data(), buf.size());
         struct stat after;
         if (len >= 0 && size_t(len) < buf.size() && lstat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino &&
-            after.st_dev == st.st_dev && after.st_ctime == st.st_ctime && S_ISLNK(after.st_mode)) {
+            after.st_dev == st.st_dev && same_change_time(after, st) && S_ISLNK(after.st_mode)) {
             text.assign(buf.data(), size_t(len));
             break;
         }

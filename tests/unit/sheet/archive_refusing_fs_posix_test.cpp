@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#if __has_include(<sys/prctl.h>)
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +51,10 @@ public:
         if (stat(dir.path.c_str(), &outside) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+#ifdef PR_SET_PDEATHSIG
+            // A test ended outright takes its mount with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
             std::vector<const char*> args{PITCARD_REFUSING_FS, backing.c_str(), path.c_str()};
