@@ -21,7 +21,7 @@
     "A form about a Grand Prix 2 hot lap, written out as a Pitcard.\n"           \
     "\n"                                                                         \
     "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"       \
-    "            it fills the form's first row (at most 79 characters)\n"        \
+    "            it fills the form's first row (any length, any script)\n"       \
     "  SETUP     the car setup used for the lap (.CS?), the second row\n"        \
     "            (a name in quotes, \"...\" or '...', is taken without them)\n"  \
     "  --sheet   no form, no terminal: a Pitcard for each HOTLAP from the form's\n" \
@@ -141,38 +141,20 @@ bool printable(const std::string& word) {
 
 }  // namespace
 
-std::optional<std::string> name_to_cp437(const std::string& word, const char* what, size_t max_chars,
-                                         std::string& error) {
-    std::string out;
-    out.reserve(word.size());
+std::optional<std::string> checked_name(const std::string& word, const char* what, std::string& error) {
+    // A control character would act on a terminal that shows the Pitcard's
+    // heading or an outcome line, and has no place in a lap's name.
     for (size_t i = 0; i < word.size();) {
         const utf8_char u = decode_utf8_at(word, i);
-        if (u.length == 0) {
-            error = std::string("the ") + what + " name is not valid UTF-8: rename the file or give another name";
-            return std::nullopt;
-        }
-        const int b = unicode_to_cp437(u.cp);
-        if (b <= 0) {
-            error = std::string("the ") + what + " name holds " + code_point_name(u.cp) +
-                    ", which code page 437 has no character for: rename the file or give another name";
-            return std::nullopt;
-        }
-        // A control byte would go raw into the Pitcard's heading (a terminal
-        // that shows the file would act on it) and into the ZIP's entry names.
-        if (b < 32 || b == 127) {
-            error = std::string("the ") + what + " name holds a control character (" + code_point_name(u.cp) +
+        const char32_t cp = u.length ? u.cp : char32_t(static_cast<unsigned char>(word[i]));
+        if (cp < 32 || cp == 127 || (u.length && cp >= 0x80 && cp <= 0x9F)) {
+            error = std::string("the ") + what + " name holds a control character (" + code_point_name(cp) +
                     "): rename the file or give another name";
             return std::nullopt;
         }
-        out += char(b);
-        i += u.length;
+        i += u.length ? u.length : 1;
     }
-    if (out.size() > max_chars) {
-        error = std::string("the ") + what + " name has " + std::to_string(out.size()) + " characters; at most " +
-                std::to_string(max_chars) + " fit: give a shorter or relative path";
-        return std::nullopt;
-    }
-    return out;
+    return word;
 }
 
 bool hotlap_extension(const std::string& name) {
@@ -194,21 +176,21 @@ bool hotlap_pattern(const std::string& name) {
            (name[n - 2] == 'L' || name[n - 2] == 'l') && name[n - 1] == '?';
 }
 
-bool has_wildcards(const std::string& cp437) {
-    return fnsplit_n(cp437.c_str(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards;
+// Only the name's last part counts: the '?' of Windows' long-path prefix
+// (\\?\C:\LAPS\...) is part of a folder's name.
+bool has_wildcards(const std::string& name) {
+    return split_path(name).file().find_first_of("*?") != std::string_view::npos;
 }
 
 }  // namespace
 
 std::vector<std::string> expand_hotlap_pattern(const std::string& word) {
-    std::string pattern;
-    if (!utf8_to_cp437(word, pattern)) return {};
-    const size_t cut = pattern.find_last_of(platform::paths_have_drives ? "/\\:" : "/\\");
-    const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+    const size_t cut = word.find_last_of(platform::paths_have_drives ? "/\\:" : "/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : word.substr(0, cut + 1);
     std::vector<std::string> names;
-    search_names(pattern.c_str(), [&](const char* name, size_t len) { names.emplace_back(name, len); });
+    search_names(word.c_str(), [&](const char* name, size_t len) { names.emplace_back(name, len); });
     std::sort(names.begin(), names.end());
-    for (std::string& n : names) n = cp437_to_utf8((folder + n).c_str());
+    for (std::string& n : names) n = folder + n;
     return names;
 }
 
@@ -282,8 +264,7 @@ command_line parse_command_line(const std::vector<std::string>& words,
             std::vector<std::string> expanded;
             for (const std::string& lap : laps) {
                 std::vector<std::string> found;
-                std::string cp437;
-                if (utf8_to_cp437(lap, cp437) && has_wildcards(cp437)) found = expand_pattern(lap);
+                if (has_wildcards(lap)) found = expand_pattern(lap);
                 if (found.empty()) found.push_back(lap);  // refused below as a pattern
                 expanded.insert(expanded.end(), found.begin(), found.end());
             }
@@ -291,7 +272,7 @@ command_line parse_command_line(const std::vector<std::string>& words,
         }
         for (size_t i = 0; i < laps.size(); ++i) {
             std::string error;
-            std::optional<std::string> lap = name_to_cp437(laps[i], "hotlap", name_max_chars, error);
+            std::optional<std::string> lap = checked_name(laps[i], "hotlap", error);
             if (!lap) return refuse(error, false);
             if (lap->empty()) return refuse("--sheet needs the hotlap's name", true);
             // The form would open the file selector on such a name; without it the
@@ -317,7 +298,7 @@ command_line parse_command_line(const std::vector<std::string>& words,
         }
         if (setup) {
             std::string error;
-            cmd.names.setup = name_to_cp437(*setup, "setup", name_max_chars, error);
+            cmd.names.setup = checked_name(*setup, "setup", error);
             if (!cmd.names.setup) return refuse(error, false);
         }
         cmd.mode = run_mode::sheet;
@@ -330,7 +311,7 @@ command_line parse_command_line(const std::vector<std::string>& words,
         std::string error;
         // Taken as the form takes a typed name: a quoted one without its quotes.
         names[i] = settled_file_name(names[i]);
-        *slot[i] = name_to_cp437(names[i], what[i], name_max_chars, error);
+        *slot[i] = checked_name(names[i], what[i], error);
         if (!*slot[i]) return refuse(error, false);
     }
     return cmd;

@@ -50,11 +50,11 @@ std::optional<platform::file_owner> owner_at(const std::string& path) {
 // typed into the form; a control character becomes the stand-in the
 // screen and the Pitcard show for what cannot be shown. The file names
 // stay exact: they name the files they name (a hotlap's name with a
-// control character in it gives no Pitcard, see lap_name_refusal).
+// control character in it gives no Pitcard, see names_of_lap).
 void without_control_characters(form_record& form) {
-    for (char* text : {form.lap_time, form.driver, form.email, form.url, form.comment}) {
-        for (char* c = text; *c; ++c)
-            if (is_control_byte(static_cast<unsigned char>(*c))) *c = cp437_replacement;
+    for (std::string* text : {&form.lap_time, &form.driver, &form.email, &form.url, &form.comment}) {
+        for (char& c : *text)
+            if (is_control_byte(static_cast<unsigned char>(c))) c = cp437_replacement;
     }
 }
 
@@ -140,10 +140,13 @@ step_result load_settings(const std::string& path, form_record& form) {
         return step_result::failed(path, platform::error_text(platform::error_not_own));
     if (const int e = platform::second_name_refusal(target, info.names))
         return step_result::failed(path, platform::error_text(e));
-    uint8_t image[FORM_REC_SIZE];
+    // One byte past the longest file with a tail tells a longer one, whose
+    // tail is then not read.
+    std::vector<uint8_t> bytes(settings_file_max + 1);
     size_t got = 0;
-    if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(path, platform::error_text(e));
-    form_from_bytes(form, image, got);
+    if (int e = platform::read_all(f, bytes.data(), bytes.size(), got))
+        return step_result::failed(path, platform::error_text(e));
+    form_from_file(form, bytes.data(), got);
     without_control_characters(form);
     return step_result::done(path);
 }
@@ -156,13 +159,12 @@ step_result load_settings(const settings_place& place, form_record& form) {
 
 step_result save_settings(const std::string& path, const form_record& form) {
     if (path.empty()) return step_result::failed(path, no_settings_folder_reason);
-    uint8_t image[FORM_REC_SIZE];
-    form_to_bytes(form, image);
+    const std::string image = form_to_file(form);
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
     options.keep_hard_links = true;  // every name of the settings file sees the save
     options.only_own = true;         // another's file or link may lead anywhere the user may write
-    const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
+    const platform::replace_result r = platform::replace_file(path, image.data(), image.size(), options);
     if (r.ok) return step_result::done(path);
     // Kept as the user made it: what was asked, so no failure.
     if (r.error == platform::error_read_only) return step_result::kept_read_only(path);

@@ -70,7 +70,8 @@ std::string settings_path_for(const std::string& program_path);
 // The results of load_settings and save_settings name the file by path, the
 // path on disk as given.
 
-// Reads up to FORM_REC_SIZE bytes of the file over the record. Only a
+// Reads the file over the record (form_from_file: the image, and the tail
+// of names that do not fit it). Only a
 // regular file is read; the open never waits, so a FIFO or device of that
 // name is failed, not waited on. A file (or a link on the way to it) that
 // belongs to another user is not read: only the user's own files and the
@@ -85,7 +86,8 @@ step_result load_settings(const std::string& path, form_record& form);
 // starting_values_detail.
 step_result load_settings(const settings_place& place, form_record& form);
 
-// Writes the record's image as the file: beside the old one, flushed to
+// Writes the record as the file (form_to_file: the image, and a tail when
+// a name does not fit it): beside the old one, flushed to
 // disk and renamed over it, so the old settings survive any failure whole.
 // A symbolic link stays: the file it leads to is replaced. In a folder that
 // takes no new file, and for a file with a second name, a writable settings

@@ -27,7 +27,8 @@ struct archive_options {
 // read from the file opened and checked once: the hotlap
 // when it is a regular file; the sheet only when it is the very file the
 // writer wrote (no symbolic link followed, the same identity).
-// A hotlap name that cannot be a lap's (lap_name_refusal) makes no archive.
+// The archive's and the entries' names are those of names_of_lap; a
+// hotlap name that gives no Pitcard makes no archive.
 //
 // All or nothing: done, with detail listing the entries, "GP2MON.HLA,
 // GP2MON.HTA", when both went in. Otherwise no archive is made and an old
@@ -54,10 +55,3 @@ struct archive_options {
 // it was packed (its size or change time no longer those checked) makes no
 // archive: "hotlap LAP.HLA: changed while it was packed".
 step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, const archive_options& options = {});
-
-// The archive's name for a hotlap: the hotlap's name for the files made
-// from it (record/file_names.h: the classic base name for one of at most 8
-// characters, the whole base name for a longer one), case kept, with the
-// extension .ZIP, in the current folder. False when the hotlap has no base
-// name or out is too small.
-bool archive_name(const char* hotlap_file, char* out, size_t out_size);

@@ -26,6 +26,7 @@
 
 #include "driver/settings_file.h"
 #include "platform/command_line.h"
+#include "record/form_fields.h"
 #include "record/form_record.h"
 #include "sheet/sheet_writer.h"
 #include "support/form_image.h"
@@ -49,14 +50,14 @@ std::vector<uint8_t> image_of(const form_record& f) {
 // images is neither of them.
 form_record old_record() {
     form_record f = default_form();
-    std::memset(f.settings_path, 'o', sizeof f.settings_path - 1);
-    std::memset(f.hotlap_file, 'o', sizeof f.hotlap_file - 1);
-    std::memset(f.setup_file, 'o', sizeof f.setup_file - 1);
-    std::memset(f.lap_time, 'o', sizeof f.lap_time - 1);
-    std::memset(f.driver, 'o', sizeof f.driver - 1);
-    std::memset(f.email, 'o', sizeof f.email - 1);
-    std::memset(f.url, 'o', sizeof f.url - 1);
-    std::memset(f.comment, 'o', sizeof f.comment - 1);
+    f.settings_path = std::string(field_named("settings_path")->size - 1, char('o'));
+    f.hotlap_file = std::string(field_named("hotlap_file")->size - 1, char('o'));
+    f.setup_file = std::string(field_named("setup_file")->size - 1, char('o'));
+    f.lap_time = std::string(field_named("lap_time")->size - 1, char('o'));
+    f.driver = std::string(field_named("driver")->size - 1, char('o'));
+    f.email = std::string(field_named("email")->size - 1, char('o'));
+    f.url = std::string(field_named("url")->size - 1, char('o'));
+    f.comment = std::string(field_named("comment")->size - 1, char('o'));
     f.circuit = 4;
     f.throttle_help = 2;
     return f;
@@ -64,9 +65,9 @@ form_record old_record() {
 
 form_record new_record() {
     form_record f = default_form();
-    copy_text(f.hotlap_file, "NEW.HLA");
-    copy_text(f.driver, "New Driver");
-    std::memset(f.comment, 'n', sizeof f.comment - 1);
+    f.hotlap_file = "NEW.HLA";
+    f.driver = "New Driver";
+    f.comment = std::string(field_named("comment")->size - 1, char('n'));
     f.circuit = 9;
     f.control = 3;
     return f;
@@ -184,7 +185,7 @@ void start_saving(const std::string& cfg, pid_t& pid, const std::function<void()
 
 TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     form_record f = default_form();
-    copy_text(f.hotlap_file, "LAP.HLA");
+    f.hotlap_file = "LAP.HLA";
     f.circuit = 0x1234;
     f.throttle_help = -2;
     uint8_t image[FORM_REC_SIZE];
@@ -197,7 +198,7 @@ TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     EXPECT_EQ(choice_in(bytes, "steering_help"), 1);  // the default
     form_record back = default_form();
     form_from_bytes(back, image, sizeof image);
-    EXPECT_EQ(std::memcmp(&back, &f, sizeof f), 0);
+    EXPECT_EQ(back, f);
 }
 
 TEST(Settings, LoadCases) {
@@ -210,7 +211,7 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(missing.reason, "no settings file");
     EXPECT_EQ(missing.path, cfg);
     const form_record defaults = default_form();
-    EXPECT_EQ(std::memcmp(&f, &defaults, sizeof f), 0);
+    EXPECT_EQ(f, defaults);
 
     // 100 bytes: only the start of the record is replaced.
     std::vector<uint8_t> bytes(100, 'x');
@@ -228,10 +229,10 @@ TEST(Settings, LoadCases) {
     write_file(cfg, bytes);
     f = default_form();
     EXPECT_TRUE(load_settings(cfg, f).ok);
-    EXPECT_EQ(strlen(f.settings_path), 127u);
-    EXPECT_EQ(strlen(f.hotlap_file), 79u);
-    EXPECT_EQ(strlen(f.lap_time), 15u);
-    EXPECT_EQ(strlen(f.comment), 59u);
+    EXPECT_EQ(f.settings_path.size(), 127u);
+    EXPECT_EQ(f.hotlap_file.size(), 79u);
+    EXPECT_EQ(f.lap_time.size(), 15u);
+    EXPECT_EQ(f.comment.size(), 59u);
     EXPECT_EQ(f.circuit, 0x4141);  // out of range: left for the form to bring back
 
     // Read-only files are read all the same.
@@ -249,23 +250,23 @@ TEST(Settings, ControlCharactersInAHandMadeFileReachNoText) {
     test_files::scratch_folder dir{"pitcard-settings"};
     test_files::current_folder inside{dir.path};
     form_record made = default_form();
-    copy_text(made.hotlap_file, "LAP.HLA");
-    copy_text(made.lap_time, "1:2\t3.456");
-    copy_text(made.driver, "Jo\nhn\r");
-    copy_text(made.email, "a\x7f@b");
-    copy_text(made.url, "\x01url");
-    copy_text(made.comment, "\x1b[2Jfast");
+    made.hotlap_file = "LAP.HLA";
+    made.lap_time = "1:2\t3.456";
+    made.driver = "Jo\nhn\r";
+    made.email = "a\x7f@b";
+    made.url = "\x01url";
+    made.comment = "\x1b[2Jfast";
     write_file("pitcard.CFG", image_of(made));
     write_file("LAP.HLA", "lap");
 
     form_record f = default_form();
     ASSERT_TRUE(load_settings(std::string("pitcard.CFG"), f).ok);
-    EXPECT_STREQ(f.lap_time, "1:2?3.456");
-    EXPECT_STREQ(f.driver, "Jo?hn?");
-    EXPECT_STREQ(f.email, "a?@b");
-    EXPECT_STREQ(f.url, "?url");
-    EXPECT_STREQ(f.comment, "?[2Jfast");
-    EXPECT_STREQ(f.hotlap_file, "LAP.HLA");
+    EXPECT_EQ(f.lap_time, "1:2?3.456");
+    EXPECT_EQ(f.driver, "Jo?hn?");
+    EXPECT_EQ(f.email, "a?@b");
+    EXPECT_EQ(f.url, "?url");
+    EXPECT_EQ(f.comment, "?[2Jfast");
+    EXPECT_EQ(f.hotlap_file, "LAP.HLA");
 
     const sheet_outcome sheet = make_sheet(f);
     ASSERT_TRUE(sheet.written) << sheet.result.reason;
@@ -285,7 +286,7 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG");
     form_record f = default_form();
-    copy_text(f.driver, "Player One");
+    f.driver = "Player One";
     const step_result first = save_settings(cfg, f);
     ASSERT_TRUE(first.ok) << first.reason;
     EXPECT_EQ(first.path, cfg);
@@ -293,13 +294,13 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     ASSERT_EQ(image.size(), FORM_REC_SIZE);
     EXPECT_EQ(text_in(std::string(image.begin(), image.end()), "driver"), "Player One");
 
-    copy_text(f.driver, "Player Two");
+    f.driver = "Player Two";
     ASSERT_TRUE(save_settings(cfg, f).ok);
     EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Kept as the user made it: what was asked, so no failure.
     test_files::set_mode(cfg, 0444);
-    copy_text(f.driver, "Player Three");
+    f.driver = "Player Three";
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
     EXPECT_EQ(kept.kind, outcome_kind::kept_read_only);
@@ -313,17 +314,35 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     EXPECT_EQ(nowhere.reason, std::strerror(ENOENT));
 }
 
+// A name longer than the image holds goes out after the image and comes
+// back whole; the image before it is still one an older copy reads.
+TEST(Settings, ALongNameSavedIsReadBackWhole) {
+    test_files::scratch_folder dir{"pitcard-settings"};
+    const std::string cfg = dir.at("pitcard.CFG");
+    form_record f = default_form();
+    f.hotlap_file = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
+    f.driver = "Player One";
+    ASSERT_TRUE(save_settings(cfg, f).ok);
+    const std::string file = test_files::read_file(cfg);
+    ASSERT_GT(file.size(), FORM_REC_SIZE);
+    EXPECT_EQ(text_in(file.substr(0, FORM_REC_SIZE), "hotlap_file"), "GP2BRA1_18_532.HLA");
+    EXPECT_EQ(text_in(file.substr(0, FORM_REC_SIZE), "driver"), "Player One");
+    form_record back = default_form();
+    ASSERT_TRUE(load_settings(cfg, back).ok);
+    EXPECT_EQ(back, f);
+}
+
 // A settings file with a second name (a hard link kept elsewhere by the
 // user): the save reaches both names.
 TEST(Settings, SaveKeepsAHardLinkToTheFile) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG"), other = dir.at("backup.CFG");
     form_record f = default_form();
-    copy_text(f.driver, "Player One");
+    f.driver = "Player One";
     ASSERT_TRUE(save_settings(cfg, f).ok);
     ASSERT_EQ(test_files::hard_link(cfg, other), 0);
 
-    copy_text(f.driver, "Player Two");
+    f.driver = "Player Two";
     const step_result saved = save_settings(cfg, f);
     ASSERT_TRUE(saved.ok) << saved.reason;
     for (const std::string& name : {cfg, other}) {
@@ -911,7 +930,7 @@ TEST(Settings, AFailedRewriteInPlacePutsBackNoStaleBytes) {
     // Different from the old record in the first bytes, which are all the
     // failing run gets to write and put back.
     form_record winner = old_record();
-    std::memset(winner.settings_path, 'B', sizeof winner.settings_path - 1);
+    winner.settings_path = std::string(field_named("settings_path")->size - 1, 'B');
     int lost = 0, tried = 0;
     for (int round = 0; round < 500; ++round) {
         SCOPED_TRACE(round);
@@ -1049,7 +1068,7 @@ TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
         std::vector<std::vector<uint8_t>> images;
         for (int i = 0; i < runs; ++i) {
             form_record f = old_record();
-            std::memset(f.comment, 'a' + i, sizeof f.comment - 1);
+            f.comment = std::string(field_named("comment")->size - 1, char('a' + i));
             f.circuit = int16_t(i);
             images.push_back(image_of(f));
         }

@@ -140,7 +140,7 @@ std::vector<run_said> runs_at_once(const std::string& folder) {
             if (chdir(folder.c_str()) != 0) _exit(3);
             form_record form = default_form();
             const std::string name = std::string("GP2MON.HL") + char('A' + i);
-            copy_text(form.hotlap_file, name.c_str());
+            form.hotlap_file = name.c_str();
             const sheet_outcome sheet = make_sheet(form);
             char c;
             if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes

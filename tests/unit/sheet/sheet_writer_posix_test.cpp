@@ -92,8 +92,8 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
             write_file("LAP.HTA", "old Pitcard");
             test_files::set_mode("LAP.HTA", what == "read-only Pitcard" ? 0444 : 0644);
         }
-        copy_text(form.hotlap_file, "LAP.HLA");
-        copy_text(form.setup_file, r.setup);
+        form.hotlap_file = "LAP.HLA";
+        form.setup_file = r.setup;
         const auto names_before = test_files::folder_names(".");
         const std::string sheet_before = snapshot("LAP.HTA");
 
@@ -129,7 +129,7 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     write_file("LAP.HTA", std::string(20000, 'x'));
     test_files::set_mode("LAP.HTA", 0640);
     lap("LAP.HLA");
-    copy_text(form.setup_file, "MISSING.CSA");
+    form.setup_file = "MISSING.CSA";
     const sheet_outcome s = make_sheet(form);
     EXPECT_TRUE(s.written);
     EXPECT_TRUE(s.result.ok);
@@ -148,7 +148,7 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     EXPECT_EQ(s.setup.reason, "No such file or directory");
     EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
 
-    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    form.hotlap_file = "NOFOLDER/LAP.HLA";
     const sheet_outcome none = make_sheet(form);
     EXPECT_FALSE(none.result.ok);
     EXPECT_EQ(none.result.path, "NOFOLDER/LAP.HTA");
