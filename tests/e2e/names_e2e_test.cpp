@@ -296,3 +296,32 @@ TEST_F(NamesE2E, LongNamesTypedInTheFormAreTakenWhole) {
         EXPECT_TRUE(file_exists(s.dir().file(base + ".ZIP")));
     }
 }
+
+// Every name F2 lists gives its Pitcard when it is picked: Polish, a name
+// of 95 characters, Cyrillic, Chinese, each beside the lap under its exact
+// name.
+TEST_F(NamesE2E, EachForeignOrLongNamePickedWithF2GivesItsPitcard) {
+    // In the list's order.
+    const std::string names[] = {
+        "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532",
+        "GP2BRA1_18_532 " + std::string(76, 'x'),
+        "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8 1_18_532",
+        "\xe6\xbc\xa2\xe5\xad\x97 1_18_532",
+    };
+    for (const std::string& n : names) ASSERT_TRUE(put("laps/" + n + ".HLA"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        pty_terminal& t = s.start({"laps/"});
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && text_field_active(t, 4); })) << t.dump();
+        t.send(key_bytes::f2);
+        ASSERT_TRUE(wait_settled(t, [&] { return t.cp437(1, 8) == 201 && !t.cursor_visible(); })) << t.dump();
+        for (int k = 0; k < i; ++k) t.send(down);
+        ASSERT_TRUE(wait_settled(t, [&] { return i == 0 || t.attr(5, 11 + i) != t.attr(5, 10 + i); })) << t.dump();
+        t.send(enter);
+        ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
+        ASSERT_TRUE(end_run(t, "y", "n", 0));
+        EXPECT_TRUE(file_exists(s.dir().file("laps/" + names[i] + ".HTA")));
+    }
+    EXPECT_EQ(files().size(), 8u);
+}
