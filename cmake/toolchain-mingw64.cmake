@@ -1,7 +1,8 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 toolchain, the
 # variant with Windows' own threads (g++-mingw-w64-x86-64-win32): the
-# program starts no thread of its own, so nothing of winpthreads goes into
-# it, and it imports only the system calls it makes. The runtime libraries
+# program's threads are the system's own (platform/win/workers.cpp), so
+# nothing of winpthreads goes into it, and it imports only the system calls
+# it makes. The runtime libraries
 # are linked in, so the program is one file that needs only what every
 # Windows has.
 set(CMAKE_SYSTEM_NAME Windows)
