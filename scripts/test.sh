@@ -43,9 +43,11 @@ totals() {
 # Counts a ctest run's JUnit report.
 add_junit_counts() {
     [ -f "$1" ] || return 0
-    tests=$(sed -n 's/.*<testsuite [^>]*tests="\([0-9]*\)".*/\1/p' "$1" | head -n 1)
-    failures=$(sed -n 's/.*<testsuite [^>]*failures="\([0-9]*\)".*/\1/p' "$1" | head -n 1)
-    skipped=$(sed -n 's/.*<testsuite [^>]*skipped="\([0-9]*\)".*/\1/p' "$1" | head -n 1)
+    # The attributes of <testsuite>, before the first test case.
+    head=$(sed '/<testcase/q' "$1" | tr '\n' ' ')
+    tests=$(echo "$head" | sed -n 's/.*[[:space:]]tests="\([0-9]*\)".*/\1/p')
+    failures=$(echo "$head" | sed -n 's/.*[[:space:]]failures="\([0-9]*\)".*/\1/p')
+    skipped=$(echo "$head" | sed -n 's/.*[[:space:]]skipped="\([0-9]*\)".*/\1/p')
     count $((${tests:-0} - ${failures:-0} - ${skipped:-0})) "${failures:-0}"
 }
 # Runs ctest in a build folder (more ctest arguments after it); its counts
