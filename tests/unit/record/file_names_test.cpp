@@ -55,6 +55,8 @@ TEST(HotlapName, EightThreeNamesAsDosSplitThemLongerOnesWhole) {
         {"c:\\gp2\\lap1.hla", "lap1", ".hla"},  // case as given
         {"LAPFILE", "LAPFILE", ""},
         {"ABCDEFGH.HLA", "ABCDEFGH", ".HLA"},         // 8: still the DOS split
+        {"ABCDEFGH.HLAX", "ABCDEFGH", ".HLA"},        // 8: the extension cut as DOS cut it
+        {"ABCDEFGHI.HLAX", "ABCDEFGHI", ".HLAX"},     // 9: whole, the extension too
         {"LAP.HLAB", "LAP", ".HLA"},                  // an 8.3 name's extension cut to three letters
         {"ABCDEFGHI.HLA", "ABCDEFGHI", ".HLA"},       // 9: whole
         {"LAPS/GP2MON1_23_456.HLA", "GP2MON1_23_456", ".HLA"},

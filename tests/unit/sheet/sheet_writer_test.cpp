@@ -72,8 +72,11 @@ TEST_F(WriteSheet, SheetPathAndFirstLine) {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:\\GP2\\GP2MON.HTA", "C:/GP2/GP2MON.HTA", "Grand Prix 2 - Pitcard for GP2MON.HLA"},
         {"c:\\gp2\\lap1.hla", "c:/gp2", "c:\\gp2\\lap1.hTa", "c:/gp2/lap1.hTa", "Grand Prix 2 - Pitcard for LAP1.HLA"},
         {"LAPFILE", nullptr, "LAPFITE", "LAPFITE", "Grand Prix 2 - Pitcard for LAPFILE"},
-        // A base name longer than 8 characters is named whole.
+        // A base name longer than 8 characters is named whole; one of 8 is
+        // split as DOS did, its extension cut to three letters.
         {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HTA", "ABCDEFGHIJ.HTA", "Grand Prix 2 - Pitcard for ABCDEFGHIJ.HLA"},
+        {"ABCDEFGH.HLAX", nullptr, "ABCDEFGH.HLTX", "ABCDEFGH.HLTX", "Grand Prix 2 - Pitcard for ABCDEFGH.HLA"},
+        {"ABCDEFGHI.HLAX", nullptr, "ABCDEFGHI.HLTX", "ABCDEFGHI.HLTX", "Grand Prix 2 - Pitcard for ABCDEFGHI.HLAX"},
         {"  sub/dir/Mon.hla", "  sub/dir", "  sub/dir/Mon.hTa", "  sub/dir/Mon.hTa", "Grand Prix 2 - Pitcard for MON.HLA"},
         {"AB", nullptr, "TB", "TB", "Grand Prix 2 - Pitcard for AB"},
     };
