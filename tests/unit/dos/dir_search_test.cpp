@@ -60,9 +60,13 @@ TEST(WildcardMatch, StarQuestionMarkAndLetterCase) {
         {"*.*", "LAP.HLA", true},
         {"LAP.*", "LAPX", false},
         {"*.**", "NODOT", true},  // a run of stars is one star
-        {"caf\x82.*", "CAF\x90.HLA", true},  // é and É in code page 437
-        {"\x81*", "\x9a" "BER", true},       // ü and Ü
-        {"\x82*", "E", false},               // é is not e
+        {"caf\xc3\xa9.*", "CAF\xc3\x89.HLA", true},  // é and É
+        {"\xc3\xbc*", "\xc3\x9c" "BER", true},        // ü and Ü
+        {"\xc3\xa9*", "E", false},                   // é is not e
+        {"?.HLA", "\xe6\x97\xa5.HLA", true},          // ? is one character of three bytes
+        {"??.HLA", "\xe6\x97\xa5.HLA", false},
+        {"?.HLA", "\xff.HLA", true},                  // and a byte that starts none is one
+        {"\xe6*", "\xe6\x97\xa5", false},              // a part of a character is none
         {"[a]*", "[A]X", true},              // brackets are plain characters
     };
     for (const row& r : rows)
@@ -132,37 +136,46 @@ TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
     findclose(&b);  // twice is harmless
 }
 
-TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
+// Every name is found as the system spells it, whatever its script or
+// length; only names with control characters, a pattern's characters or
+// a backslash are left out.
+TEST(DirSearch, NamesComeAsTheSystemSpellsThem) {
     scratch_folder d;
     const std::string long_name = std::string(200, 'L') + ".HLA";
-    for (const char* n : {"caf\xc3\xa9.HLA",           // é: code page 437 byte 130
-                          "\xc3\x9c" "BER.HLA",        // Ü: 154
-                          "\xe6\x97\xa5\xe6\x9c\xac.HLA",  // no code page 437 form
-                          "\xe2\x98\xba.HLA"})         // ☺ is byte 1 on screen, but byte 1 names another file
-        d.file(n);
+    const std::set<std::string> listed{"caf\xc3\xa9.HLA",                 // é
+                                       "\xc3\x9c" "BER.HLA",              // Ü
+                                       "\xe6\x97\xa5\xe6\x9c\xac.HLA",    // CJK
+                                       "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3.HLA",  // Cyrillic
+                                       "GP2 \xc5\x81\xc3\xb3\x64\xc5\xba 1_18_532.HLA",  // Polish
+                                       "\xe2\x98\xba.HLA",                // ☺
+                                       long_name};
+    for (const std::string& n : listed) d.file(n);
+    std::set<std::string> want = listed;
 #ifndef _WIN32
     // Names no Windows disk holds.
-    for (const char* n : {"bad\xff.HLA",  // not UTF-8
-                          "new\nline.HLA", "tab\t.HLA",
+    d.file("bad\xff.HLA");  // not UTF-8: listed, its bytes exact
+    want.insert("bad\xff.HLA");
+    for (const char* n : {"new\nline.HLA", "tab\t.HLA",
                           "ask?.HLA", "star*.HLA",  // a field would take these for patterns
                           "LAPS\\GP2MON.HLA"})  // read later as LAPS/GP2MON.HLA, another file
         d.file(n);
 #endif
-    d.file(long_name);
     fs::create_directory(d.at("LAPS"));
     d.file("LAPS/GP2MON.HLA", "another file");
-    EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"caf\x82.HLA", "\x9a" "BER.HLA", long_name}));
-    // Letter case across the accented pair, and a folder named in code page 437.
-    EXPECT_EQ(found(d.path + "/CAF\x90.*"), std::set<std::string>{"caf\x82.HLA"});
+    EXPECT_EQ(found(d.path + "/*.HLA"), want);
+    // Letter case across the accented pair, and a folder named as the system does.
+    EXPECT_EQ(found(d.path + "/CAF\xc3\x89.*"), std::set<std::string>{"caf\xc3\xa9.HLA"});
     fs::create_directory(d.at("pi\xc3\xa8" "ces"));
     d.file("pi\xc3\xa8" "ces/LAP.HLA");
-    EXPECT_EQ(found(d.path + "/pi\x8a" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
+    EXPECT_EQ(found(d.path + "/pi\xc3\xa8" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
+    // ? takes one character, however many bytes it has.
+    EXPECT_EQ(found(d.path + "/\xd0\x9a???.HLA"), std::set<std::string>{"\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3.HLA"});
 }
 
 #ifndef _WIN32
 // Names with control characters are left out and counted: only the files
-// that would have been listed, so a folder, a name of another pattern or
-// one without a code page 437 form is not among them.
+// that would have been listed, so a folder or a name of another pattern is
+// not among them (one without a code page 437 form is).
 TEST(DirSearch, NamesWithControlCharactersAreCountedApart) {
     scratch_folder d;
     for (const char* n : {"GP2MON.HLA", "esc\x1b]0;x\a.HLA", "del\x7f.HLA", "one\x01.HLA", "line\n.HLB",
@@ -175,7 +188,7 @@ TEST(DirSearch, NamesWithControlCharactersAreCountedApart) {
                            [&](const char* name, size_t len) { names.emplace_back(name, len); }, &tally),
               0);
     EXPECT_EQ(names, std::vector<std::string>{"GP2MON.HLA"});
-    EXPECT_EQ(tally.control_names, 4u);
+    EXPECT_EQ(tally.control_names, 5u);
     EXPECT_EQ(found(d.path + "/*.HL?"), std::set<std::string>{"GP2MON.HLA"});
     // A folder that cannot be read counts nothing.
     EXPECT_NE(search_names((d.path + "/NOWHERE/*").c_str(), [](const char*, size_t) {}, &tally), 0);
@@ -186,14 +199,14 @@ TEST(DirSearch, NamesWithControlCharactersAreCountedApart) {
 TEST(DirSearch, NoNameReachesTheLongestLimitUncut) {
     scratch_folder d;
     // The longest name the file system allows comes back whole.
-    std::string longest = std::string(ff_name_max - 4, 'N') + ".HLA";
+    std::string longest = std::string(255 - 4, 'N') + ".HLA";
     d.file(longest);
     auto names = search_all(d.path + "/*");
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], longest);
     // A pattern whose last component is too long for any name finds nothing
     // rather than matching a cut copy of it.
-    std::string huge = d.path + "/" + std::string(600, '?');
+    std::string huge = d.path + "/" + std::string(2 * ff_name_max + 3, '?');
     search_block b;
     EXPECT_NE(findfirst(huge.c_str(), &b, fa_normal), 0);
 }
