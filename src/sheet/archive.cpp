@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/cp437.h"
 #include "platform/conventions.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -30,6 +31,19 @@ bool plain_ascii(const std::string& s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
+}
+
+// How an entry's name is marked: plain ASCII as it is, UTF-8 flagged as
+// such, and a name whose bytes are no UTF-8 (a POSIX name may be any bytes)
+// stored exactly, unflagged, so no reader takes it for UTF-8.
+zip_flags_t name_encoding(const std::string& name) {
+    if (plain_ascii(name)) return ZIP_FL_ENC_GUESS;
+    for (size_t i = 0; i < name.size();) {
+        const utf8_char u = decode_utf8_at(name, i);
+        if (u.length == 0) return ZIP_FL_ENC_RAW;
+        i += u.length;
+    }
+    return ZIP_FL_ENC_UTF_8;
 }
 
 // Where a ZIP's times end: the DOS date counts years from 1980 in seven
@@ -496,7 +510,7 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
     for (entry& e : entries) {
         zip_source_t* from = zip_source_function(za, read_entry_source, &e);
         const std::string utf8 = disk_path(e.name);
-        const zip_flags_t enc = plain_ascii(utf8) ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
+        const zip_flags_t enc = name_encoding(utf8);
         const zip_int64_t index = from ? zip_file_add(za, utf8.c_str(), from, ZIP_FL_OVERWRITE | enc) : -1;
         if (index < 0) {
             if (from) zip_source_free(from);

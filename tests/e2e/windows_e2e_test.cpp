@@ -360,6 +360,59 @@ TEST(WindowsBuild, ALongCyrillicDroppedNameWorksUnderWine) {
     EXPECT_TRUE(file_exists(linux_folder + "/GP2BRA1_18_532.HTA"));
 }
 
+// A Cyrillic folder typed into the field, character by character as the
+// console reports them, and F2 there: the selector lists the folder the
+// typed text names, the pick goes behind it, and the Pitcard lands beside
+// the lap under its exact path.
+TEST(WindowsBuild, ACyrillicFolderTypedAndPickedWithF2UnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    const std::string folders[] = {"Users", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
+                                   "\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
+                                   "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8"};
+    std::string linux_folder = dir.path(), typed = "Z:" + dir.path();
+    for (const std::string& f : folders) {
+        linux_folder += "/" + f;
+        typed += "/" + f;
+        ASSERT_TRUE(make_folder(linux_folder));
+    }
+    typed += "/";
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    ASSERT_TRUE(write_file(linux_folder + "/GP2BRA1_18_532.HLA", std::string(300, 'h')));
+
+    pty_terminal t(under_wine(exe, dir.path()));
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t) && t.cursor_row() == 4; }, 60000))
+        << t.dump();
+    t.send("\x19");  // whatever the settings held
+    ASSERT_TRUE(t.wait_for([&] { return t.cursor_col() == 25; })) << t.dump();
+    t.send(typed);
+    // Круги\ at the field's end, each Cyrillic letter one cell of '?'.
+    ASSERT_TRUE(t.wait_for([&] { return t.text(25, 4, 50).find("?????\\ ") != std::string::npos; })) << t.dump();
+    t.send(key_bytes::f2);
+    ASSERT_TRUE(t.wait_for([&] { return t.cp437(29, 8) == 201 && t.text(33, 11, 18) == "GP2BRA1_18_532.HLA"; }))
+        << t.dump();
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();
+    for (int row : {7, 8}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
+    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(closes_on_a_key(t));
+    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    EXPECT_TRUE(file_exists(linux_folder + "/GP2BRA1_18_532.HTA"));
+}
+
 // Explorer's "Copy as path" gives a path in quotes: pasted into the field,
 // 100 characters with them, it is taken whole and without them.
 TEST(WindowsBuild, AQuotedPastedPathIsTakenWholeUnderWine) {

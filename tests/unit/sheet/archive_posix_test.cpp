@@ -284,6 +284,25 @@ TEST_F(ZipHotlap, ForeignNamesAreStoredExactlyAndFlaggedUtf8) {
     EXPECT_TRUE(first == name + ".HLA" || first == name + ".HTA") << first;
 }
 
+// A name whose bytes are no UTF-8 (any bytes make a POSIX name) goes in
+// exactly, and is not flagged as UTF-8 for a reader to misread.
+TEST_F(ZipHotlap, ANameThatIsNoUtf8IsStoredExactlyAndUnflagged) {
+    const std::string name = "LAP\xff\xfe";
+    hotlap((name + ".HLA").c_str(), name + ".HLA", "lap");
+    sheet = make_sheet(form);
+    ASSERT_TRUE(sheet.written) << sheet.result.reason;
+    const step_result r = zip_hotlap(form, sheet);
+    ASSERT_TRUE(r.ok) << r.reason;
+    const std::string zip = read_file(name + ".ZIP");
+    ASSERT_GE(zip.size(), 30u);
+    ASSERT_EQ(zip.compare(0, 4, "PK\x03\x04"), 0);
+    const unsigned flags = uint8_t(zip[6]) | uint8_t(zip[7]) << 8;
+    const size_t name_len = uint8_t(zip[26]) | uint8_t(zip[27]) << 8;
+    EXPECT_FALSE(flags & 0x800) << "flagged as UTF-8";
+    const std::string first = zip.substr(30, name_len);
+    EXPECT_TRUE(first == name + ".HLA" || first == name + ".HTA") << first;
+}
+
 // A part that cannot go in makes no archive: a new one is not made, an old
 // one keeps every byte, and the reason names each part missing.
 TEST_F(ZipHotlap, APartMissingMakesNoArchiveAndKeepsTheOldOne) {
