@@ -1,6 +1,6 @@
 // The archive against its floors, in one run:
-//   1. packing one hotlap of 100 MB: `pitcard --sheet --zip` (level 6)
-//      beside `zip -q` on the same file, for three kinds of bytes: half of
+//   1. packing one hotlap of 100 MB: `pitcard --sheet --zip` (level 6), on
+//      every processor and on one (taskset), beside `zip -q` on the same file, for three kinds of bytes: half of
 //      them random, the bench's own lap bytes (which deflate to about half,
 //      as laps with their telemetry do), and random bytes with every odd
 //      value made 0; `cp` copying the file beside them;
@@ -11,13 +11,17 @@
 //      takes its name), and beside `zip -q` and `sync` alone;
 //   3. `pitcard --sheet --zip` in a folder of many other files (100,000 by
 //      default) beside its floor: the static C writer of bench_sheet, then
-//      `zip -q`, then `sync`.
+//      `zip -q`, then `sync`;
+//   4. a big lap (1 GB by default) of the bench's lap bytes, deflated on
+//      every processor, beside `zip -q` (one) and, when installed,
+//      `pigz -6 -p8` (eight).
 // Each command runs from a fresh process in turn with the others, so a busy
 // moment of the machine falls on all alike; figures are medians. Peak
 // memory is the process's largest resident size (the kernel's maxrss).
 // Every pitcard run checks that the archive holds the hotlap whole.
 //
-//   bench_archive [runs] [megabytes] [files in the folder]   (defaults 3, 100, 100000)
+//   bench_archive [runs] [megabytes] [files in the folder] [big megabytes]
+//                                            (defaults 3, 100, 100000, 1024)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -177,6 +181,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const size_t megabytes = argc > 2 ? size_t(std::max(1, std::atoi(argv[2]))) : 100;
     const long folder_files = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000;
+    const size_t big_megabytes = argc > 4 ? size_t(std::max(1, std::atoi(argv[4]))) : 1024;
     temp_dir dir;
     const std::string program = copy_program(PITCARD_BINARY, dir.path());
     self_program = look_at_process(0).program;
@@ -204,6 +209,8 @@ int main(int argc, char** argv) {
         std::ofstream(work / "BIGLAP.HLA", std::ios::binary) << c.make(size);
         std::vector<row> rows = {
             {"`pitcard --sheet --zip BIGLAP.HLA`", {program, "--sheet", "--zip", "BIGLAP.HLA"}, {}, {}},
+            {"`taskset -c 0 pitcard --sheet --zip BIGLAP.HLA` (one processor)",
+             {"taskset", "-c", "0", program, "--sheet", "--zip", "BIGLAP.HLA"}, {}, {}},
             {"`zip -q BIGZIP.ZIP BIGLAP.HLA`", {"zip", "-q", "BIGZIP.ZIP", "BIGLAP.HLA"}, {}, {}},
             {"`cp BIGLAP.HLA COPY.HLA`", {"cp", "BIGLAP.HLA", "COPY.HLA"}, {}, {}},
         };
@@ -213,7 +220,7 @@ int main(int argc, char** argv) {
                 for (const char* old : {"BIGLAP.ZIP", "BIGLAP.HTA", "BIGZIP.ZIP", "COPY.HLA"}) fs::remove(work / old);
             },
             [&](row& w) {
-                if (w.args[0] == program) {
+                if (w.args[0] == program || w.args[0] == "taskset") {
                     w.bytes = size_of(work / "BIGLAP.ZIP");
                     return holds_whole(work / "BIGLAP.ZIP", "BIGLAP.HLA", size);
                 }
@@ -221,7 +228,7 @@ int main(int argc, char** argv) {
                 return true;
             });
         if (!ok) return 1;
-        const double zip_time = median(rows[1].seconds);
+        const double zip_time = median(rows[2].seconds);
         for (const row& w : rows)
             std::printf("| %s | %s | %.2f s | %s | %.1f MiB | %.2f× |\n", c.name, w.what.c_str(), median(w.seconds),
                         w.bytes ? (std::to_string(w.bytes) + " B").c_str() : "", median(w.peak),
@@ -300,5 +307,43 @@ int main(int argc, char** argv) {
     for (const row& w : crowded)
         std::printf("| %s | %.1f ms | %.2f× |\n", w.what.c_str(), median(w.seconds) * 1000,
                     median(w.seconds) / median(crowded[1].seconds));
+    fs::remove_all(crowd);
+
+    // 4. A big lap on every processor.
+    const size_t big = big_megabytes << 20;
+    {
+        std::ofstream out(work / "BIGLAP.HLA", std::ios::binary);
+        const std::string piece = slow_to_pack(64u << 20);
+        for (size_t left = big; left > 0;) {
+            const size_t n = std::min(left, piece.size());
+            out.write(piece.data(), std::streamsize(n));
+            left -= n;
+        }
+    }
+    std::vector<row> bigs = {
+        {"`pitcard --sheet --zip BIGLAP.HLA`", {program, "--sheet", "--zip", "BIGLAP.HLA"}, {}, {}},
+        {"`zip -q BIGZIP.ZIP BIGLAP.HLA`", {"zip", "-q", "BIGZIP.ZIP", "BIGLAP.HLA"}, {}, {}},
+    };
+    if (have("pigz")) bigs.push_back({"`pigz -6 -p8 -k BIGLAP.HLA`", {"pigz", "-6", "-p8", "-k", "-f", "BIGLAP.HLA"}, {}, {}});
+    const int big_runs = std::max(1, runs / 3);
+    if (!run_rows(
+            bigs, big_runs, work,
+            [&] {
+                for (const char* old : {"BIGLAP.ZIP", "BIGLAP.HTA", "BIGZIP.ZIP", "BIGLAP.HLA.gz"}) fs::remove(work / old);
+            },
+            [&](row& w) {
+                if (w.args[0] == program) {
+                    w.bytes = size_of(work / "BIGLAP.ZIP");
+                    return holds_whole(work / "BIGLAP.ZIP", "BIGLAP.HLA", big);
+                }
+                w.bytes = size_of(work / (w.args[0] == "zip" ? "BIGZIP.ZIP" : "BIGLAP.HLA.gz"));
+                return true;
+            }))
+        return 1;
+    std::printf("\nOne hotlap of %zu MB on every processor (median of %d runs)\n\n", big_megabytes, big_runs);
+    std::printf("| command | time | packed | peak memory | time / zip's |\n|---|---|---|---|---|\n");
+    for (const row& w : bigs)
+        std::printf("| %s | %.2f s | %llu B | %.1f MiB | %.2f× |\n", w.what.c_str(), median(w.seconds),
+                    (unsigned long long)w.bytes, median(w.peak), median(w.seconds) / median(bigs[1].seconds));
     return 0;
 }

@@ -14,7 +14,10 @@
 //   - a Pitcard and its ZIP: `pitcard --sheet --zip`, against that writer
 //     followed by `zip -q` (when zip is installed), and once more with the
 //     archive and its folder flushed after it, as the program does;
-//   - the loop running /bin/true: the shell and its processes alone.
+//   - the loop running /bin/true: the shell and its processes alone;
+//   - all the hotlaps in one run, `pitcard --sheet [--zip] LAPS/*.HLA`,
+//     against the same floors' loops (the writer; the writer, `zip -q` and
+//     `sync`), per hotlap: the start paid once.
 // The runs take turns, so a busy moment of the machine falls on all
 // columns alike; each figure is the median of the runs. Every run checks
 // that each hotlap got its Pitcard (and archive), and that the saved form
@@ -160,10 +163,18 @@ int main(int argc, char** argv) {
     // Pitcard; zip does neither. The same floor with that flush (one more
     // process: coreutils' sync of the archive and the folder).
     column zip_flushed{zip_floor + " && sync \"${b%.HLA}.ZIP\" .", root, ".ZIP", {}};
+    // All the hotlaps in one run: the default build, the portable binary.
+    column once[2][2] = {
+        {{"./pitcard --sheet LAPS/*.HLA", laps, ".HTA", {}}, {"portable/pitcard --sheet LAPS/*.HLA", laps, ".HTA", {}}},
+        {{"./pitcard --sheet --zip LAPS/*.HLA", root, ".ZIP", {}},
+         {"portable/pitcard --sheet --zip LAPS/*.HLA", root, ".ZIP", {}}},
+    };
     auto take = [&](column& c) {
         remove_with_extension(laps, ".HTA");
         remove_with_extension(root, ".ZIP");
-        const double s = timed_shell(root, "for f in LAPS/*.HLA; do " + c.command + " >/dev/null || exit 1; done");
+        const bool loop = c.command.find("$f") != std::string::npos;
+        const double s = timed_shell(root, loop ? "for f in LAPS/*.HLA; do " + c.command + " >/dev/null || exit 1; done"
+                                                : c.command + " >/dev/null");
         if (s < 0 || (!c.extension.empty() && count_with_extension(c.outputs, c.extension) != size_t(hotlaps))) {
             std::fprintf(stderr, "bench_sheet: the loop of %s did not write every file\n", c.command.c_str());
             return false;
@@ -178,6 +189,9 @@ int main(int argc, char** argv) {
                 if (!take(table[row][col])) return 1;
             }
         if (!take(shell) || (zip && !take(zip_flushed))) return 1;
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col)
+                if ((col == 0 || portable) && !take(once[row][col])) return 1;
         if (get(root / "pitcard.CFG") != form || (portable && get(root / "portable/pitcard.CFG") != form)) {
             std::fprintf(stderr, "bench_sheet: the saved form changed\n");
             return 1;
@@ -218,6 +232,24 @@ int main(int argc, char** argv) {
                     ms(zip_flushed));
         if (portable) std::printf("; portable / that floor %.2f", ms(table[2][1]) / ms(zip_flushed));
         std::printf("\n");
+    }
+    std::printf("\nAll %d hotlaps in one run, per hotlap (the floors are the loops above)\n\n", hotlaps);
+    std::printf("| per hotlap | default build | portable binary | floor | default / floor | portable / floor (goal) |\n"
+                "|---|---|---|---|---|---|\n");
+    const column* once_floor[2] = {&table[1][2], zip ? &zip_flushed : nullptr};
+    const char* once_names[2] = {"Pitcards (`--sheet LAPS/*.HLA`)", "Pitcards and ZIPs (`--sheet --zip LAPS/*.HLA`)"};
+    const char* once_floor_names[2] = {"the writer", "the writer, `zip -q`, `sync`"};
+    for (int row = 0; row < 2; ++row) {
+        if (!once_floor[row]) continue;
+        const double floor = ms(*once_floor[row]);
+        char portable_cell[64] = "not built", portable_ratio[64] = "-";
+        if (portable) {
+            std::snprintf(portable_cell, sizeof portable_cell, "%.2f ms", ms(once[row][1]));
+            std::snprintf(portable_ratio, sizeof portable_ratio, "%.2f (\xE2\x89\xA4 1.1: %s)", ms(once[row][1]) / floor,
+                          ms(once[row][1]) / floor <= 1.1 ? "met" : "not met");
+        }
+        std::printf("| %s | %.2f ms | %s | %.2f ms, %s | %.2f | %s |\n", once_names[row], ms(once[row][0]), portable_cell,
+                    floor, once_floor_names[row], ms(once[row][0]) / floor, portable_ratio);
     }
     std::printf("\nPitcards per second: %.0f from the default build", 1000 / ms(table[1][0]));
     if (portable) std::printf(", %.0f from the portable binary", 1000 / ms(table[1][1]));

@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check_name(cmd.names.hotlap);
     check_name(cmd.names.setup);
+    for (const std::string& more : cmd.more_hotlaps) {
+        check_name(more);
+        FUZZ_CHECK(!more.empty());
+    }
+    if (cmd.mode != run_mode::sheet) FUZZ_CHECK(cmd.more_hotlaps.empty());
     if (cmd.mode == run_mode::sheet) FUZZ_CHECK(cmd.names.hotlap && !cmd.names.hotlap->empty());
     if (cmd.mode != run_mode::sheet) FUZZ_CHECK(!cmd.zip || cmd.mode == run_mode::help || cmd.mode == run_mode::version);
     // A kept name reads back as the word it came from, taken as a name.

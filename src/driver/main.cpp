@@ -1,5 +1,6 @@
 // Pitcard Creator: a form about a hot lap, written out as a Pitcard.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,9 @@ int run(int argc, char** argv) {
     // The words as the system gives them: on Windows from the wide command
     // line (not the C runtime's argv in the ANSI code page), unexpanded.
     const std::vector<std::string> words = platform::command_words(argc, argv);
-    const command_line cmd = parse_command_line(words, names_a_file);
+    const command_line cmd = parse_command_line(
+        words, names_a_file,
+        platform::conventions == platform::user_conventions::windows ? expand_hotlap_pattern : nullptr);
     switch (cmd.mode) {
     case run_mode::help:
         std::fputs(usage_text, stdout);
@@ -94,7 +97,9 @@ int run(int argc, char** argv) {
         // A file-size limit makes the Pitcard or the ZIP fail, and says so;
         // it never kills the run with a temporary file left behind.
         platform::ignore_write_signals();
-        const run_report report = run_sheet_only(cmd.names, cmd.zip, settings);
+        std::function<void(int, int)> progress;
+        if (platform::error_output_is_terminal()) progress = [](int done, int all) { show_pitcards_on(stderr, done, all); };
+        const run_report report = run_sheet_only(cmd.names, cmd.zip, settings, cmd.more_hotlaps, progress);
         print_outcomes(report, stdout, stderr);
         // The lines are what a script reads: lost on the way, the run failed.
         return flushed(exit_status(report));

@@ -1,18 +1,20 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "dos/cp437.h"
+#include "dos/dir_search.h"
 #include "dos/name_rules.h"
 #include "dos/path_split.h"
 #include "driver/locale_text.h"
 
 // The usage's parts that read the same on every system.
 #define USAGE_SYNOPSIS                                \
-    "usage: pitcard [HOTLAP [SETUP]]\n"               \
-    "       pitcard --sheet [--zip] HOTLAP [SETUP]\n" \
+    "usage: pitcard [HOTLAP [SETUP]]\n"                  \
+    "       pitcard --sheet [--zip] HOTLAP... [SETUP]\n" \
     "       pitcard --help | --version\n"
 #define USAGE_OPTIONS                                                            \
     "\n"                                                                         \
@@ -22,7 +24,7 @@
     "            it fills the form's first row (any length, any script)\n"       \
     "  SETUP     the car setup used for the lap (.CS?), the second row\n"        \
     "            (a name in quotes, \"...\" or '...', is taken without them)\n"  \
-    "  --sheet   no form, no terminal: the Pitcard for HOTLAP from the form's\n" \
+    "  --sheet   no form, no terminal: a Pitcard for each HOTLAP from the form's\n" \
     "            saved values, circuit and lap time from HOTLAP's name; the\n"   \
     "            settings file is read, never changed\n"                        \
     "  --zip     with --sheet: the ZIP too\n"                                    \
@@ -61,8 +63,9 @@ const char usage_posix[] =
     "Another user's settings file or link is never used. After the run one\n"
     "line says what became of each file.\n"
     "\n"
-    "A Pitcard for every hotlap in a folder:\n"
-    "  for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n"
+    "A Pitcard for every hotlap in a folder (each further .HL? word is a\n"
+    "hotlap, one other word the setup for all):\n"
+    "  pitcard --sheet LAPS/*.HL?\n"
     USAGE_EXIT_STATUS;
 
 const char usage_windows[] =
@@ -76,9 +79,9 @@ const char usage_windows[] =
     "your starting values: read, never written by you. After the run one line\n"
     "says what became of each file.\n"
     "\n"
-    "A Pitcard for every hotlap in a folder, typed in cmd (in a batch file\n"
-    "write %%f for %f):\n"
-    "  for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\"\n"
+    "A Pitcard for every hotlap in a folder (each further .HL? word is a\n"
+    "hotlap, one other word the setup for all; the program expands * and ?):\n"
+    "  pitcard --sheet LAPS\\*.HL?\n"
     USAGE_EXIT_STATUS;
 
 }  // namespace
@@ -116,16 +119,14 @@ std::string code_point_name(char32_t cp) {
 
 bool starts_with_dash(const std::string& word) { return !word.empty() && word[0] == '-'; }
 
-// The shell's loop that hands each file a pattern matches to --sheet, for
-// the pattern when it can stand in the loop as it is (no blank, quote or
-// other character the shell would act on), for a folder of hotlaps else.
-std::string sheet_loop_for(const std::string& pattern) {
-    const bool windows = platform::conventions == platform::user_conventions::windows;
+// The command whose pattern a POSIX shell expands into every file it
+// matches, for the pattern when it can stand unquoted as it is (no blank,
+// quote or other character the shell would act on), for a folder of
+// hotlaps else.
+std::string sheet_command_for(const std::string& pattern) {
     bool plain = !pattern.empty();
-    for (unsigned char c : pattern)
-        plain = plain && (std::isalnum(c) || std::strchr("*?._-/:", c) || (windows && c == '\\'));
-    const std::string p = plain ? pattern : windows ? "LAPS\\*.HL?" : "LAPS/*.HL?";
-    return windows ? "for %f in (" + p + ") do pitcard --sheet \"%f\"" : "for f in " + p + "; do pitcard --sheet \"$f\"; done";
+    for (unsigned char c : pattern) plain = plain && (std::isalnum(c) || std::strchr("*?._-/:", c));
+    return "pitcard --sheet " + (plain ? pattern : std::string("LAPS/*.HL?"));
 }
 
 // A word that can be echoed to the terminal as it stands: valid, with a
@@ -156,8 +157,46 @@ std::optional<std::string> checked_name(const std::string& word, const char* wha
     return word;
 }
 
+bool hotlap_extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() != dot + 4) return false;
+    if (name.find_first_of("/\\", dot) != std::string::npos) return false;
+    const auto up = [](char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    const char letter = up(name[dot + 3]);
+    return up(name[dot + 1]) == 'H' && up(name[dot + 2]) == 'L' && letter >= 'A' && letter <= 'Z';
+}
+
+namespace {
+
+// A hotlap word that names hotlaps by a pattern: .HL and a letter or ?.
+bool hotlap_pattern(const std::string& name) {
+    if (hotlap_extension(name)) return true;
+    const size_t n = name.size();
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] == 'H' || name[n - 3] == 'h') &&
+           (name[n - 2] == 'L' || name[n - 2] == 'l') && name[n - 1] == '?';
+}
+
+// Only the name's last part counts: the '?' of Windows' long-path prefix
+// (\\?\C:\LAPS\...) is part of a folder's name.
+bool has_wildcards(const std::string& name) {
+    return split_path(name).file().find_first_of("*?") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> expand_hotlap_pattern(const std::string& word) {
+    const size_t cut = word.find_last_of(platform::paths_have_drives ? "/\\:" : "/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : word.substr(0, cut + 1);
+    std::vector<std::string> names;
+    search_names(word.c_str(), [&](const char* name, size_t len) { names.emplace_back(name, len); });
+    std::sort(names.begin(), names.end());
+    for (std::string& n : names) n = folder + n;
+    return names;
+}
+
 command_line parse_command_line(const std::vector<std::string>& words,
-                                const std::function<bool(const std::string&)>& is_file) {
+                                const std::function<bool(const std::string&)>& is_file,
+                                const std::function<std::vector<std::string>(const std::string&)>& expand_pattern) {
     command_line cmd;
     auto refuse = [&cmd](std::string why, bool usage) {
         cmd = command_line{};
@@ -208,9 +247,62 @@ command_line parse_command_line(const std::vector<std::string>& words,
     if (cmd.zip && !sheet) return refuse("--zip goes with --sheet: the form asks about the ZIP itself", true);
     if (sheet) {
         if (names.empty()) return refuse("--sheet needs the hotlap's name", true);
-        if (names.size() > 2)
-            return refuse("--sheet takes one hotlap and at most its setup; run it once for each hotlap", true);
+        // The first word a hotlap; every further hotlap's word another; one
+        // other word at most, the setup for all of them.
+        std::vector<std::string> laps{settled_file_name(names[0])};
+        std::optional<std::string> setup;
+        for (size_t i = 1; i < names.size(); ++i) {
+            const std::string w = settled_file_name(names[i]);
+            if (hotlap_pattern(w))
+                laps.push_back(w);
+            else if (!setup)
+                setup = w;
+            else
+                return refuse("--sheet takes hotlaps (.HL?) and at most one setup for all of them", true);
+        }
+        if (expand_pattern) {
+            std::vector<std::string> expanded;
+            for (const std::string& lap : laps) {
+                std::vector<std::string> found;
+                if (has_wildcards(lap)) found = expand_pattern(lap);
+                if (found.empty()) found.push_back(lap);  // refused below as a pattern
+                expanded.insert(expanded.end(), found.begin(), found.end());
+            }
+            laps.swap(expanded);
+        }
+        for (size_t i = 0; i < laps.size(); ++i) {
+            std::string error;
+            std::optional<std::string> lap = checked_name(laps[i], "hotlap", error);
+            if (!lap) return refuse(error, false);
+            if (lap->empty()) return refuse("--sheet needs the hotlap's name", true);
+            // The form would open the file selector on such a name; without it the
+            // Pitcard would be named after the pattern (a shell loop whose pattern
+            // matched nothing hands it over as it stands).
+            // Only the name's last part counts: the '?' of Windows' long-path
+            // prefix (\\?\C:\LAPS\...) is part of a folder's name.
+            // Windows: the program expanded it, and nothing matched. POSIX:
+            // the shell hands a pattern over as it stands when nothing
+            // matches, or when it is quoted.
+            if (has_wildcards(*lap)) {
+                const std::string shown = printable(laps[i]) ? laps[i] : std::string();
+                std::string why = "the hotlap name " + (shown.empty() ? std::string() : shown + " ") +
+                                  "is a pattern that no file matched";
+                if (!expand_pattern && platform::conventions == platform::user_conventions::posix)
+                    why += "; unquoted, the shell hands --sheet every file it matches: " + sheet_command_for(shown);
+                return refuse(why, false);
+            }
+            if (i == 0)
+                cmd.names.hotlap = std::move(lap);
+            else
+                cmd.more_hotlaps.push_back(std::move(*lap));
+        }
+        if (setup) {
+            std::string error;
+            cmd.names.setup = checked_name(*setup, "setup", error);
+            if (!cmd.names.setup) return refuse(error, false);
+        }
         cmd.mode = run_mode::sheet;
+        return cmd;
     }
 
     static const char* const what[] = {"hotlap", "setup"};
@@ -222,16 +314,5 @@ command_line parse_command_line(const std::vector<std::string>& words,
         *slot[i] = checked_name(names[i], what[i], error);
         if (!*slot[i]) return refuse(error, false);
     }
-    if (sheet && cmd.names.hotlap->empty()) return refuse("--sheet needs the hotlap's name", true);
-    // The form would open the file selector on such a name; without it the
-    // Pitcard would be named after the pattern (a shell loop whose pattern
-    // matched nothing hands it over as it stands).
-    // Only the name's last part counts: the '?' of Windows' long-path
-    // prefix (\\?\C:\LAPS\...) is part of a folder's name.
-    if (sheet && split_path(*cmd.names.hotlap).file().find_first_of("*?") != std::string_view::npos)
-        return refuse("the hotlap name " + (printable(names[0]) ? names[0] + " " : std::string()) +
-                          "is a pattern, and --sheet does not expand patterns; for each file it matches: " +
-                          sheet_loop_for(printable(names[0]) ? names[0] : std::string()),
-                      false);
     return cmd;
 }

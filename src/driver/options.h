@@ -28,6 +28,9 @@ struct command_line {
     run_mode mode = run_mode::form;
     bool zip = false;  // --zip, only with --sheet
     form_names names;
+    // --sheet: the hotlaps after the first (names.hotlap), in their order,
+    // the system's own strings.
+    std::vector<std::string> more_hotlaps;
     // For run_mode::refused: one line without the program's name or line end.
     std::string error;
     // For run_mode::refused: the usage's synopsis belongs after the line.
@@ -38,12 +41,26 @@ struct command_line {
 // --zip are the options; "--" ends them; any other word that starts with
 // '-' is refused unless is_file says a file has that name. Form runs take
 // the first two other words as hotlap and setup names and ignore further
-// ones, as they always did; --sheet needs a hotlap name without a wildcard
-// and takes at most a setup name beside it. The names are taken as the
+// ones, as they always did. --sheet needs a hotlap name without a wildcard
+// first; every further word whose extension is .HL and one letter (any
+// case) is another hotlap, and one other word at most is the setup for all
+// of them. On Windows, whose shell hands patterns over as they stand, a
+// --sheet hotlap word with * or ? in its last part is expanded to the
+// hotlaps it matches (expand_pattern), in name order. The names are taken as the
 // form takes a typed one (settled_file_name: a quoted name without its
 // quotes) and checked by checked_name.
-command_line parse_command_line(const std::vector<std::string>& words,
-                                const std::function<bool(const std::string&)>& is_file);
+command_line parse_command_line(
+    const std::vector<std::string>& words, const std::function<bool(const std::string&)>& is_file,
+    const std::function<std::vector<std::string>(const std::string&)>& expand_pattern = nullptr);
+
+// The files a pattern in a --sheet word names (a UTF-8 word; * and ? in
+// its last part, matched as the file selector matches), in name order,
+// each with the pattern's folder before it: what the Windows shell does
+// not do. None when nothing matches.
+std::vector<std::string> expand_hotlap_pattern(const std::string& word);
+
+// Whether a name's extension is .HL and one letter, in any case: a hotlap's.
+bool hotlap_extension(const std::string& name);
 
 // A command-line name as it stands, of any length and in any script,
 // unless it holds a control character (C0, DEL, or a C1 character of

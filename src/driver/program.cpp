@@ -1,5 +1,7 @@
 #include "driver/program.h"
 
+#include <chrono>
+
 #include "console/conio.h"
 #include "widgets/key_reader.h"
 #include "driver/entry_form.h"
@@ -106,18 +108,43 @@ step_result program_end(const settings_place& settings) {
     return saved;
 }
 
-run_report run_sheet_only(const form_names& names, bool zip, const settings_place& settings) {
+void show_pitcards_on(std::FILE* err, int done, int all) {
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "Pitcards %d/%d", all, all);  // as wide as it gets
+    if (done < 0)
+        std::fprintf(err, "\r%*s\r", n > 0 ? n : 0, "");
+    else
+        std::fprintf(err, "\rPitcards %d/%d", done, all);
+    std::fflush(err);
+}
+
+run_report run_sheet_only(const form_names& names, bool zip, const settings_place& settings,
+                          const std::vector<std::string>& more_hotlaps,
+                          const std::function<void(int done, int all)>& progress) {
     run_report report;
-    form_record form;
-    report.push_back({step_kind::settings_read, start_record(form, names, settings)});
-    form = form_as_offered(form);
-    const sheet_outcome sheet = make_sheet(form);
-    add_sheet_outcome(report, sheet);
-    if (zip) {
-        // Progress only for a player watching standard error.
-        archive_options packing;
-        if (platform::error_output_is_terminal()) packing.progress = [](int percent) { show_packing_on(stderr, percent); };
-        report.push_back({step_kind::archive, zip_hotlap(form, sheet, packing)});
+    form_record start;
+    report.push_back({step_kind::settings_read, start_record(start, names, settings)});
+    const int all = 1 + int(more_hotlaps.size());
+    const auto began = std::chrono::steady_clock::now();
+    bool shown = false;
+    for (int i = 0; i < all; ++i) {
+        if (progress && all > 1 && (shown || std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(500))) {
+            shown = true;
+            progress(i, all);
+        }
+        form_record form = start;
+        if (i > 0) form.hotlap_file = more_hotlaps[size_t(i - 1)];
+        form = form_as_offered(form);
+        const sheet_outcome sheet = make_sheet(form);
+        add_sheet_outcome(report, sheet);
+        if (zip) {
+            // Progress only for a player watching standard error.
+            archive_options packing;
+            if (platform::error_output_is_terminal())
+                packing.progress = [](int percent) { show_packing_on(stderr, percent); };
+            report.push_back({step_kind::archive, zip_hotlap(form, sheet, packing)});
+        }
     }
+    if (shown) progress(-1, all);
     return report;
 }

@@ -3,6 +3,8 @@
 // gathered into the run's report for the lines after the run.
 #pragma once
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "driver/options.h"
@@ -45,8 +47,18 @@ step_result program_end(const settings_place& settings);
 
 // The run without the form: the record as the form would start and leave
 // it (start_record, then form_as_offered), the Pitcard, the ZIP when zip is
-// set. Never touches the screen and never saves the settings.
-run_report run_sheet_only(const form_names& names, bool zip, const settings_place& settings);
+// set; then the same for each of more_hotlaps in turn, from the same
+// start (the settings are read once). Never touches the screen and never
+// saves the settings. progress, when given, is told how many of the
+// hotlaps are done (done, all) once the run has taken longer than half a
+// second, and (-1, all) at the end after that, to take the line away.
+run_report run_sheet_only(const form_names& names, bool zip, const settings_place& settings,
+                          const std::vector<std::string>& more_hotlaps = {},
+                          const std::function<void(int done, int all)>& progress = nullptr);
+
+// "Pitcards 312/1000" on err, over the last one (a carriage return before
+// it); done -1 erases it.
+void show_pitcards_on(std::FILE* err, int done, int all);
 
 extern const char* const closing_message;
 // The last line in a console window made for the run alone, after which

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/replace.h"
 #include "platform/signals.h"
 #include "platform/turns.h"
+#include "platform/workers.h"
 #include "record/lap_names.h"
 #include "sheet/sheet_format.h"
 
@@ -68,11 +71,70 @@ time_t zip_time(int64_t modified) {
 }
 
 // An entry up to this size is packed whole in memory before the archive is
-// opened, so that one deflate would make larger is stored instead; a
-// bigger one is deflated as libzip takes it, a piece at a time.
+// opened, on one thread, so that one deflate would make larger is stored
+// instead; a bigger one is deflated as libzip takes it, in pieces on every
+// processor.
 constexpr uint64_t packed_whole_up_to = uint64_t(4) << 20;
-constexpr size_t read_piece = size_t(256) << 10;
 constexpr int deflate_level = 6;  // zip's own: nearly level 9's size, at a fraction of its time
+
+// A big entry's bytes go in pieces to the processors, each deflated on its
+// own with the 32 KiB before it as its dictionary and ended on a byte (a
+// sync flush), the last one ending the stream: joined in order they are one
+// standard deflate stream, and their CRCs combine into the entry's. At most
+// pieces_ahead per thread are read ahead, so memory stays bounded whatever
+// the file's size.
+constexpr size_t piece_size = size_t(256) << 10;
+constexpr size_t dictionary_size = size_t(32) << 10;
+constexpr unsigned pieces_ahead = 3;
+constexpr unsigned most_threads = 16;
+
+struct piece {
+    std::vector<unsigned char> in, out;
+    std::vector<unsigned char> dictionary;  // the bytes before it, up to 32 KiB
+    size_t size = 0;                        // of in
+    uint32_t crc = 0;
+    bool last = false, ok = false;
+    uint64_t job = 0;
+};
+
+void deflate_piece(piece& p) {
+    z_stream z{};
+    if (deflateInit2(&z, deflate_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    if (p.dictionary.empty() || deflateSetDictionary(&z, p.dictionary.data(), uInt(p.dictionary.size())) == Z_OK) {
+        p.out.resize(size_t(deflateBound(&z, uLong(p.in.size()))) + 64);
+        z.next_in = p.in.data();
+        z.avail_in = uInt(p.in.size());
+        z.next_out = p.out.data();
+        z.avail_out = uInt(p.out.size());
+        const int r = deflate(&z, p.last ? Z_FINISH : Z_SYNC_FLUSH);
+        p.ok = z.avail_in == 0 && (p.last ? r == Z_STREAM_END : r == Z_OK);
+        p.out.resize(size_t(z.total_out));
+        p.crc = uint32_t(crc32(0, p.in.data(), uInt(p.in.size())));
+    }
+    deflateEnd(&z);
+    std::vector<unsigned char>().swap(p.in);
+    std::vector<unsigned char>().swap(p.dictionary);
+}
+
+// The pieces of one big entry on their way: read, deflating, or being
+// handed to libzip (the first).
+struct pieces_on_the_way {
+    std::deque<std::unique_ptr<piece>> ahead;
+    std::vector<unsigned char> tail;  // the last bytes read, for the next piece's dictionary
+    uint64_t read = 0;                // of the file
+    size_t out_at = 0;                // in the first piece's output
+    bool first_done = false;          // the first piece was waited for
+    uint32_t crc = 0;                 // of the pieces handed on
+    unsigned most_ahead;
+    platform::worker_pool pool;       // last: it ends, waiting for its jobs, before the pieces go
+
+    explicit pieces_on_the_way(unsigned threads) : most_ahead(std::max(1u, threads * pieces_ahead)), pool(threads) {}
+};
+
+unsigned packing_threads() {
+    const unsigned n = std::min(platform::processor_count(), most_threads);
+    return n > 1 ? n : 0;  // one processor: each piece on this thread, in turn
+}
 
 const char changed_text[] = "changed while it was packed";
 
@@ -99,17 +161,15 @@ struct entry {
     uint32_t crc = 0;
 
     // Deflated as it goes.
-    z_stream z{};
-    bool z_ready = false, finished = false;
-    std::vector<unsigned char> in;
-    uint64_t read = 0;  // of the file
+    std::unique_ptr<pieces_on_the_way> pieces;
+    bool finished = false;
 
     uint64_t at = 0;    // where libzip reads next
     zip_error_t error;
 
     entry() { zip_error_init(&error); }
     ~entry() {
-        if (z_ready) deflateEnd(&z);
+        pieces.reset();  // its threads end first
         zip_error_fini(&error);
     }
     entry(const entry&) = delete;
@@ -157,32 +217,63 @@ std::string pack_whole(entry& e) {
     return {};
 }
 
-// Deflates a big entry into out, as far as it goes; 0 at the stream's end.
+// Reads the next piece of a big entry and hands it to the pool. Empty when
+// done, else why not.
+std::string read_piece(entry& e, pieces_on_the_way& w) {
+    auto p = std::make_unique<piece>();
+    p->size = size_t(std::min<uint64_t>(piece_size, e.size - w.read));
+    p->in.resize(p->size);
+    for (size_t done = 0; done < p->size;) {
+        size_t got = 0;
+        if (const int err = platform::read_at(e.file, w.read + done, p->in.data() + done, p->size - done, got))
+            return platform::error_text(err);
+        if (got == 0) return changed_text;  // shorter than it was
+        done += got;
+    }
+    p->dictionary.swap(w.tail);
+    const size_t keep = std::min(dictionary_size, p->size);
+    w.tail.assign(p->in.end() - std::ptrdiff_t(keep), p->in.end());
+    w.read += p->size;
+    p->last = w.read == e.size;
+    piece* raw = p.get();
+    p->job = w.pool.submit([raw] { deflate_piece(*raw); });
+    w.ahead.push_back(std::move(p));
+    return {};
+}
+
+// Gives libzip a big entry's deflated bytes, as far as out takes them; 0
+// at the stream's end.
 zip_int64_t read_deflating(entry& e, void* out, zip_uint64_t len) {
-    e.z.next_out = static_cast<Bytef*>(out);
-    e.z.avail_out = uInt(std::min<zip_uint64_t>(len, UINT32_MAX));
-    const uInt room = e.z.avail_out;
-    while (e.z.avail_out > 0 && !e.finished) {
-        if (e.z.avail_in == 0 && e.read < e.size) {
-            const size_t want = size_t(std::min<uint64_t>(e.in.size(), e.size - e.read));
-            size_t got = 0;
-            if (const int err = platform::read_at(e.file, e.read, e.in.data(), want, got))
-                return e.fail(ZIP_ER_READ, err > 0 ? err : EIO, platform::error_text(err));
-            if (got == 0) return e.fail(ZIP_ER_READ, EIO, changed_text);  // shorter than it was
-            e.crc = uint32_t(crc32(e.crc, e.in.data(), uInt(got)));
-            e.read += got;
-            e.z.next_in = e.in.data();
-            e.z.avail_in = uInt(got);
+    pieces_on_the_way& w = *e.pieces;
+    auto* to = static_cast<unsigned char*>(out);
+    zip_uint64_t given = 0;
+    while (given < len && !e.finished) {
+        while (w.ahead.size() < w.most_ahead && w.read < e.size)
+            if (std::string why = read_piece(e, w); !why.empty()) return e.fail(ZIP_ER_READ, EIO, why);
+        if (w.ahead.empty()) break;
+        piece& first = *w.ahead.front();
+        if (!w.first_done) {
+            w.pool.wait(first.job);
+            if (!first.ok) return e.fail(ZIP_ER_INTERNAL, 0, "deflate failed");
+            w.crc = uint32_t(crc32_combine(w.crc, first.crc, z_off_t(first.size)));
+            w.first_done = true;
         }
-        const int r = deflate(&e.z, e.read == e.size ? Z_FINISH : Z_NO_FLUSH);
-        if (r == Z_STREAM_END) {
+        const size_t n = size_t(std::min<zip_uint64_t>(len - given, first.out.size() - w.out_at));
+        std::memcpy(to + given, first.out.data() + w.out_at, n);
+        given += n;
+        w.out_at += n;
+        if (w.out_at < first.out.size()) continue;
+        const bool last = first.last;
+        w.ahead.pop_front();
+        w.out_at = 0;
+        w.first_done = false;
+        if (last) {
             e.finished = true;
+            e.crc = w.crc;
             if (!e.unchanged()) return e.fail(ZIP_ER_READ, EIO, changed_text);
-        } else if (r != Z_OK && r != Z_BUF_ERROR) {
-            return e.fail(ZIP_ER_INTERNAL, 0, "deflate failed");
         }
     }
-    return zip_int64_t(room - e.z.avail_out);
+    return zip_int64_t(given);
 }
 
 // libzip's side of an entry: a source that gives the packed bytes.
@@ -192,16 +283,9 @@ zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_sou
         case ZIP_SOURCE_OPEN:
             e.at = 0;
             if (!e.whole) {
-                if (!e.z_ready) {
-                    if (deflateInit2(&e.z, deflate_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-                        return e.fail(ZIP_ER_MEMORY, 0, platform::error_text(ENOMEM));
-                    e.z_ready = true;
-                    e.in.resize(read_piece);
-                } else {
-                    deflateReset(&e.z);
-                }
-                e.z.avail_in = 0;
-                e.read = 0;
+                // From the start, as when libzip tries again.
+                e.pieces.reset();
+                e.pieces = std::make_unique<pieces_on_the_way>(packing_threads());
                 e.crc = 0;
                 e.finished = false;
             }
@@ -213,7 +297,7 @@ zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_sou
             e.at += n;
             return zip_int64_t(n);
         }
-        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_CLOSE: e.pieces.reset(); return 0;  // the threads and pieces go
         case ZIP_SOURCE_STAT: {
             zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e.error);
             if (!st) return -1;

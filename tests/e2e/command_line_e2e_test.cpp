@@ -84,8 +84,8 @@ TEST_F(CommandLineE2E, HelpAndVersionNeedNoTerminal) {
     EXPECT_EQ(help.exit_code(), 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: pitcard [HOTLAP [SETUP]]\n", 0), 0u) << help.out;
-    for (const char* part : {"--sheet [--zip] HOTLAP [SETUP]", "F1", "F2", "beside the hotlap", "pitcard.CFG",
-                             "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done"})
+    for (const char* part : {"--sheet [--zip] HOTLAP... [SETUP]", "F1", "F2", "beside the hotlap", "pitcard.CFG",
+                             "pitcard --sheet LAPS/*.HL?"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 
     const plain_run version = run({"--version"});
@@ -116,11 +116,11 @@ TEST_F(CommandLineE2E, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
         {{"GP2MON.HLA", "--sheet=1"}, "pitcard: unknown option --sheet=1 ", false},
         {{"--zip", "GP2MON.HLA"}, "pitcard: --zip goes with --sheet", true},
         {{"--sheet", "LAPS/*.HL?"},
-         "pitcard: the hotlap name LAPS/*.HL? is a pattern, and --sheet does not expand patterns; for each file it "
-         "matches: for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n",
+         "pitcard: the hotlap name LAPS/*.HL? is a pattern that no file matched; unquoted, the shell hands --sheet "
+         "every file it matches: pitcard --sheet LAPS/*.HL?\n",
          false},
         {{"--sheet"}, "pitcard: --sheet needs the hotlap's name\nusage: pitcard", true},
-        {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, "pitcard: --sheet takes one hotlap", true},
+        {{"--sheet", "A.HLA", "B.CSA", "C.CSA"}, "pitcard: --sheet takes hotlaps (.HL?) and at most one setup", true},
     };
     const auto before = files();
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // folder or a second terminal makes them: runs adding to one archive each
 // keep their entries, and runs replacing one Pitcard each leave it whole.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <zip.h>
 
@@ -109,6 +110,28 @@ TEST_F(SharedFilesE2E, RunsReplacingOnePitcardAtOnceEachLeaveItWhole) {
     EXPECT_EQ(read_file(s.dir().file("GP2MON.HTA")), whole[7]);
 }
 
+// The runs started while it lives get one processor of this process's own,
+// so that a big hotlap's packing takes long enough to be seen and stopped
+// however many processors the machine has (they inherit it).
+struct one_processor {
+    cpu_set_t before;
+    bool held = false;
+    one_processor() {
+        if (sched_getaffinity(0, sizeof before, &before) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &before)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        held = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~one_processor() {
+        if (held) sched_setaffinity(0, sizeof before, &before);
+    }
+};
+
 // A big hotlap in the form: the percentage stands at the prompt row while
 // it is packed, and Ctrl-C then stops the packing at once, ends the
 // program by the signal and leaves the old archive as it was, with no
@@ -119,6 +142,7 @@ TEST_F(SharedFilesE2E, PackingABigHotlapShowsProgressAndCtrlCStopsIt) {
     const std::string before = read_file(s.dir().file("BIG.ZIP"));
     ASSERT_TRUE(write_file(s.dir().file("BIG.HLA"), slow_to_pack(64u << 20)));
 
+    const one_processor slow;
     pty_terminal& t = s.start({"BIG.HLA"});
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
     ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
@@ -138,6 +162,7 @@ TEST_F(SharedFilesE2E, PackingABigHotlapShowsProgressAndCtrlCStopsIt) {
 // too, and ends the run by it.
 TEST_F(SharedFilesE2E, SheetRunShowsProgressOnATerminalAndAnEndingSignalStopsIt) {
     ASSERT_TRUE(write_file(s.dir().file("BIG.HLA"), slow_to_pack(64u << 20)));
+    const one_processor slow;
     pty_terminal& t = s.start({"--sheet", "--zip", "BIG.HLA"});
     ASSERT_TRUE(t.wait_for([&] {
         for (int row = 1; row <= t.rows(); ++row)

@@ -55,7 +55,7 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"--sheet", "--", "-x.HLA"}, run_mode::sheet, "-x.HLA"},
         {{"--sheet"}, run_mode::refused, absent, absent, false, true},
         {{"--sheet", ""}, run_mode::refused, absent, absent, false, true},
-        {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, run_mode::refused, absent, absent, false, true},
+        {{"--sheet", "A.HLA", "B.CSA", "C.CSA"}, run_mode::refused, absent, absent, false, true},  // two setups
         {{"--zip", "A.HLA"}, run_mode::refused, absent, absent, false, true},
         {{"--sheet", "--help"}, run_mode::help},
         {{"--sheet", "LAPS/*.HL?"}, run_mode::refused},  // a loop's pattern that matched nothing
@@ -106,32 +106,82 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
     }
 }
 
-// --sheet makes one Pitcard: a pattern the shell handed over unexpanded
-// (quoted, or matching nothing) is refused with the loop that expands it,
-// in the words of this system's shell.
-TEST(ParseCommandLine, APatternForSheetIsRefusedWithTheShellsLoop) {
+// --sheet over many hotlaps: the first word is one whatever its name, every
+// further .HL-and-a-letter word another, one other word the setup for all.
+// Where the program expands patterns itself, each hotlap word with * or ?
+// becomes the names it matches; one that matches nothing is refused.
+TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
+    const std::function<std::vector<std::string>(const std::string&)> expand = [](const std::string& pattern) -> std::vector<std::string> {
+        if (pattern == "LAPS\\*.HL?") return {"LAPS\\A.HLA", "LAPS\\B.HLB"};
+        return {};
+    };
     const struct {
-        std::string word, posix, windows;
+        std::vector<std::string> words;
+        bool expands;
+        run_mode mode;
+        std::string hotlap = absent, setup = absent;
+        std::vector<std::string> more = {};
     } cases[] = {
-        {"*.HLD", "for f in *.HLD; do pitcard --sheet \"$f\"; done", "for %f in (*.HLD) do pitcard --sheet \"%f\""},
-        {"\"LAPS/GP2MON?_*.HL?\"", "for f in LAPS/GP2MON?_*.HL?; do pitcard --sheet \"$f\"; done",
-         "for %f in (LAPS/GP2MON?_*.HL?) do pitcard --sheet \"%f\""},
-        {"LAPS\\*.HLA", "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done",
-         "for %f in (LAPS\\*.HLA) do pitcard --sheet \"%f\""},
+        {{"--sheet", "A.HLA", "B.HLB", "c.hlc"}, false, run_mode::sheet, "A.HLA", absent, {"B.HLB", "c.hlc"}},
+        {{"--sheet", "A.HLA", "S.CSA", "B.HLB"}, false, run_mode::sheet, "A.HLA", "S.CSA", {"B.HLB"}},
+        {{"--sheet", "LAP", "\"B.HLB\""}, false, run_mode::sheet, "LAP", absent, {"B.HLB"}},
+        {{"--sheet", "A.HLA", "B.HL"}, false, run_mode::sheet, "A.HLA", "B.HL"},      // no letter: not a hotlap's
+        {{"--sheet", "A.HLA", "B.HLAB"}, false, run_mode::sheet, "A.HLA", "B.HLAB"},  // nor two
+        {{"--sheet", "A.HLA", "B.HL1"}, false, run_mode::sheet, "A.HLA", "B.HL1"},
+        {{"--sheet", "A.HLA", "S.CSA", "T.CSA", "B.HLB"}, false, run_mode::refused},
+        {{"--sheet", "A.HLA", "LAPS/*.HL?"}, false, run_mode::refused},  // a pattern that matched nothing
+        {{"--sheet", "LAPS\\*.HL?", "S.CSA"}, true, run_mode::sheet, "LAPS\\A.HLA", "S.CSA", {"LAPS\\B.HLB"}},
+        {{"--sheet", "X.HLA", "LAPS\\*.HL?"}, true, run_mode::sheet, "X.HLA", absent, {"LAPS\\A.HLA", "LAPS\\B.HLB"}},
+        {{"--sheet", "NONE\\*.HL?"}, true, run_mode::refused},
+        {{"--sheet", "A.HLA", "B\t.HLB"}, false, run_mode::refused},  // each name checked
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& w : c.words) trace += "[" + w + "] ";
+        SCOPED_TRACE(trace);
+        const command_line cmd = parse_command_line(c.words, is_file, c.expands ? expand : std::function<std::vector<std::string>(const std::string&)>());
+        EXPECT_EQ(cmd.mode, c.mode) << cmd.error;
+        EXPECT_EQ(shown(cmd.names.hotlap), c.hotlap);
+        EXPECT_EQ(shown(cmd.names.setup), c.setup);
+        EXPECT_EQ(cmd.more_hotlaps, c.more);
+    }
+}
+
+// What the Windows shell leaves to the program: a hotlap word's pattern
+// made the names it matches, folder kept, in name order; nothing for none.
+TEST(ExpandHotlapPattern, TheMatchingNamesWithTheirFolderInOrder) {
+    test_files::scratch_folder dir{"pitcard-expand"};
+    test_files::current_folder inside{dir.path};
+    for (const char* name : {"LAPS/GP2MON.HLB", "LAPS/GP2BRA.HLA", "LAPS/NOTES.TXT", "LAPS/GP2BRA.CSA"})
+        dir.file(name);
+    EXPECT_EQ(expand_hotlap_pattern("LAPS/*.HL?"), (std::vector<std::string>{"LAPS/GP2BRA.HLA", "LAPS/GP2MON.HLB"}));
+    EXPECT_EQ(expand_hotlap_pattern("LAPS/GP2M*.hl?"), (std::vector<std::string>{"LAPS/GP2MON.HLB"}));
+    EXPECT_TRUE(expand_hotlap_pattern("LAPS/NONE*.HL?").empty());
+    EXPECT_TRUE(expand_hotlap_pattern("ELSEWHERE/*.HL?").empty());
+}
+
+// A pattern that reaches --sheet unexpanded (quoted, or matching nothing)
+// is refused with the command whose pattern the shell expands.
+TEST(ParseCommandLine, APatternForSheetIsRefusedWithTheCommandThatExpandsIt) {
+    const struct {
+        std::string word, posix;
+    } cases[] = {
+        {"*.HLD", "pitcard --sheet *.HLD"},
+        {"\"LAPS/GP2MON?_*.HL?\"", "pitcard --sheet LAPS/GP2MON?_*.HL?"},
         // A pattern the shell would act on, or split, stands as a folder's.
-        {"My Laps/*.HLA", "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done",
-         "for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\""},
-        {"$(rm)*.HLA", "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done",
-         "for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\""},
+        {"LAPS\\*.HLA", "pitcard --sheet LAPS/*.HL?"},
+        {"My Laps/*.HLA", "pitcard --sheet LAPS/*.HL?"},
+        {"$(rm)*.HLA", "pitcard --sheet LAPS/*.HL?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         const command_line cmd = parse_command_line({"--sheet", c.word}, is_file);
         ASSERT_EQ(cmd.mode, run_mode::refused);
-        EXPECT_NE(cmd.error.find("is a pattern, and --sheet does not expand patterns"), std::string::npos) << cmd.error;
-        const std::string& loop = on_windows ? c.windows : c.posix;
-        ASSERT_GE(cmd.error.size(), loop.size()) << cmd.error;
-        EXPECT_EQ(cmd.error.substr(cmd.error.size() - loop.size()), loop) << cmd.error;
+        EXPECT_NE(cmd.error.find("is a pattern that no file matched"), std::string::npos) << cmd.error;
+        // Windows: the program expanded the pattern itself (nothing to say).
+        const std::string ending = on_windows ? "no file matched" : "it matches: " + c.posix;
+        ASSERT_GE(cmd.error.size(), ending.size()) << cmd.error;
+        EXPECT_EQ(cmd.error.substr(cmd.error.size() - ending.size()), ending) << cmd.error;
     }
 }
 
@@ -210,11 +260,11 @@ TEST(Usage, EachSystemInItsOwnWords) {
     } cases[] = {
         {posix,
          {"LAPS/GP2MON.HLA gives\nLAPS/GP2MON.HTA", "$XDG_CONFIG_HOME/pitcard", "~/.config/pitcard",
-          "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done"},
+          "pitcard --sheet LAPS/*.HL?"},
          {"\\", "%", "pitcard.exe"}},
         {windows,
          {"LAPS\\GP2MON.HLA gives\nLAPS\\GP2MON.HTA", "pitcard.CFG", "pitcard.exe",
-          "%APPDATA%\\pitcard\\pitcard.CFG", "for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\"", "%%f"},
+          "%APPDATA%\\pitcard\\pitcard.CFG", "pitcard --sheet LAPS\\*.HL?"},
          {"/", "$", "~"}},
     };
     for (const auto& c : cases) {
@@ -240,7 +290,7 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
         return man.find(text) != std::string::npos;
     };
     for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
-                                   "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done", "pitcard.CFG",
+                                   "pitcard --sheet LAPS/*.HL?", "pitcard.CFG",
                                    "only gives your starting values: read,"}) {
         EXPECT_NE((std::string(usage_text_for(platform::user_conventions::posix)) + version_text).find(part),
                   std::string::npos)

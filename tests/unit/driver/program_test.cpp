@@ -279,6 +279,42 @@ TEST_F(ProgramCycle, SheetOnlyWithTheZipAndWithAFailure) {
     EXPECT_EQ(exit_status(failed), 1);
 }
 
+// Many hotlaps in one run: each its Pitcard and its own ZIP, one line per
+// file in their order, the setup for all; one that is missing fails alone
+// and makes the run's status 1. A run of many that takes a while is told
+// how far it is, and the line goes at the end.
+TEST_F(ProgramCycle, SheetOnlyOverManyHotlaps) {
+    test_files::current_folder here(dir.path);
+    for (const char* lap : {"GP2MON1_23_456.HLA", "GP2BRA1_11_111.HLB"}) dir.file(lap, "lap");
+    std::vector<std::pair<int, int>> told;
+    const run_report report =
+        run_sheet_only({"GP2MON1_23_456.HLA", std::nullopt}, true, cfg(), {"GP2BRA1_11_111.HLB", "GONE.HLC"},
+                       [&](int done, int all) { told.emplace_back(done, all); });
+    std::vector<std::string> lines;
+    for (const auto& step : report) lines.push_back(outcome_line(step, platform::user_conventions::posix));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "",
+                         "Pitcard written: GP2MON1_23_456.HTA (no setup given)",
+                         "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)",
+                         "Pitcard written: GP2BRA1_11_111.HTB (no setup given)",
+                         "ZIP written: GP2BRA1_11_111.ZIP (GP2BRA1_11_111.HLB, GP2BRA1_11_111.HTB)",
+                         "Pitcard not written: GONE.HTC: hotlap GONE.HLC: No such file or directory",
+                         lines.back(),
+                     }));
+    EXPECT_FALSE(report.back().result.ok);
+    EXPECT_EQ(exit_status(report), 1);
+    EXPECT_TRUE(told.empty()) << "told before half a second";  // three small laps are quick
+
+    std::FILE* err = std::tmpfile();
+    show_pitcards_on(err, 312, 1000);
+    show_pitcards_on(err, -1, 1000);
+    std::rewind(err);
+    char buf[64] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf, err);
+    std::fclose(err);
+    EXPECT_EQ(std::string(buf, n), "\rPitcards 312/1000\r" + std::string(18, ' ') + "\r");
+}
+
 // The packing's progress stands where the ZIP prompt stood, in the prompt's
 // colours, and goes without a trace; without the form the same line goes
 // to standard error, each over the last.

@@ -893,6 +893,17 @@ TEST_F(ZipHotlap, ProgressRisesToAHundredThenEnds) {
     EXPECT_EQ(told[told.size() - 2], 100);
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end() - 1));
     EXPECT_GE(told.front(), 0);
+
+    // A big lap that deflates well rises through the middle, by what was
+    // read of it, not by what it packed to.
+    std::string text;
+    for (int i = 0; text.size() < (16u << 20); ++i) text += "lap " + std::to_string(i) + " sector 1:23.456\n";
+    write_file("LAP.HLA", text);
+    told.clear();
+    ASSERT_TRUE(zip_hotlap(form, sheet, options).ok);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end() - 1));
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](int p) { return p >= 40 && p <= 60; }))
+        << ::testing::PrintToString(told);
 }
 
 // A ZIP's times run from 1980 to 2107; a file time outside is held to the
