@@ -11,8 +11,6 @@
 void clrscr();
 void window(int left, int top, int right, int bottom);
 void gotoxy(int col, int row);
-int wherex();  // cursor column, relative to the window
-int wherey();  // cursor row, relative to the window
 void textattr(int attr);
 int gettextattr();
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -24,6 +22,9 @@ int puttext(int left, int top, int right, int bottom, const void* src);
 void insline();
 void delline();
 int getch();
+// Whether a key waits, without taking it. The DOS console library's own
+// call, kept with the others under its name: the program's reads go
+// through getch and the key reader; its tests read the console with it.
 int kbhit();
 
 // Which backend shows the screen and delivers the keys (none: getch

@@ -34,5 +34,7 @@ struct sheet_outcome {
 // file at the sheet's name; an existing sheet the user may not write.
 sheet_outcome make_sheet(const form_record& form);
 
-// The documented form: 0 when the sheet was written, -1 when not.
+// The classic form under its classic name, for a reader who knows it: 0
+// when the sheet was written, -1 when not. The program calls make_sheet,
+// which says why.
 int write_sheet(form_record form);

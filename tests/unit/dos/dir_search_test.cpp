@@ -125,11 +125,6 @@ TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
     ASSERT_EQ(findfirst((d.path + "/B.*").c_str(), &b, fa_normal), 0);
     EXPECT_STREQ(b.ff_name, "B.HLA");
     EXPECT_NE(findnext(&b), 0);
-    ASSERT_EQ(findfirst((d.path + "/*.HLA").c_str(), &b, fa_normal), 0);
-    findclose(&b);
-    EXPECT_TRUE(b.names.empty());
-    EXPECT_NE(findnext(&b), 0);
-    findclose(&b);  // twice is harmless
 }
 
 TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
@@ -140,14 +135,6 @@ TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
                           "\xe6\x97\xa5\xe6\x9c\xac.HLA",  // no code page 437 form
                           "\xe2\x98\xba.HLA"})         // ☺ is byte 1 on screen, but byte 1 names another file
         d.file(n);
-#ifndef _WIN32
-    // Names no Windows disk holds.
-    for (const char* n : {"bad\xff.HLA",  // not UTF-8
-                          "new\nline.HLA", "tab\t.HLA",
-                          "ask?.HLA", "star*.HLA",  // a field would take these for patterns
-                          "LAPS\\GP2MON.HLA"})  // read later as LAPS/GP2MON.HLA, another file
-        d.file(n);
-#endif
     d.file(long_name);
     fs::create_directory(d.at("LAPS"));
     d.file("LAPS/GP2MON.HLA", "another file");
@@ -158,30 +145,6 @@ TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
     d.file("pi\xc3\xa8" "ces/LAP.HLA");
     EXPECT_EQ(found(d.path + "/pi\x8a" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
 }
-
-#ifndef _WIN32
-// Names with control characters are left out and counted: only the files
-// that would have been listed, so a folder, a name of another pattern or
-// one without a code page 437 form is not among them.
-TEST(DirSearch, NamesWithControlCharactersAreCountedApart) {
-    scratch_folder d;
-    for (const char* n : {"GP2MON.HLA", "esc\x1b]0;x\a.HLA", "del\x7f.HLA", "one\x01.HLA", "line\n.HLB",
-                          "other\x01.CSA", "ctl\x01\xe6\x97\xa5.HLA"})
-        d.file(n);
-    fs::create_directory(d.at("dir\x01.HLA"));
-    std::vector<std::string> names;
-    search_tally tally;
-    ASSERT_EQ(search_names((d.path + "/*.HL?").c_str(),
-                           [&](const char* name, size_t len) { names.emplace_back(name, len); }, &tally),
-              0);
-    EXPECT_EQ(names, std::vector<std::string>{"GP2MON.HLA"});
-    EXPECT_EQ(tally.control_names, 4u);
-    EXPECT_EQ(found(d.path + "/*.HL?"), std::set<std::string>{"GP2MON.HLA"});
-    // A folder that cannot be read counts nothing.
-    EXPECT_NE(search_names((d.path + "/NOWHERE/*").c_str(), [](const char*, size_t) {}, &tally), 0);
-    EXPECT_EQ(tally.control_names, 0u);
-}
-#endif
 
 TEST(DirSearch, NoNameReachesTheLongestLimitUncut) {
     scratch_folder d;

@@ -26,6 +26,7 @@
 #include "record/form_record.h"
 #include "support/form_image.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 
