@@ -36,6 +36,11 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# The menu entry: the desktop opens the program in a terminal of its own.
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/pitcard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
+
 # --- Packages -------------------------------------------------------------
 # Every CPACK_ value reaches cpack exactly as written here.
 set(CPACK_VERBATIM_VARIABLES TRUE)

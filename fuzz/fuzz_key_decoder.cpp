@@ -15,8 +15,10 @@ namespace {
 
 void take_keys(key_decoder& d, std::vector<int>& out) {
     for (int k; (k = d.next()) != -1;) {
-        // 0 would read as the first half of an extended key.
-        FUZZ_CHECK(k >= 1 && k <= 511);
+        // 0 would read as the first half of an extended key. A character
+        // without a code page 437 form is its unicode_key, never a C1
+        // control character.
+        FUZZ_CHECK((k >= 1 && k <= 511) || (is_unicode_key(k) && key_code_point(k) >= 0xA0));
         out.push_back(k);
         FUZZ_CHECK(out.size() < 1000000);
     }

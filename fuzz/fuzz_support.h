@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/keys.h"
 #include "support/headless_backend.h"
 #include "record/form_record.h"
 #include "record/option_names.h"
@@ -91,13 +92,21 @@ inline void write_file(const std::string& path, const void* data, size_t n) {
 }
 
 // The key script: a byte 0 introduces an extended key (256 + the next
-// byte), any other byte is that character. The headless backend answers
+// byte), a byte 1 a character without a code page 437 form (from the next
+// two), any other byte is that character. The headless backend answers
 // Esc once the script is used up.
 inline void push_keys(headless_backend& keys, const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        if (data[i] == 0 && i + 1 < n)
+        if (data[i] == 0 && i + 1 < n) {
             keys.push(256 + data[++i]);
-        else
+        } else if (data[i] == 1 && i + 2 < n) {
+            // A character without a code page 437 form: a code point from
+            // the next two bytes, over the whole range.
+            const int cp = 0xA0 + ((data[i + 1] << 8 | data[i + 2]) * 17) % (0x110000 - 0xA0);
+            i += 2;
+            keys.push(unicode_key(char32_t(cp)));
+        } else {
             keys.push(data[i]);
+        }
     }
 }

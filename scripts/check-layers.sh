@@ -55,6 +55,7 @@ STANDARD=" $(echo $STANDARD) "
 # Headers outside the standard that one file may include, as file:header.
 EXCEPTIONS='
 sheet/archive.cpp:zip.h
+sheet/archive.cpp:zlib.h
 '
 
 # The seam's header that states a system's facts (paths_have_drives).

@@ -4,9 +4,9 @@
 #   package  that and the packaging tools (scripts/package.sh)
 #   test     all of the above and the test tools (scripts/test.sh; the default)
 set -e
-RUN="cmake g++ make pkg-config libncurses-dev libzip-dev"
-PACKAGE="$RUN dpkg-dev xz-utils file gzip lintian"
-TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip locales clang libclang-rt-dev ncurses-term"
+RUN="cmake g++ make pkg-config libncurses-dev libzip-dev zlib1g-dev"
+PACKAGE="$RUN dpkg-dev xz-utils file gzip lintian desktop-file-utils"
+TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip p7zip-full libarchive-tools python3 locales clang libclang-rt-dev ncurses-term"
 case "${1:-test}" in
     run) PACKAGES=$RUN ;;
     package) PACKAGES=$PACKAGE ;;

@@ -37,7 +37,7 @@ CFLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS) $
 CXXFLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" \
     cmake -S "$ROOT" -B "$OUT" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DPITCARD_DEBIAN_LAYOUT=ON -DPITCARD_TESTS=OFF -DPITCARD_BENCH=OFF >/dev/null
+    -DPITCARD_DEBIAN_LAYOUT=ON -DPITCARD_SYSTEM_LAYOUT=ON -DPITCARD_TESTS=OFF -DPITCARD_BENCH=OFF >/dev/null
 cmake --build "$OUT" -j "$JOBS"
 (cd "$OUT" && cpack -G DEB -B "$OUT/cpack" >"$OUT/cpack-deb.log" 2>&1) || { cat "$OUT/cpack-deb.log"; exit 1; }
 cp "$OUT/cpack/$DEB" "$DIST/"

@@ -193,7 +193,9 @@ int getch() {
         if (key < 0) key = 27;
     }
     if (key >= 256) {
-        s.pending_scan = (key - 256) & 0xFF;
+        // Its second value: the scan code, or for a character without a
+        // code page 437 form all the rest, so that 256 plus it is the key.
+        s.pending_scan = key - 256;
         return 0;
     }
     return key & 0xFF;
@@ -207,6 +209,10 @@ int kbhit() {
     if (key < 0) return 0;
     s.lookahead = key;
     return 1;
+}
+
+void ring_bell() {
+    if (console_backend* b = state().backend) b->bell();
 }
 
 void console_attach(console_backend* backend) { state().backend = backend; }

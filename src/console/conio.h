@@ -21,11 +21,16 @@ int gettext(int left, int top, int right, int bottom, void* dest);
 int puttext(int left, int top, int right, int bottom, const void* src);
 void insline();
 void delline();
+// A key as DOS gave it: a character's code, or 0 and then its second value
+// (a scan code; for a character without a code page 437 form, the key
+// code less 256).
 int getch();
 // Whether a key waits, without taking it. The DOS console library's own
 // call, kept with the others under its name: the program's reads go
 // through getch and the key reader; its tests read the console with it.
 int kbhit();
+// Rings the terminal's bell: a key that was refused.
+void ring_bell();
 
 // Which backend shows the screen and delivers the keys (none: getch
 // answers Esc at once, so nothing can hang).

@@ -15,4 +15,7 @@ public:
     // 256 + scan code otherwise. With wait false, returns -1 at once when no
     // key is ready; with wait true, blocks until one is.
     virtual int next_key(bool wait) = 0;
+
+    // Ring the bell (a refused key), at once or with the next present.
+    virtual void bell() {}
 };

@@ -1,9 +1,12 @@
 // Key codes as the key readers hand them out: a key with a character is its
 // code page 437 code (1 to 255); a key without one is 256 plus its PC
-// keyboard scan code.
+// keyboard scan code; a character that code page 437 has no form for is
+// unicode_key_base plus its code point, so that it reaches the line editor
+// whole (a file name keeps it exactly).
 #pragma once
 
 constexpr int key_backspace = 8;
+constexpr int key_ctrl_y = 25;  // empties a text field
 constexpr int key_tab = 9;
 constexpr int key_enter = 13;
 constexpr int key_esc = 27;
@@ -30,6 +33,11 @@ constexpr int key_ins = 256 + 82;
 constexpr int key_del = 256 + 83;
 constexpr int key_f11 = 256 + 133;
 constexpr int key_f12 = 256 + 134;
+
+constexpr int unicode_key_base = 0x10000;
+constexpr int unicode_key(char32_t code_point) { return unicode_key_base + int(code_point); }
+constexpr bool is_unicode_key(int key) { return key >= unicode_key_base && key <= unicode_key_base + 0x10FFFF; }
+constexpr char32_t key_code_point(int key) { return char32_t(key - unicode_key_base); }
 
 // Alt with a letter: the scan code of the letter's key, as DOS reported it.
 // Returns 0 for a character that is not an ASCII letter.

@@ -65,6 +65,23 @@ int unicode_to_cp437(char32_t cp) {
     return -1;
 }
 
+std::string nearest_cp437(char32_t cp) {
+    if (cp < 32 || cp == 127) return {};
+    if (const int b = unicode_to_cp437(cp); b > 0) return std::string(1, char(b));
+    switch (cp) {
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+        return "-";  // hyphens, dashes, the minus sign
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032:
+        return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033:
+        return "\"";
+    case 0x2026:
+        return "...";
+    default:
+        return {};
+    }
+}
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += char(cp);

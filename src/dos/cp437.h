@@ -25,6 +25,13 @@ struct utf8_char {
 };
 utf8_char decode_utf8_at(const std::string& text, size_t i);
 
+// What a character typed into a code page 437 text becomes: its own code
+// page 437 byte; for common punctuation that has none, its nearest form
+// (the dashes and the minus sign a hyphen, curly quotation marks straight
+// ones, the ellipsis three full stops); empty when there is neither, and
+// for control characters.
+std::string nearest_cp437(char32_t cp);
+
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t cp);
 

@@ -1,10 +1,10 @@
 #include "dos/dir_search.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "dos/cp437.h"
 #include "dos/name_rules.h"
@@ -16,30 +16,51 @@ namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Letter case as the DOS search ignored it: the ASCII letters, and the
-// code page 437 letters that exist in both cases there.
-constexpr std::array<uint8_t, 256> make_fold() {
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(i);
-    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = uint8_t(c - 'a' + 'A');
-    constexpr uint8_t pairs[][2] = {{135, 128}, {129, 154}, {130, 144}, {132, 142},
-                                    {134, 143}, {145, 146}, {148, 153}, {164, 165}};
-    for (const auto& p : pairs) t[p[0]] = p[1];
-    return t;
+// Letter case as the search ignores it: the ASCII letters, and the
+// accented letters that code page 437 held in both cases.
+char32_t fold(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    switch (c) {
+    case U'\u00E7': return U'\u00C7';  // ç
+    case U'\u00FC': return U'\u00DC';  // ü
+    case U'\u00E9': return U'\u00C9';  // é
+    case U'\u00E4': return U'\u00C4';  // ä
+    case U'\u00E5': return U'\u00C5';  // å
+    case U'\u00E6': return U'\u00C6';  // æ
+    case U'\u00F6': return U'\u00D6';  // ö
+    case U'\u00F1': return U'\u00D1';  // ñ
+    default: return c;
+    }
 }
-constexpr std::array<uint8_t, 256> fold = make_fold();
 
-// * and ? over byte ranges. On a mismatch the last * takes one more
+// A text as the characters a pattern matches one by one: each UTF-8
+// sequence its folded code point, each byte that starts none a value of
+// its own past every code point (so such a byte matches only itself).
+void to_chars(const std::string& text, std::vector<char32_t>& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        const utf8_char u = decode_utf8_at(text, i);
+        if (u.length == 0) {
+            out.push_back(0x110000 + static_cast<unsigned char>(text[i]));
+            ++i;
+        } else {
+            out.push_back(fold(u.cp));
+            i += u.length;
+        }
+    }
+}
+
+// * and ? over characters. On a mismatch the last * takes one more
 // character and the rest is tried again; an earlier * never needs to, so
 // the work stays within pattern length times name length.
-bool match_range(const uint8_t* p, size_t pn, const uint8_t* s, size_t sn) {
+bool match_range(const char32_t* p, size_t pn, const char32_t* s, size_t sn) {
     size_t pi = 0, si = 0;
     size_t star = SIZE_MAX, resume = 0;
     while (si < sn) {
         if (pi < pn && p[pi] == '*') {
             star = pi++;
             resume = si;
-        } else if (pi < pn && (p[pi] == '?' || fold[p[pi]] == fold[s[si]])) {
+        } else if (pi < pn && (p[pi] == '?' || p[pi] == s[si])) {
             ++pi;
             ++si;
         } else if (star != SIZE_MAX) {
@@ -53,111 +74,113 @@ bool match_range(const uint8_t* p, size_t pn, const uint8_t* s, size_t sn) {
     return pi == pn;
 }
 
-// What a name on disk is to a search.
-enum class disk_name { usable, control, unusable };
+// What a name on disk is to a search: listed, or left out for a reason
+// the search counts.
+enum class disk_name { usable, control, wildcard };
 
-// The name as code page 437 in out, when it has one that leads back to the
-// very same bytes on disk (else it could be shown but not opened). Left
-// out: names with * or ?, which a field takes for a pattern to look up;
-// names with a backslash, which every later step reads as a folder
-// separator, so that the name would lead to another file (LAPS\GP2MON.HLA
-// to LAPS/GP2MON.HLA); and, told apart so a search can count them, names
-// with control characters. A name of plain ASCII is used where it lies:
-// view then points at disk, else at out.
-disk_name disk_name_to_cp437(const char* disk, std::string& out, const char*& view) {
-    bool plain = true, control = false;
+// Left out: names with control characters, which would go raw into the
+// Pitcard's heading and the archive's entries; and names with * or ?,
+// which a field takes for a pattern to look up, or a backslash, which
+// every later step reads as a folder separator, so that the name would
+// lead to another file (LAPS\GP2MON.HLA to LAPS/GP2MON.HLA). Every other
+// name is listed as the system spells it.
+disk_name judge(const char* disk) {
+    bool wildcard = false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(disk); *p; ++p) {
-        if (*p == '*' || *p == '?' || *p == '\\') return disk_name::unusable;
-        if (is_control_byte(*p)) control = true;
-        if (*p >= 127) plain = false;
+        if (is_control_byte(*p)) return disk_name::control;
+        if (*p == '*' || *p == '?' || *p == '\\') wildcard = true;
     }
-    view = disk;
-    if (!plain) {
-        if (!utf8_to_cp437(disk, out) || cp437_to_utf8(out.c_str()) != disk) return disk_name::unusable;
-        view = out.c_str();
-    }
-    return control ? disk_name::control : disk_name::usable;
+    return wildcard ? disk_name::wildcard : disk_name::usable;
 }
 
-// The pattern's last component with runs of * made one, into out (room
-// for out_size bytes), and its folder in the form the system lists.
-// False when the pattern is longer than any name could match.
-bool split_pattern(const char* pattern, char* out, size_t out_size, std::string& folder) {
+// The pattern's last component with runs of * made one, into out, and its
+// folder in the form the system lists. False when the pattern is longer
+// than any name could match.
+bool split_pattern(const char* pattern, std::string& out, std::string& folder) {
     const char* last = pattern;
     // Where drives are real, "C:*" searches the current folder of drive C.
     if (platform::paths_have_drives && is_drive_letter(pattern[0]) && pattern[1] == ':') last = pattern + 2;
     for (const char* p = last; *p; ++p)
         if (is_path_separator(*p)) last = p + 1;
 
-    size_t n = 0;
+    // Half of any pattern is characters a name must supply, so a longer one
+    // cannot match a name of ff_name_max bytes.
+    out.clear();
     for (const char* p = last; *p; ++p) {
-        if (*p == '*' && n > 0 && out[n - 1] == '*') continue;
-        if (n + 1 >= out_size) return false;
-        out[n++] = *p;
+        if (*p == '*' && !out.empty() && out.back() == '*') continue;
+        if (out.size() >= 2 * ff_name_max + 2) return false;
+        out += *p;
     }
-    out[n] = 0;
 
     folder.assign(pattern, size_t(last - pattern));
     for (char& c : folder)
         if (c == '\\') c = '/';
-    folder = folder.empty() ? std::string(".") : cp437_to_utf8(folder.c_str());
+    if (folder.empty()) folder = ".";
     return true;
 }
 
 // The search as the folder is read: a name is judged on its text first,
 // and only a matching one costs a look at what the entry is.
 struct matching_names final : platform::folder_reader {
-    const char* pattern;
+    std::vector<char32_t> pattern;
     const std::function<void(const char*, size_t)>& give;
     search_tally tally;
-    std::string converted;
-    const char* name = nullptr;
-    disk_name kind = disk_name::unusable;
+    std::vector<char32_t> chars;
+    disk_name kind = disk_name::usable;
 
-    matching_names(const char* p, const std::function<void(const char*, size_t)>& take) : pattern(p), give(take) {}
+    matching_names(const std::string& p, const std::function<void(const char*, size_t)>& take) : give(take) {
+        to_chars(p, pattern);
+    }
 
     bool wants(const char* disk) override {
         if (disk[0] == '.') return false;  // hidden names too
-        kind = disk_name_to_cp437(disk, converted, name);
-        return kind != disk_name::unusable && wildcard_match(pattern, name);
+        kind = judge(disk);
+        to_chars(disk, chars);
+        return matches(pattern, chars);
     }
     // Regular files (and links to them) only: folders, devices, sockets,
     // pipes and dangling links are not files to pick.
-    void take(const char*, bool regular) override {
+    void take(const char* disk, bool regular) override {
         if (!regular) return;
         if (kind == disk_name::control) {
             ++tally.control_names;
             return;
         }
-        const size_t len = std::strlen(name);
-        if (len <= ff_name_max) give(name, len);
+        if (kind == disk_name::wildcard) {
+            ++tally.wildcard_names;
+            return;
+        }
+        const size_t len = std::strlen(disk);
+        if (len <= ff_name_max) give(disk, len);
+    }
+
+    static bool matches(const std::vector<char32_t>& p, const std::vector<char32_t>& s) {
+        const size_t pn = p.size(), sn = s.size();
+        if (match_range(p.data(), pn, s.data(), sn)) return true;
+        // DOS kept the extension apart from the name, so "LAP.*" (and "*.*")
+        // also found a file without one.
+        // A run of stars counts as one, as the search itself folds them.
+        size_t stars = 0;
+        while (stars < pn && p[pn - 1 - stars] == '*') ++stars;
+        return stars > 0 && pn > stars && p[pn - 1 - stars] == '.' && match_range(p.data(), pn - 1 - stars, s.data(), sn);
     }
 };
 
 }  // namespace
 
 bool wildcard_match(const char* pattern, const char* name) {
-    const auto* p = reinterpret_cast<const uint8_t*>(pattern);
-    const auto* s = reinterpret_cast<const uint8_t*>(name);
-    size_t pn = std::strlen(pattern), sn = std::strlen(name);
-    if (match_range(p, pn, s, sn)) return true;
-    // DOS kept the extension apart from the name, so "LAP.*" (and "*.*")
-    // also found a file without one.
-    // A run of stars counts as one, as the search itself folds them.
-    size_t stars = 0;
-    while (stars < pn && p[pn - 1 - stars] == '*') ++stars;
-    return stars > 0 && pn > stars && p[pn - 1 - stars] == '.' && match_range(p, pn - 1 - stars, s, sn);
+    std::vector<char32_t> p, s;
+    to_chars(pattern, p);
+    to_chars(name, s);
+    return matching_names::matches(p, s);
 }
 
 int search_names(const char* pattern, const std::function<void(const char* name, size_t len)>& take,
                  search_tally* tally) {
     if (tally) *tally = search_tally{};
     if (!pattern) return -1;
-    // Half of any pattern is characters a name must supply, so a longer one
-    // cannot match a name of ff_name_max characters.
-    char last[2 * ff_name_max + 4];
-    std::string folder;
-    if (!split_pattern(pattern, last, sizeof last, folder)) return -1;
+    std::string last, folder;
+    if (!split_pattern(pattern, last, folder)) return -1;
     matching_names search(last, take);
     const int error = platform::read_folder(folder, search);
     if (tally) *tally = search.tally;

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "dos/cp437.h"
 #include "driver/form_rules.h"
 #include "driver/help_box.h"
 #include "record/form_fields.h"
+#include "platform/conventions.h"
 #include "record/form_record.h"
 #include "widgets/key_reader.h"
 #include "widgets/line_editor.h"
@@ -21,11 +23,19 @@ void edit_text(const form_field& f, form_record& form) {
     // The file-name rows look their names up in the file selector.
     const file_lookup lookup{f.lookup_title, f.lookup_pattern};
     char* value = text_of(form, f);
-    std::string text = value;
-    edit_field(value_column, f.row, text, f.lookup_title ? text_kind::file_name : text_kind::free_text, f.size - 1,
-               f.width, active_attr, idle_attr, f.lookup_title ? &lookup : nullptr);
-    std::memcpy(value, text.c_str(), std::min(text.size(), f.size - 1) + 1);
-    value[f.size - 1] = 0;
+    if (!f.lookup_title) {
+        std::string text = value;
+        edit_field(value_column, f.row, text, text_kind::free_text, f.size - 1, f.width, active_attr, idle_attr);
+        std::memcpy(value, text.c_str(), std::min(text.size(), f.size - 1) + 1);
+        return;
+    }
+    // The record keeps its file names in code page 437 and in its own
+    // size; the field edits them as the system spells them. A name the
+    // record cannot hold keeps the record's value.
+    std::string text = cp437_to_utf8(value), cp437;
+    edit_field(value_column, f.row, text, text_kind::file_name, platform::longest_path_bytes, f.width, active_attr,
+               idle_attr, &lookup);
+    if (utf8_to_cp437(text, cp437) && cp437.size() < f.size) std::memcpy(value, cp437.c_str(), cp437.size() + 1);
 }
 
 void choose(const form_field& f, form_record& form) {

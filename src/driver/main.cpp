@@ -49,6 +49,11 @@ int run_form(const form_names& names, const settings_place& settings) {
     terminal_close();
     std::printf("%s\n\n", closing_message);
     print_outcomes(report, stdout, stderr);
+    // Last, after the outcome lines: what the user may want to mend about the terminal.
+    if (const std::string note = terminal_note(); !note.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "pitcard: %s\n", note.c_str());
+    }
     return exit_status(report);
 }
 
@@ -57,6 +62,7 @@ int run(int argc, char** argv) {
     // Only the character type follows the user's locale; numbers are always
     // written with a full stop.
     platform::use_user_locale();
+    platform::read_time_zone_once();
 
     // The words as the system gives them: on Windows from the wide command
     // line (not the C runtime's argv in the ANSI code page), unexpanded.
@@ -78,9 +84,12 @@ int run(int argc, char** argv) {
         break;
     }
 
-    // A run without the form only reads the settings: it makes no folder for them.
-    const settings_place settings =
-        find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr), cmd.mode == run_mode::form);
+    // A run without the form only reads the settings: it makes no folder for
+    // them. Where they live is the build's choice (the system's packages
+    // configure the system's layout).
+    const settings_layout layout{PITCARD_SYSTEM_LAYOUT != 0, PITCARD_SYSTEM_DEFAULTS};
+    const settings_place settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr),
+                                                  cmd.mode == run_mode::form, layout);
     if (cmd.mode == run_mode::sheet) {
         // A file-size limit makes the Pitcard or the ZIP fail, and says so;
         // it never kills the run with a temporary file left behind.

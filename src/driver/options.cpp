@@ -32,6 +32,12 @@
     "Up or Down accept a text and go on; Esc undoes a text's edits and goes\n"   \
     "on; Ins insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a\n"      \
     "prompt, any other key no; Ctrl-C ends without saving.\n"                    \
+    "\n"                                                                         \
+    "Texts: one longer than its field scrolls in it, a mark in the first or\n"   \
+    "last cell where more of it stands beyond; the driver, e-mail, url and\n"    \
+    "comment hold 59 characters of code page 437 (dashes, curly quotes and\n"    \
+    "the ellipsis are written - \" ' ..., any other character it lacks is\n"    \
+    "refused with the bell); a name shows ? for a character it lacks.\n"        \
     "\n"
 #define USAGE_EXIT_STATUS                                                     \
     "\n"                                                                      \

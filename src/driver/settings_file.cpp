@@ -13,6 +13,7 @@
 
 const char* const no_settings_reason = "no settings file";
 const char* const starting_values_detail = "starting values";
+const char* const no_settings_folder_reason = "no configuration folder is known: HOME is not set";
 
 namespace {
 
@@ -48,7 +49,43 @@ std::string settings_path_for(const std::string& program_path) {
     return buf.data();
 }
 
-settings_place find_settings(const std::string& program_path, bool for_saving) {
+namespace {
+
+// The user's own settings in the configuration folder (its folders made as
+// needed when the run saves), and whether a file stands there; an empty
+// path when no configuration folder is known.
+struct own_settings {
+    std::string path;
+    bool there = false;
+};
+own_settings settings_in_config_folder(bool for_saving) {
+    const std::string config = platform::user_config_folder();
+    if (config.empty()) return {};
+    const std::string dir = config + "/" + config_folder;
+    // A folder that cannot be made shows when the save reports it.
+    if (for_saving) platform::make_folders(dir, 0700);
+    own_settings mine{dir + "/" + config_name};
+    platform::path_info at;
+    mine.there = platform::look_at(mine.path, at) == 0 && at.kind != platform::file_kind::none;
+    return mine;
+}
+
+// Whether something stands at a name (a link to nothing counts).
+bool stands_at(const std::string& path) {
+    platform::path_info at;
+    return platform::look_at(path, at) == 0 && at.kind != platform::file_kind::none;
+}
+
+}  // namespace
+
+settings_place find_settings(const std::string& program_path, bool for_saving, const settings_layout& layout) {
+    if (layout.system_install) {
+        const own_settings mine = settings_in_config_folder(for_saving);
+        const bool defaults = !mine.there && !layout.system_defaults.empty() && stands_at(layout.system_defaults);
+        settings_place place{mine.path, defaults ? layout.system_defaults : mine.path};
+        if (for_saving && !place.path.empty()) platform::remove_stale_replacements(place.path);
+        return place;
+    }
     const std::string beside = settings_path_for(program_path);
     const std::optional<platform::file_owner> there = owner_at(beside);
     platform::path_info folder;
@@ -56,25 +93,18 @@ settings_place find_settings(const std::string& program_path, bool for_saving) {
                            : platform::look_at(platform::folder_of(beside), folder) == 0 && folder.writable;
     settings_place place{beside};
     if (!own) {
-        const std::string config = platform::user_config_folder();
-        if (!config.empty()) {
-            const std::string dir = config + "/" + config_folder;
-            // A folder that cannot be made shows when the save reports it.
-            if (for_saving) platform::make_folders(dir, 0700);
-            const std::string mine = dir + "/" + config_name;
-            platform::path_info at;
-            const bool have_mine = platform::look_at(mine, at) == 0 && at.kind != platform::file_kind::none;
-            // The file beside the program gives the starting values until
-            // the user has settings of their own; another user's is then
-            // refused by the load, which says so.
-            place = settings_place{mine, have_mine || !there ? mine : beside};
-        }
+        const own_settings mine = settings_in_config_folder(for_saving);
+        // The file beside the program gives the starting values until the
+        // user has settings of their own; another user's is then refused by
+        // the load, which says so.
+        if (!mine.path.empty()) place = settings_place{mine.path, mine.there || !there ? mine.path : beside};
     }
     if (for_saving) platform::remove_stale_replacements(place.path);
     return place;
 }
 
 step_result load_settings(const std::string& path, form_record& form) {
+    if (path.empty()) return step_result::absent(path, no_settings_reason);
     // The links are followed here, each looked at, and the file they lead
     // to is opened as a name that is no link, then checked as opened.
     std::string target;
@@ -104,6 +134,7 @@ step_result load_settings(const settings_place& place, form_record& form) {
 }
 
 step_result save_settings(const std::string& path, const form_record& form) {
+    if (path.empty()) return step_result::failed(path, no_settings_folder_reason);
     uint8_t image[FORM_REC_SIZE];
     form_to_bytes(form, image);
     platform::replace_options options;

@@ -30,7 +30,24 @@ struct settings_place {
     settings_place(std::string saved, std::string read) : path(std::move(saved)), read_path(std::move(read)) {}
 };
 
-// The settings for a program path. The file beside the program (see
+// How the install keeps its settings. A program that the system's packages
+// install (a build configured for the system's layout) never writes beside
+// itself: every user's settings, root's too, are pitcard/pitcard.CFG in the
+// user's configuration folder, and a user who has none there yet starts
+// from system_defaults when that file is there: a file an administrator
+// may make (such as /etc/pitcard/pitcard.CFG), read, never written. A
+// portable install (a build from the source folder, the portable binary,
+// the Windows program) keeps the file beside the program as below.
+struct settings_layout {
+    bool system_install = false;
+    std::string system_defaults;
+};
+
+// The reason a save gives when no place for the settings is known: a
+// system install whose user has no configuration folder.
+extern const char* const no_settings_folder_reason;
+
+// The settings for a program path, in a portable layout. The file beside the program (see
 // settings_path_for) is the user's own when it belongs to the user (a link
 // there: the link and the file it leads to), or when nothing is there and
 // the user may make files in the program's folder. Otherwise, a shared
@@ -41,7 +58,9 @@ struct settings_place {
 // no settings there yet. Beside the program, too, when no configuration
 // folder is known. Temporary files that a killed save left beside the
 // user's settings are removed, only when the run will save them.
-settings_place find_settings(const std::string& program_path, bool for_saving = true);
+// In a system layout the program's folder plays no part.
+settings_place find_settings(const std::string& program_path, bool for_saving = true,
+                             const settings_layout& layout = {});
 
 // The settings file's path beside a program: same folder and base name,
 // extension CFG.

@@ -92,6 +92,10 @@ struct file_info {
     int64_t modified = 0;  // seconds since 1970, UTC
     unsigned mode = 0;     // permission bits
     file_owner owner = file_owner::user;  // whose it is (the user's on Windows)
+    // When its bytes or its record last changed, finer than a second (POSIX:
+    // the change time in nanoseconds; Windows: the last write in 100 ns
+    // steps): a file rewritten in place at the same size reads another.
+    int64_t changed = 0;
 };
 int info_of(const file& f, file_info& out);
 

@@ -9,4 +9,9 @@ namespace platform {
 // shows, not the ANSI one the user's locale would name.
 void use_user_locale();
 
+// Has the local time zone read once for the run instead of at every
+// conversion between times, where the system would read it each time
+// (POSIX without TZ: the zone stays the system's own). Nothing on Windows.
+void read_time_zone_once();
+
 }  // namespace platform

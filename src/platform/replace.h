@@ -73,4 +73,15 @@ int remove_stale_replacements(const std::string& path);
 // mode less the user's mask. name gets its path.
 int create_replacement(const std::string& target, unsigned mode, file& out, std::string& name);
 
+// The same, but with no name at all where the system can make such a file
+// (O_TMPFILE on Linux, and a way to name it later): a run killed before the
+// rename then leaves nothing behind, and name stays empty. Elsewhere the
+// temporary files that killed runs left beside target are removed first
+// (remove_stale_replacements) and a named one is made as above.
+int create_unnamed_replacement(const std::string& target, unsigned mode, file& out, std::string& name);
+// Gives a file that create_unnamed_replacement made without a name a
+// temporary name of create_replacement's pattern beside target, ready to
+// be renamed over it; name gets its path.
+int name_replacement(const file& f, const std::string& target, std::string& name);
+
 }  // namespace platform

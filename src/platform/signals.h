@@ -2,6 +2,7 @@
 // (signals.cpp in posix/ and win/), and those of a write that fails.
 #pragma once
 #include <csignal>
+#include <vector>
 
 namespace platform {
 
@@ -19,11 +20,20 @@ inline void ignore_write_signals() {
 #endif
 }
 
-// Holds back every signal whose default action ends the program, the
-// real-time ones included (not the faults a program's own instructions
-// raise: SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP), for the guard's life, so that a file being replaced is never left half done and
-// no temporary file is left behind. A signal that came meanwhile is
-// delivered when the guard ends. Guards nest.
+// The signals that end the run: every one whose default action ends the
+// program, the real-time ones included; not the faults that a program's own
+// instructions raise (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT),
+// which cannot wait, nor SIGPIPE and SIGXFSZ, which the program ignores so
+// that the write fails instead. The guard below and the terminal's signal
+// handling both act on this list. (POSIX; empty on Windows, where the
+// console's events come to a handler of their own.)
+std::vector<int> ending_signals();
+
+// Holds back every ending signal (ending_signals) for the guard's life, so
+// that a file being replaced is never left half done and no temporary file
+// is left behind. A signal that came meanwhile is delivered when the guard
+// ends; one the run was started with ignored (nohup, a background job) ends
+// nothing and is not told either. Guards nest.
 class deferred_signals {
 public:
     deferred_signals();

@@ -1,6 +1,7 @@
 #include "sheet/archive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,21 +44,40 @@ bool plain_ascii(const std::string& s) {
 }
 
 // Where a ZIP's times end: the DOS date counts years from 1980 in seven
-// bits. A time outside is held to the nearest end, not wrapped.
+// bits. A time outside is held to the nearest end, not wrapped. The ends
+// are found once for the run.
 time_t zip_time(int64_t modified) {
-    std::tm first{};
-    first.tm_year = 80, first.tm_mon = 0, first.tm_mday = 1, first.tm_isdst = -1;
-    std::tm last{};
-    last.tm_year = 207, last.tm_mon = 11, last.tm_mday = 31, last.tm_hour = 23, last.tm_min = 59, last.tm_sec = 58;
-    last.tm_isdst = -1;
-    const time_t low = std::mktime(&first), high = std::mktime(&last);
+    static const time_t low = [] {
+        std::tm first{};
+        first.tm_year = 80, first.tm_mon = 0, first.tm_mday = 1, first.tm_isdst = -1;
+        return std::mktime(&first);
+    }();
+    static const time_t high = [] {
+        std::tm last{};
+        last.tm_year = 207, last.tm_mon = 11, last.tm_mday = 31, last.tm_hour = 23, last.tm_min = 59,
+        last.tm_sec = 58;
+        last.tm_isdst = -1;
+        return std::mktime(&last);
+    }();
     if (low != time_t(-1) && modified < int64_t(low)) return low;
     if (high != time_t(-1) && modified > int64_t(high)) return high;
     return time_t(modified);
 }
 
+// An entry up to this size is packed whole in memory before the archive is
+// opened, so that one deflate would make larger is stored instead; a
+// bigger one is deflated as libzip takes it, a piece at a time.
+constexpr uint64_t packed_whole_up_to = uint64_t(4) << 20;
+constexpr size_t read_piece = size_t(256) << 10;
+constexpr int deflate_level = 6;  // zip's own: nearly level 9's size, at a fraction of its time
+
+const char changed_text[] = "changed while it was packed";
+
 // One file for the archive, open from the check to the packing, which
-// reads it as it goes: memory stays the same whatever its size.
+// reads it: a small one whole beforehand, a big one as it goes, so memory
+// stays the same whatever its size. The file's size and change time are
+// held against the open file after its last byte is read: a file changed
+// meanwhile (emptied, rewritten in place, grown) makes no archive.
 struct entry {
     std::string part;   // what it is, for the reasons: "hotlap LAP.HLA"
     std::string name;   // code page 437
@@ -65,31 +85,130 @@ struct entry {
     platform::file file;
     uint64_t size = 0;
     int64_t modified = 0;
+    int64_t changed = 0;
+    unsigned mode = 0;  // permission bits, for the entry
+    std::string why;    // why the packing failed, when it was this file
+
+    // Packed whole: the bytes that go in, deflated or as they are.
+    bool whole = false;
+    bool stored = false;
+    std::string bytes;
+    uint32_t crc = 0;
+
+    // Deflated as it goes.
+    z_stream z{};
+    bool z_ready = false, finished = false;
+    std::vector<unsigned char> in;
+    uint64_t read = 0;  // of the file
+
     uint64_t at = 0;    // where libzip reads next
     zip_error_t error;
 
     entry() { zip_error_init(&error); }
-    ~entry() { zip_error_fini(&error); }
+    ~entry() {
+        if (z_ready) deflateEnd(&z);
+        zip_error_fini(&error);
+    }
     entry(const entry&) = delete;
     entry& operator=(const entry&) = delete;
+
+    bool unchanged() const {
+        platform::file_info now;
+        return platform::info_of(file, now) == 0 && now.size == size && now.changed == changed;
+    }
+    zip_int64_t fail(int zip_code, int err, std::string reason) {
+        why = std::move(reason);
+        zip_error_set(&error, zip_code, err);
+        return -1;
+    }
 };
 
-// libzip's side of an entry: a source that reads the open file.
+// Reads a small entry whole and packs it: deflated, or stored when deflate
+// would not make it smaller. Empty when done, else why not.
+std::string pack_whole(entry& e) {
+    e.whole = true;
+    e.bytes.assign(size_t(e.size), '\0');
+    for (size_t done = 0; done < e.bytes.size();) {
+        size_t got = 0;
+        if (const int err = platform::read_at(e.file, done, &e.bytes[done], e.bytes.size() - done, got))
+            return platform::error_text(err);
+        if (got == 0) return changed_text;  // shorter than it was
+        done += got;
+    }
+    if (!e.unchanged()) return changed_text;
+    e.crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.bytes.data()), uInt(e.bytes.size())));
+    z_stream z{};
+    if (deflateInit2(&z, deflate_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return platform::error_text(ENOMEM);
+    std::string packed(size_t(deflateBound(&z, uLong(e.bytes.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(e.bytes.data());
+    z.avail_in = uInt(e.bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    const int r = deflate(&z, Z_FINISH);
+    packed.resize(size_t(z.total_out));
+    deflateEnd(&z);
+    if (r != Z_STREAM_END) return platform::error_text(ENOMEM);
+    e.stored = packed.size() >= e.bytes.size();
+    if (!e.stored) e.bytes.swap(packed);
+    return {};
+}
+
+// Deflates a big entry into out, as far as it goes; 0 at the stream's end.
+zip_int64_t read_deflating(entry& e, void* out, zip_uint64_t len) {
+    e.z.next_out = static_cast<Bytef*>(out);
+    e.z.avail_out = uInt(std::min<zip_uint64_t>(len, UINT32_MAX));
+    const uInt room = e.z.avail_out;
+    while (e.z.avail_out > 0 && !e.finished) {
+        if (e.z.avail_in == 0 && e.read < e.size) {
+            const size_t want = size_t(std::min<uint64_t>(e.in.size(), e.size - e.read));
+            size_t got = 0;
+            if (const int err = platform::read_at(e.file, e.read, e.in.data(), want, got))
+                return e.fail(ZIP_ER_READ, err > 0 ? err : EIO, platform::error_text(err));
+            if (got == 0) return e.fail(ZIP_ER_READ, EIO, changed_text);  // shorter than it was
+            e.crc = uint32_t(crc32(e.crc, e.in.data(), uInt(got)));
+            e.read += got;
+            e.z.next_in = e.in.data();
+            e.z.avail_in = uInt(got);
+        }
+        const int r = deflate(&e.z, e.read == e.size ? Z_FINISH : Z_NO_FLUSH);
+        if (r == Z_STREAM_END) {
+            e.finished = true;
+            if (!e.unchanged()) return e.fail(ZIP_ER_READ, EIO, changed_text);
+        } else if (r != Z_OK && r != Z_BUF_ERROR) {
+            return e.fail(ZIP_ER_INTERNAL, 0, "deflate failed");
+        }
+    }
+    return zip_int64_t(room - e.z.avail_out);
+}
+
+// libzip's side of an entry: a source that gives the packed bytes.
 zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     entry& e = *static_cast<entry*>(state);
     switch (cmd) {
-        case ZIP_SOURCE_OPEN: e.at = 0; return 0;
-        case ZIP_SOURCE_READ: {
-            // No more than the size told: a file that grows meanwhile goes
-            // in as it was checked, one that shrinks fails the packing.
-            const zip_uint64_t want = std::min<zip_uint64_t>(len, e.size - std::min(e.at, e.size));
-            size_t got = 0;
-            if (const int err = platform::read_at(e.file, e.at, data, size_t(want), got)) {
-                zip_error_set(&e.error, ZIP_ER_READ, err > 0 ? err : EIO);
-                return -1;
+        case ZIP_SOURCE_OPEN:
+            e.at = 0;
+            if (!e.whole) {
+                if (!e.z_ready) {
+                    if (deflateInit2(&e.z, deflate_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                        return e.fail(ZIP_ER_MEMORY, 0, platform::error_text(ENOMEM));
+                    e.z_ready = true;
+                    e.in.resize(read_piece);
+                } else {
+                    deflateReset(&e.z);
+                }
+                e.z.avail_in = 0;
+                e.read = 0;
+                e.crc = 0;
+                e.finished = false;
             }
-            e.at += got;
-            return zip_int64_t(got);
+            return 0;
+        case ZIP_SOURCE_READ: {
+            if (!e.whole) return read_deflating(e, data, len);
+            const zip_uint64_t n = std::min<zip_uint64_t>(len, e.bytes.size() - std::min<zip_uint64_t>(e.at, e.bytes.size()));
+            std::memcpy(data, e.bytes.data() + e.at, size_t(n));
+            e.at += n;
+            return zip_int64_t(n);
         }
         case ZIP_SOURCE_CLOSE: return 0;
         case ZIP_SOURCE_STAT: {
@@ -98,22 +217,24 @@ zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_sou
             zip_stat_init(st);
             st->size = e.size;
             st->mtime = zip_time(e.modified);
-            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            st->comp_method = e.whole && e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
+            if (e.whole) {
+                st->comp_size = e.bytes.size();
+                st->valid |= ZIP_STAT_COMP_SIZE;
+            }
+            // The CRC is known once every byte was read.
+            if (e.whole || e.finished) {
+                st->crc = e.crc;
+                st->valid |= ZIP_STAT_CRC;
+            }
             return sizeof *st;
         }
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(e.at, e.size, data, len, &e.error);
-            if (to < 0) return -1;
-            e.at = zip_uint64_t(to);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL: return zip_int64_t(e.at);
         case ZIP_SOURCE_ERROR: return zip_error_to_data(&e.error, data, len);
         case ZIP_SOURCE_FREE: return 0;  // the entry is the caller's
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                  ZIP_SOURCE_SUPPORTS, -1);
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
         default: zip_error_set(&e.error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
@@ -135,6 +256,10 @@ std::string open_entry(std::string part, std::string_view cp437_path, const plat
     out.id = info.id;
     out.size = info.size;
     out.modified = info.modified;
+    out.changed = info.changed;
+    out.mode = info.mode & 0777;
+    // A small one is packed now, before the archive's turn is taken.
+    if (out.size <= packed_whole_up_to) return pack_whole(out);
     return {};
 }
 
@@ -157,6 +282,8 @@ std::string archive_refusal(const std::string& disk, platform::path_info& at) {
 // The archive as libzip sees it: read from the old archive, open and
 // locked (or none), written into a temporary file of the program's own
 // beside it. The rename over the old name is the caller's, under the lock.
+// libzip asks for headers, names and data in small pieces; reads and
+// writes go to the disk in big ones.
 struct archive_file {
     std::string disk;          // the archive's name
     platform::file* old = nullptr;
@@ -165,10 +292,17 @@ struct archive_file {
     bool keep_mode = false;    // the old archive's permissions for the new one
     unsigned mode = 0;
     uint64_t at = 0;           // reading the old one
+    std::vector<unsigned char> read_buffer;
+    uint64_t read_buffer_at = 0;
+    size_t read_buffer_size = 0;
     platform::file temp;
-    std::string temp_name;     // while a temporary file stands
+    std::string temp_name;     // while a named temporary file stands
     uint64_t write_at = 0, write_end = 0;
+    std::vector<unsigned char> write_buffer;
+    uint64_t write_buffer_at = 0;
     zip_error_t error;
+
+    static constexpr size_t buffer_size = size_t(256) << 10;
 
     archive_file() { zip_error_init(&error); }
     ~archive_file() {
@@ -179,14 +313,69 @@ struct archive_file {
     archive_file& operator=(const archive_file&) = delete;
 
     void drop_temp() {
+        write_buffer.clear();
+        temp.close();  // an unnamed one goes with it
         if (temp_name.empty()) return;
-        temp.close();
         platform::remove_file(temp_name);
         temp_name.clear();
     }
     zip_int64_t fail(int zip_code, int err) {
         zip_error_set(&error, zip_code, err > 0 ? err : EIO);
         return -1;
+    }
+
+    // From the old archive at `at`: len bytes, fewer only at its end.
+    int read(unsigned char* data, size_t len, size_t& done) {
+        done = 0;
+        while (done < len) {
+            if (at >= read_buffer_at && at < read_buffer_at + read_buffer_size) {
+                const size_t n = std::min(len - done, size_t(read_buffer_at + read_buffer_size - at));
+                std::memcpy(data + done, read_buffer.data() + (at - read_buffer_at), n);
+                done += n;
+                at += n;
+                continue;
+            }
+            if (at >= old_size) break;
+            size_t got = 0;
+            if (len - done >= buffer_size) {
+                if (const int err = platform::read_at(*old, at, data + done, len - done, got)) return err;
+                done += got;
+                at += got;
+            } else {
+                read_buffer.resize(buffer_size);
+                read_buffer_size = 0;
+                if (const int err = platform::read_at(*old, at, read_buffer.data(), buffer_size, got)) return err;
+                read_buffer_at = at;
+                read_buffer_size = got;
+            }
+            if (got == 0) break;
+        }
+        return 0;
+    }
+    int flush() {
+        if (write_buffer.empty()) return 0;
+        const int err = platform::write_at(temp, write_buffer_at, write_buffer.data(), write_buffer.size());
+        write_buffer.clear();
+        return err;
+    }
+    int write(const void* data, size_t len) {
+        if (!write_buffer.empty() && write_at != write_buffer_at + write_buffer.size())
+            if (const int err = flush()) return err;
+        if (write_buffer.size() + len > buffer_size)
+            if (const int err = flush()) return err;
+        if (len >= buffer_size) {
+            if (const int err = platform::write_at(temp, write_at, data, len)) return err;
+        } else {
+            if (write_buffer.empty()) {
+                write_buffer.reserve(buffer_size);
+                write_buffer_at = write_at;
+            }
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            write_buffer.insert(write_buffer.end(), bytes, bytes + len);
+        }
+        write_at += len;
+        write_end = std::max(write_end, write_at);
+        return 0;
     }
 };
 
@@ -208,8 +397,7 @@ zip_int64_t archive_source(void* state, void* data, zip_uint64_t len, zip_source
         case ZIP_SOURCE_READ: {
             if (!a.old) return 0;
             size_t got = 0;
-            if (const int err = platform::read_at(*a.old, a.at, data, size_t(len), got)) return a.fail(ZIP_ER_READ, err);
-            a.at += got;
+            if (const int err = a.read(static_cast<unsigned char*>(data), size_t(len), got)) return a.fail(ZIP_ER_READ, err);
             return zip_int64_t(got);
         }
         case ZIP_SOURCE_CLOSE: return 0;
@@ -222,7 +410,9 @@ zip_int64_t archive_source(void* state, void* data, zip_uint64_t len, zip_source
         case ZIP_SOURCE_TELL: return zip_int64_t(a.at);
         case ZIP_SOURCE_BEGIN_WRITE: {
             a.drop_temp();
-            if (const int err = platform::create_replacement(a.disk, 0666, a.temp, a.temp_name))
+            // Without a name where the system can: a run killed now leaves
+            // nothing. Elsewhere the ones killed runs left are cleared first.
+            if (const int err = platform::create_unnamed_replacement(a.disk, 0666, a.temp, a.temp_name))
                 return a.fail(ZIP_ER_TMPOPEN, err);
             // An existing archive keeps its permissions.
             if (a.keep_mode)
@@ -231,9 +421,7 @@ zip_int64_t archive_source(void* state, void* data, zip_uint64_t len, zip_source
             return 0;
         }
         case ZIP_SOURCE_WRITE:
-            if (const int err = platform::write_at(a.temp, a.write_at, data, size_t(len))) return a.fail(ZIP_ER_WRITE, err);
-            a.write_at += len;
-            a.write_end = std::max(a.write_end, a.write_at);
+            if (const int err = a.write(data, size_t(len))) return a.fail(ZIP_ER_WRITE, err);
             return zip_int64_t(len);
         case ZIP_SOURCE_SEEK_WRITE: {
             const zip_int64_t to = zip_source_seek_compute_offset(a.write_at, a.write_end, data, len, &a.error);
@@ -243,8 +431,10 @@ zip_int64_t archive_source(void* state, void* data, zip_uint64_t len, zip_source
         }
         case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(a.write_at);
         case ZIP_SOURCE_COMMIT_WRITE: {
-            // Whole and on disk before it takes the archive's name.
-            int err = platform::sync_file(a.temp);
+            // Whole and on disk before it takes a name, and the archive's.
+            int err = a.flush();
+            if (!err) err = platform::sync_file(a.temp);
+            if (!err && a.temp_name.empty()) err = platform::name_replacement(a.temp, a.disk, a.temp_name);
             const int closed = a.temp.close();
             if (!err) err = closed;
             return err ? a.fail(ZIP_ER_WRITE, err) : 0;
@@ -320,8 +510,11 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
             zip_discard(za);
             return attempt::failed;
         }
-        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        // Packed here already: libzip takes the bytes as they are.
+        zip_set_file_compression(za, zip_uint64_t(index), e.whole && e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
         zip_file_set_mtime(za, zip_uint64_t(index), zip_time(e.modified), 0);
+        // The file's own permissions, as a regular file's.
+        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (0100000u | e.mode) << 16);
     }
     packing_watch watch{options};
     zip_register_progress_callback_with_state(za, 0.01, on_progress, nullptr, &watch);
@@ -331,6 +524,8 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
     if (zip_close(za) != 0) {
         why = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_CANCELLED ? "stopped by the end of the run"
                                                                        : zip_strerror(za);
+        for (const entry& e : entries)
+            if (!e.why.empty()) why = e.part + ": " + e.why;
         zip_discard(za);
         a.drop_temp();
         return attempt::failed;
@@ -404,9 +599,6 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
         }
         for (const entry& e : entries)
             if (old.is_open() && e.id == old_info.id) return e.part + ": the archive itself";
-        // Temporary files of runs killed while they wrote this archive.
-        platform::remove_stale_replacements(disk);
-
         // Ending signals wait from the temporary file's making to its rename
         // or removal; one that comes stops the packing early.
         platform::deferred_signals hold;

@@ -24,7 +24,7 @@ struct archive_options {
 // an archive of that name keeps its other entries, and entries of the same
 // names are replaced. Each file goes in under its bare name with its
 // modification time (held to the years a ZIP can hold, 1980 to 2107),
-// read as it is packed from the file opened and checked once: the hotlap
+// read from the file opened and checked once: the hotlap
 // when it is a regular file; the sheet only when it is the very file the
 // writer wrote (no symbolic link followed, the same identity).
 // A hotlap name that cannot be a lap's (lap_name_refusal) makes no archive.
@@ -43,8 +43,14 @@ struct archive_options {
 // renaming the new one over it each holds a lock on the old one, and one
 // whose archive was replaced while it waited starts again from the new
 // one, so every run's entries stay. The new archive is written beside the
-// old under a temporary name of the program's own ("GP2MON.ZIP.new-PID-N"),
-// and those that killed runs left behind are removed.
+// old into a file without a name where the system can make one, named
+// ("GP2MON.ZIP.new-PID-N") only for the rename; elsewhere into a file of
+// that name from the start, and those that killed runs left are removed.
+//
+// Each entry is deflated at level 6, or stored when deflate would not make
+// it smaller, and carries its file's permission bits. A file changed while
+// it was packed (its size or change time no longer those checked) makes no
+// archive: "hotlap LAP.HLA: changed while it was packed".
 step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, const archive_options& options = {});
 
 // The archive's name for a hotlap: the hotlap's name for the files made

@@ -235,8 +235,11 @@ key_decoder::result key_decoder::decode_utf8(std::string_view s, bool final) con
         }
         cp = (cp << 6) | (c & 0x3F);
     }
+    // A character code page 437 has no form for reaches the program whole;
+    // the C1 control characters are no keys.
     const int ch = unicode_to_cp437(cp);
-    return {len, ch > 0 ? ch : -1};
+    if (ch > 0) return {len, ch};
+    return {len, cp < 0xA0 ? -1 : unicode_key(cp)};
 }
 
 key_decoder::result key_decoder::decode_escape(std::string_view s, bool final) const {

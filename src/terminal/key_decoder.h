@@ -22,7 +22,8 @@ struct mode_report {
 
 class key_decoder {
 public:
-    // utf8: the terminal sends UTF-8 (converted to code page 437); otherwise
+    // utf8: the terminal sends UTF-8 (a character is its code page 437 code,
+    // or its unicode_key where code page 437 has no form for it); otherwise
     // every byte is a character as it stands.
     explicit key_decoder(bool utf8 = true) : utf8_(utf8) {}
 

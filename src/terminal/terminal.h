@@ -20,3 +20,8 @@ console_backend* terminal_open(std::string& error);
 // its own shape, colours reset, the shell's screen (the console's own
 // screen buffer), no handlers for the ending signals.
 void terminal_close();
+
+// What the user should hear of the terminal once it is given back (that
+// its type had no description and the program drew with one of its own),
+// as one line without a line end; empty when there is nothing to say.
+std::string terminal_note();

@@ -131,12 +131,12 @@ std::string screen_painter::scroll_reset() const {
 // whatever its size: shorter, and right after a resize too.
 bool screen_painter::vt100_region() const { return caps_.scroll_region == "\x1b[%i%p1%d;%p2%dr"; }
 
-bool screen_painter::can_scroll(const screen_model& m, int cols) const {
+bool screen_painter::can_scroll(const screen_model& m, int shown, int cols) const {
     if (m.hints_lost || m.hint_count <= 0 || m.hint_count > max_scroll_hints) return false;
     if (caps_.scroll_region.empty() || caps_.cursor_address.empty()) return false;
     for (int i = 0; i < m.hint_count; ++i) {
         const scroll_hint& h = m.hints[i];
-        if (h.left > h.right || h.right >= screen_cols || h.top >= h.bottom || h.bottom >= screen_rows) return false;
+        if (h.left > h.right || h.right >= screen_cols || h.top >= h.bottom || h.bottom >= shown) return false;
         if (h.shift != 1 && h.shift != -1) return false;
         // Narrower than the terminal: only margins keep the columns beside it still.
         const bool narrow = h.left != 0 || h.right != cols - 1;
@@ -253,7 +253,51 @@ int screen_painter::erase_run(const screen_model& m, int r, int c, int cols, std
     return n;
 }
 
-void screen_painter::paint(const screen_model& m, int rows, int cols, std::string& out) {
+// The bottom right cell where writing it would scroll the screen (automatic
+// margins without the VT100's delayed wrap): written one cell to the left,
+// then pushed into place by the cell before it, inserted there. Left as
+// the terminal has it where it cannot insert.
+void screen_painter::paint_corner(const screen_model& m, int r, std::string& out) {
+    const bool insert_mode = !caps_.insert_mode_on.empty() && !caps_.insert_mode_off.empty();
+    if (caps_.insert_char.empty() && caps_.insert_chars.empty() && !insert_mode) return;
+    const int corner = screen_cols - 1, before = corner - 1;
+    const cell& last = m.cells[r][corner];
+    const cell& left = m.cells[r][before];
+    move_to(r, before, out);
+    set_look(attr_look(last.attr, mode_), out);
+    out += glyph_[last.ch];
+    col_ = corner;
+    move_to(r, before, out);
+    set_look(attr_look(left.attr, mode_), out);
+    // A character inserted rather than insert mode, where the terminal has
+    // both: nothing is left to undo if a signal cuts the paint short.
+    if (!caps_.insert_char.empty())
+        out += caps_.insert_char;
+    else if (!caps_.insert_chars.empty())
+        append_params(out, caps_.insert_chars, 1);
+    else
+        out += caps_.insert_mode_on;
+    out += glyph_[left.ch];
+    if (caps_.insert_char.empty() && caps_.insert_chars.empty()) out += caps_.insert_mode_off;
+    shown_[r][before] = left;
+    unknown_[r][before] = false;
+    col_ = corner;
+}
+
+void screen_painter::paint(const screen_model& model, int rows, int cols, std::string& out) {
+    const int shown = shown_rows(rows, cols);
+    if (shown == 0) {
+        paint_notice(rows, cols, out);
+        return;
+    }
+    // On 24 rows the terminal shows a screen one row shorter; what it
+    // shows is kept in those terms, so a change of height starts afresh.
+    const screen_model fitted = shown == screen_rows ? screen_model{} : fitted_screen(model, shown);
+    const screen_model& m = shown == screen_rows ? model : fitted;
+    if (shown != shown_rows_) {
+        shown_valid_ = false;
+        shown_rows_ = shown;
+    }
     const bool visible = m.cursor_visible();
     if (!visible && visible_ != 0) {  // hidden before anything moves
         out += caps_.cursor_hide;
@@ -262,11 +306,11 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
     if (!shown_valid_ || notice_up_) {
         notice_up_ = false;
         clear_screen(rows, cols, out);  // hints would move cells not shown
-    } else if (can_scroll(m, cols)) {
+    } else if (can_scroll(m, shown, cols)) {
         for (int i = 0; i < m.hint_count; ++i) replay_scroll(m.hints[i], rows, cols, out);
     }
-    const bool last_cell_is_corner = rows == screen_rows && cols == screen_cols;
-    for (int r = 0; r < screen_rows; ++r) {
+    const bool last_cell_is_corner = rows == shown && cols == screen_cols;
+    for (int r = 0; r < shown; ++r) {
         for (int c = 0; c < screen_cols; ++c) {
             const cell& want = m.cells[r][c];
             if (!unknown_[r][c] && looks_same(shown_[r][c], want)) continue;
@@ -277,8 +321,10 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
                 }
             shown_[r][c] = want;
             unknown_[r][c] = false;
-            if (r == screen_rows - 1 && c == screen_cols - 1 && last_cell_is_corner && caps_.last_cell_scrolls)
-                continue;  // writing it would scroll the whole screen
+            if (r == shown - 1 && c == screen_cols - 1 && last_cell_is_corner && caps_.last_cell_scrolls) {
+                paint_corner(m, r, out);  // written as usual, it would scroll the whole screen
+                continue;
+            }
             const cell_look look = attr_look(want.attr, mode_);
             // A short gap of cells already right in the current colours is
             // cheaper to write again than to jump over.
@@ -305,7 +351,7 @@ void screen_painter::paint(const screen_model& m, int rows, int cols, std::strin
             }
         }
         int row = m.cursor_row, col = m.cursor_col;
-        row = row < 0 ? 0 : row >= screen_rows ? screen_rows - 1 : row;
+        row = row < 0 ? 0 : row >= shown ? shown - 1 : row;
         col = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
         move_to(row, col, out);
         if (visible_ != 1) {

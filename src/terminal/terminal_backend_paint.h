@@ -36,8 +36,15 @@ struct paint_caps {
     std::string delete_line;     // dl1
     std::string scroll_up_n;     // indn
     std::string scroll_down_n;   // rin
+    // Writing the bottom right cell where that would scroll (see
+    // last_cell_scrolls): written one cell to the left, then pushed into
+    // place by a character inserted before it.
+    std::string insert_char;      // ich1
+    std::string insert_chars;     // ich: n blanks in at the cursor
+    std::string insert_mode_on;   // smir
+    std::string insert_mode_off;  // rmir
     bool erase_in_colour = true;     // bce: clearing fills with the current background
-    bool last_cell_scrolls = false;  // auto margins without the VT100 wrap glitch
+    bool last_cell_scrolls = false;  // auto margins without the VT100 wrap glitch (see insert_char)
 };
 
 class screen_painter {
@@ -48,11 +55,13 @@ public:
     screen_painter(const paint_caps& caps, colour_mode mode, bool utf8, bool (*one_cell)(char32_t) = nullptr);
 
     // Appends the bytes that show the model at the top left of a terminal
-    // of rows x cols (at least 80x25); the rest of the terminal is black.
-    // The model's scroll hints are replayed first where the terminal can
-    // scroll that rectangle; the cells changed otherwise are sent after.
+    // of rows x cols; the rest of the terminal is black. On exactly 24 rows
+    // the screen shows without its row 2 (fitted_screen); smaller than
+    // 80x24, the notice shows instead. The model's scroll hints are
+    // replayed first where the terminal can scroll that rectangle; the
+    // cells changed otherwise are sent after.
     void paint(const screen_model& m, int rows, int cols, std::string& out);
-    // Appends a short notice for a terminal smaller than 80x25.
+    // Appends a short notice for a terminal smaller than 80x24.
     void paint_notice(int rows, int cols, std::string& out);
     // The terminal's content, colours and cursor are no longer known (after
     // a resize or a suspension): the next paint starts from a cleared screen.
@@ -72,11 +81,12 @@ public:
 
 private:
     bool vt100_region() const;
-    bool can_scroll(const screen_model& m, int cols) const;
+    bool can_scroll(const screen_model& m, int shown, int cols) const;
     void replay_scroll(const scroll_hint& h, int rows, int cols, std::string& out);
     void set_look(const cell_look& look, std::string& out);
     int erase_run(const screen_model& m, int r, int c, int cols, std::string& out);
     void move_to(int row, int col, std::string& out);
+    void paint_corner(const screen_model& m, int r, std::string& out);
     void clear_screen(int rows, int cols, std::string& out);
     bool looks_same(const cell& a, const cell& b) const;
 
@@ -90,6 +100,7 @@ private:
     // sent again whatever the model holds.
     bool unknown_[screen_rows][screen_cols] = {};
     bool shown_valid_ = false;
+    int shown_rows_ = screen_rows;  // of the screen, as the terminal last showed them
     bool notice_up_ = false;
     cell_look look_{};     // the terminal's current attributes
     bool look_known_ = false;

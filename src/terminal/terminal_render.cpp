@@ -1,8 +1,8 @@
 #include "terminal/terminal_render.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include "console/screen_model.h"
 
 namespace {
 
@@ -50,17 +50,50 @@ char ascii_glyph(uint8_t ch) {
     return high_glyphs[ch - 128];
 }
 
+int shown_rows(int rows, int cols) {
+    if (cols < screen_cols || rows < smallest_rows) return 0;
+    return rows >= screen_rows ? screen_rows : smallest_rows;
+}
+
+screen_model fitted_screen(const screen_model& m, int shown) {
+    if (shown >= screen_rows) return m;
+    screen_model f = m;
+    // The terminal row of a screen row; the row left out shares the next one's.
+    auto row_of = [](int r) { return r <= left_out_row ? r : r - 1; };
+    for (int r = left_out_row; r + 1 < screen_rows; ++r)
+        std::copy_n(m.cells[r + 1], screen_cols, f.cells[r]);
+    for (int r = shown; r < screen_rows; ++r) std::fill_n(f.cells[r], screen_cols, cell{' ', 7});
+    f.cursor_row = row_of(m.cursor_row);
+    f.clear_scroll_hints();
+    if (m.hints_lost) f.hints_lost = true;
+    for (int i = 0; i < m.hint_count && !f.hints_lost; ++i) {
+        scroll_hint h = m.hints[i];
+        if (h.top <= left_out_row && h.bottom >= left_out_row) {
+            f.clear_scroll_hints();
+            f.hints_lost = true;
+            break;
+        }
+        h.top = uint8_t(row_of(h.top));
+        h.bottom = uint8_t(row_of(h.bottom));
+        f.add_scroll_hint(h);
+    }
+    return f;
+}
+
 std::vector<std::string> size_notice_lines(int rows, int cols) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Pitcard needs a terminal of at least %dx%d; this one is %dx%d.", screen_cols,
-                  screen_rows, cols, rows);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Pitcard needs a terminal of at least %dx%d; this one is %dx%d. Make the window larger, or press "
+                  "Ctrl-C to leave.",
+                  screen_cols, smallest_rows, cols, rows);
     // Wrapped at spaces, so each word stays whole on a narrow terminal.
     std::vector<std::string> lines(1);
     for (const char* p = text; *p;) {
         const char* end = p;
         while (*end && *end != ' ') ++end;
         std::string word(p, end);
-        if (!lines.back().empty() && int(lines.back().size() + 1 + word.size()) > cols) lines.emplace_back();
+        // Short of the last column, where a terminal may wrap.
+        if (!lines.back().empty() && int(lines.back().size() + 1 + word.size()) >= cols) lines.emplace_back();
         if (!lines.back().empty()) lines.back() += ' ';
         lines.back() += word;
         p = *end ? end + 1 : end;

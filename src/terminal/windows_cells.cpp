@@ -10,10 +10,10 @@ console_cell console_cell_of(const cell& c) {
     return console_cell{char16_t(cp437_to_unicode[c.ch]), console_attributes(c.attr)};
 }
 
-console_patch changed_cells(const screen_model& now, const cell (*shown)[screen_cols]) {
+console_patch changed_cells(const screen_model& now, const cell (*shown)[screen_cols], int rows) {
     console_patch p;
     int left = screen_cols, top = screen_rows, right = -1, bottom = -1;
-    for (int r = 0; r < screen_rows; ++r)
+    for (int r = 0; r < rows && r < screen_rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
             if (shown && shown[r][c] == now.cells[r][c]) continue;
             if (c < left) left = c;

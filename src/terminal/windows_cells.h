@@ -32,10 +32,10 @@ uint16_t console_attributes(uint8_t attr);
 // The console cell of a screen cell: the code page 437 glyph in UTF-16.
 console_cell console_cell_of(const cell& c);
 
-// The cells of now that differ from shown, as the smallest rectangle that
-// holds them all; every cell of now when shown is null (nothing known to be
-// on the console).
-console_patch changed_cells(const screen_model& now, const cell (*shown)[screen_cols]);
+// The cells of now's first rows rows that differ from shown, as the
+// smallest rectangle that holds them all; every such cell of now when
+// shown is null (nothing known to be on the console).
+console_patch changed_cells(const screen_model& now, const cell (*shown)[screen_cols], int rows = screen_rows);
 
 // The cursor's size in percent of the cell, as CONSOLE_CURSOR_INFO takes
 // it, for the shape's start and end scan line of an 8-line cell: 25 for

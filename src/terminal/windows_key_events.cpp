@@ -53,27 +53,39 @@ int modifier_parameter(uint32_t keys) {
 
 // A character as the terminal decoder takes the same byte: Ctrl-H and
 // Ctrl-Backspace are Backspace, Ctrl-M and Ctrl-J are Enter.
-int character_key(char16_t ch) {
+int character_key(char16_t ch, char16_t* high_half) {
+    // A character past U+FFFF comes as two halves, one event each: the
+    // first is held until the second makes the character.
+    const char16_t held = high_half ? *high_half : 0;
+    if (high_half) *high_half = 0;
+    if (ch >= 0xD800 && ch <= 0xDBFF) {
+        if (high_half) *high_half = ch;
+        return -1;
+    }
+    if (ch >= 0xDC00 && ch <= 0xDFFF)
+        return held ? unicode_key(0x10000 + ((char32_t(held) - 0xD800) << 10) + (char32_t(ch) - 0xDC00)) : -1;
     switch (ch) {
     case 0: return -1;
     case u'\r': case u'\n': return key_enter;
     case 0x08: case 0x7F: return key_backspace;
     default: break;
     }
-    if (ch >= 0xD800 && ch <= 0xDFFF) return -1;  // half of a character past U+FFFF: none has a form
+    // A character code page 437 has no form for comes whole, as the
+    // terminal decoder gives it; the C1 control characters are no keys.
     const int c = unicode_to_cp437(char32_t(ch));
-    return c > 0 ? c : -1;
+    if (c > 0) return c;
+    return ch < 0xA0 ? -1 : unicode_key(ch);
 }
 
 }  // namespace
 
-int console_key(const console_key_event& e) {
+int console_key(const console_key_event& e, char16_t* high_half) {
     const uint16_t vk = e.virtual_key;
     const uint32_t keys = e.control_keys;
     if (!e.key_down) {
         // A character composed with Alt and the number pad comes with the
         // release of Alt.
-        return vk == vk_menu && e.unicode_char ? character_key(e.unicode_char) : -1;
+        return vk == vk_menu && e.unicode_char ? character_key(e.unicode_char, high_half) : -1;
     }
     if (modifier_alone(vk)) return -1;
 
@@ -92,5 +104,5 @@ int console_key(const console_key_event& e) {
         return -1;  // Alt with anything else has no code
     }
     // AltGr, plain, Shift and Ctrl: the character the key types.
-    return character_key(e.unicode_char);
+    return character_key(e.unicode_char, high_half);
 }

@@ -25,11 +25,13 @@ constexpr uint32_t enhanced = 0x0100;
 }  // namespace console_control
 
 // The key code of one key event, or -1 when it gives none: key releases,
-// modifier keys alone, keys the program has no code for, characters
-// without a code page 437 form. Alt with a letter gives the letter key's
+// modifier keys alone, keys the program has no code for. A character
+// without a code page 437 form is its unicode_key; one past U+FFFF comes
+// in two events, and high_half (when given) holds the first half between
+// them: without it neither half is a key. Alt with a letter gives the letter key's
 // Alt code; a character typed with AltGr (which the console reports as
 // right Alt with left Ctrl) is the character. Function, cursor and editing
 // keys with Shift, Ctrl or Alt get the enhanced keyboard's codes, as
 // modified_key gives them. The event's repeat count is the caller's: each
 // repeat is the same key again.
-int console_key(const console_key_event& event);
+int console_key(const console_key_event& event, char16_t* high_half = nullptr);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/conio.h"
 #include "console/keys.h"
+#include "dos/cp437.h"
 #include "dos/name_rules.h"
 #include "dos/path_split.h"
 #include "platform/conventions.h"
@@ -15,12 +17,6 @@
 
 namespace {
 
-constexpr size_t work_size = 128;    // the working copy, terminator included
-constexpr size_t prefix_size = 80;   // the folder of a lookup
-constexpr size_t pattern_size = 128;
-constexpr size_t part_size = 128;    // each part of a split
-constexpr size_t longest_path = 79;  // what the file-name fields hold
-
 // The keys that end the edit: Esc keeps the text as it was, the others
 // accept it.
 constexpr int16_t cancel = 0, accept = 1;
@@ -28,9 +24,25 @@ constexpr ending_key editor_ending_keys[] = {
     {key_esc, cancel}, {key_tab, accept}, {key_enter, accept}, {key_f10, accept}, {key_up, accept}, {key_down, accept},
 };
 
-bool has_wildcard(const char* text) {
-    return fnsplit_n(text, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards;
+// The parts of a split, each as long as the text needs.
+struct split_parts {
+    std::string drive, dir, name, ext;
+    int bits = 0;
+};
+
+split_parts split(const std::string& text) {
+    const size_t size = text.size() + 1;
+    std::vector<char> drive(size), dir(size), name(size), ext(size);
+    split_parts out;
+    out.bits = fnsplit_n(text.c_str(), drive.data(), size, dir.data(), size, name.data(), size, ext.data(), size);
+    out.drive = drive.data();
+    out.dir = dir.data();
+    out.name = name.data();
+    out.ext = ext.data();
+    return out;
 }
+
+bool has_wildcard(const std::string& text) { return split(text).bits & fn_wildcards; }
 
 // A text split for a lookup: the folder the picked name goes behind, and
 // the name and extension to look for there.
@@ -45,67 +57,129 @@ struct lookup_parts {
 // like any others: of a folder's name in "C:laps/*", of the file name in
 // "C:*". Either way the pattern searches where the text says, and the
 // picked name behind the folder names the very file that was listed.
-lookup_parts split_for_lookup(const char* text) {
-    char drive[part_size], dir[part_size], name[part_size], ext[part_size];
-    const int parts = fnsplit_n(text, drive, part_size, dir, part_size, name, part_size, ext, part_size);
+lookup_parts split_for_lookup(const std::string& text) {
+    const split_parts parts = split(text);
     lookup_parts out;
-    out.wildcard = parts & fn_wildcards;
-    if ((parts & fn_directory) || platform::paths_have_drives) {
-        out.folder = std::string(drive) + dir;
-        out.name = name;
+    out.wildcard = parts.bits & fn_wildcards;
+    if ((parts.bits & fn_directory) || platform::paths_have_drives) {
+        out.folder = parts.drive + parts.dir;
+        out.name = parts.name;
     } else {
-        out.name = std::string(drive) + name;
+        out.name = parts.drive + parts.name;
     }
-    out.ext = ext;
+    out.ext = parts.ext;
     return out;
 }
 
-// The search pattern and the prefix the picked name goes behind. False
-// when either would have to be cut: a cut pattern searches elsewhere.
-bool build_lookup(const file_lookup& lookup, const char* text, std::string& pattern, std::string& prefix) {
+// The search pattern and the prefix the picked name goes behind.
+void build_lookup(const file_lookup& lookup, const std::string& text, std::string& pattern, std::string& prefix) {
     const lookup_parts t = split_for_lookup(text);
+    prefix = t.folder;
     if (!t.wildcard) {
         // No pattern in the text: the lookup's own, in the folder the text
         // names (the current one when it names none), so the picked name
         // stays in that folder.
-        prefix = t.folder;
         pattern = t.folder + lookup.pattern;
     } else {
-        char default_ext[part_size] = "";
-        fnsplit_n(lookup.pattern, nullptr, 0, nullptr, 0, nullptr, 0, default_ext, part_size);
-        prefix = t.folder;
+        const std::string default_ext = split(lookup.pattern).ext;
         pattern = t.folder + (t.name.empty() ? "*" : t.name) + (t.ext.empty() ? default_ext : t.ext);
     }
-    return pattern.size() < pattern_size && prefix.size() < prefix_size;
 }
 
+// The marks in a field's first and last cells while text stands beyond
+// that edge.
+constexpr char more_before = char(174);  // «
+constexpr char more_after = char(175);   // »
+
+// The text being edited, one character an entry (a character's bytes: one
+// for a code page 437 text, its UTF-8 sequence or a lone byte for a file
+// name), so that every key steps over whole characters.
 struct field {
     int column, row, width;
-    size_t limit;  // longest text the caller's buffer takes
-    char text[work_size];
-    int len = 0;
-    int p = 0;
+    text_kind kind;
+    size_t max_length;  // bytes the text may hold
+    std::vector<std::string> chars;
+    size_t bytes = 0;  // of all of chars
+    size_t p = 0;      // the cursor: the character it stands on, chars.size() behind the text
+    size_t first = 0;  // the character in the field's first cell
     bool insert = true;
 
-    // While p is at or past the field's end the cursor stands on its last
-    // cell.
-    void place_cursor() const { gotoxy(column + std::min(p, width - 1), row); }
+    field(int column_, int row_, int width_, text_kind kind_, size_t max_length_)
+        : column(column_), row(row_), width(width_), kind(kind_), max_length(max_length_) {}
+
+    void set(const std::string& text) {
+        chars.clear();
+        for (size_t i = 0; i < text.size();) {
+            const size_t n = kind == text_kind::file_name ? name_char_length(text, i) : 1;
+            chars.push_back(text.substr(i, n));
+            i += n;
+        }
+        bytes = text.size();
+        p = std::min(p, chars.size());
+    }
+
+    std::string text() const {
+        std::string out;
+        out.reserve(bytes);
+        for (const std::string& c : chars) out += c;
+        return out;
+    }
+
+    size_t length() const { return chars.size(); }
+
+    // The marks take a cell only where the field has room for them beside
+    // the cursor.
+    bool marks() const { return width >= 3; }
+    bool mark_before(size_t from) const { return marks() && from > 0; }
+    bool mark_after(size_t from) const { return marks() && from + size_t(width) < length(); }
+
+    // Moves the field's window over the text so that the cursor stands on
+    // a cell of its own, never under a mark: a text shorter than the field
+    // shows from its start; a longer one keeps its window until the cursor
+    // would leave it, and fills the field where a deletion left it short.
+    void follow_cursor() {
+        const size_t w = size_t(width);
+        if (length() < w) {
+            first = 0;
+            return;
+        }
+        first = std::min(first, length() + 1 - w);
+        if (p < first + (mark_before(first) ? 1 : 0)) first = p == 0 ? 0 : p - 1;
+        if (p >= first + w - (mark_after(first) ? 1 : 0)) {
+            // Behind or on the last character the window ends at the text's
+            // end; elsewhere the cursor stands beside the end mark.
+            first = p + 1 >= length() ? p + 1 - w : p + 2 - w;
+        }
+    }
+
+    // The cell a character shows as.
+    char shown(size_t i) const {
+        if (kind == text_kind::free_text) return chars[i][0];
+        return shown_name(system_path(chars[i])).str()[0];
+    }
+
+    // The field's cells for the window from first: the characters, blanks
+    // behind the text, and the marks.
+    std::string cells(size_t from) const {
+        std::string out(size_t(width), ' ');
+        for (size_t i = 0; i < out.size() && from + i < length(); ++i) out[i] = shown(from + i);
+        if (mark_before(from)) out.front() = more_before;
+        if (mark_after(from)) out.back() = more_after;
+        return out;
+    }
+
+    void place_cursor() const { gotoxy(column + int(p - first), row); }
 
     // The cursor's shape tells the typing mode, while the cursor shows.
     void show_mode() const {
         if (console_screen().cursor_visible()) set_cursor(insert ? 'O' : 'B');
     }
 
-    // Writes the text into the field's cells; a text longer than the field
-    // shows its first width characters, so nothing spills past the field.
-    void repaint(bool pad) const {
+    // Writes the field's cells (the current attribute) and puts the cursor.
+    void repaint() {
+        follow_cursor();
         gotoxy(column, row);
-        if (len > width)
-            cprintf("%-*.*s", width, width, text);
-        else if (pad)
-            cprintf("%-*s", width, text);
-        else
-            cprintf("%s", text);
+        cprintf("%s", cells(first).c_str());
         place_cursor();
     }
 
@@ -113,38 +187,73 @@ struct field {
     // without the quotes a pasted name comes in, and where the system drops
     // a name's trailing blanks and dots, without them.
     void settle_name() {
-        const std::string name = settled_file_name(std::string_view(text, size_t(len)));
-        if (name.size() == size_t(len)) return;  // settling only ever takes characters away
-        std::memcpy(text, name.c_str(), name.size() + 1);
-        len = int(name.size());
-        p = std::min(p, len);
-        repaint(true);
+        const std::string now = text();
+        const std::string name = settled_file_name(now);
+        if (name == now) return;
+        set(name);
+        repaint();
     }
 
-    void remove_at(int at) {
-        std::memmove(text + at, text + at + 1, size_t(len - at));  // the terminator moves too
-        --len;
-        repaint(true);
-    }
-
-    // No key ever cuts the text: past the field's end typing is ignored,
-    // an insertion into a text that fills the field is refused, and
-    // overwriting replaces one character (or appends at the text's end).
-    void type(int c) {
-        if (p >= width) return;
-        if (insert) {
-            if (len >= width || size_t(len) + 1 > limit) return;
-            std::memmove(text + p + 1, text + p, size_t(len - p) + 1);  // the terminator moves too
-            ++len;
-        } else if (p == len) {
-            if (size_t(len) + 1 > limit) return;
-            text[++len] = 0;
+    // What a key types into this kind of text: the bytes of each character
+    // it writes, or none when the text cannot hold it.
+    std::vector<std::string> typed(int key) const {
+        std::vector<std::string> out;
+        if (kind == text_kind::free_text) {
+            if (key >= 32 && key <= 255) {
+                out.emplace_back(1, char(key));
+            } else if (is_unicode_key(key)) {
+                for (char c : nearest_cp437(key_code_point(key))) out.emplace_back(1, c);
+            }
+        } else if (key >= 32 && key <= 255) {
+            const char byte[2] = {char(key), 0};
+            out.push_back(cp437_to_utf8(byte));
+        } else if (is_unicode_key(key)) {
+            std::string c;
+            append_utf8(c, key_code_point(key));
+            out.push_back(c);
         }
-        text[p] = char(c);
-        // On the last cell p stays, and typing there replaces the last
-        // character in overwrite mode.
-        if (p < width - 1) ++p;
-        repaint(false);
+        return out;
+    }
+
+    // Typing one character: inserted before the cursor, or in overwrite
+    // mode in place of the one under it (appended at the text's end).
+    // False, with nothing changed, when the text would pass its longest.
+    bool put(const std::string& c) {
+        if (insert || p == length()) {
+            if (bytes + c.size() > max_length) return false;
+            chars.insert(chars.begin() + ptrdiff_t(p), c);
+            bytes += c.size();
+        } else {
+            if (bytes - chars[p].size() + c.size() > max_length) return false;
+            bytes = bytes - chars[p].size() + c.size();
+            chars[p] = c;
+        }
+        ++p;
+        return true;
+    }
+
+    // A key that types: all its characters go in, or none and the bell
+    // rings (a character the text cannot hold, or a text at its longest).
+    void type(int key) {
+        const std::vector<std::string> cs = typed(key);
+        const auto before = chars;
+        const size_t before_bytes = bytes, before_p = p;
+        bool ok = !cs.empty();
+        for (const std::string& c : cs) ok = ok && put(c);
+        if (!ok) {
+            chars = before;
+            bytes = before_bytes;
+            p = before_p;
+            ring_bell();
+            return;
+        }
+        repaint();
+    }
+
+    void remove_at(size_t at) {
+        bytes -= chars[at].size();
+        chars.erase(chars.begin() + ptrdiff_t(at));
+        repaint();
     }
 
     // The keys that move the cursor, switch the mode, delete and type.
@@ -158,85 +267,64 @@ struct field {
             break;
         case key_home:
             p = 0;
-            place_cursor();
+            repaint();
             break;
         case key_left:
-            // From past the field's end, one cell left of where the cursor
-            // shows, so that every press moves it.
-            if (p > 0) p = std::min(p, width - 1) - 1;
-            if (p < 0) p = 0;
-            place_cursor();
+            if (p > 0) --p;
+            repaint();
             break;
         case key_right:
-            if (p < width - 1 && p < len) ++p;
-            place_cursor();
+            if (p < length()) ++p;
+            repaint();
             break;
         case key_end:
-            p = std::min(len, width - 1);
-            place_cursor();
+            p = length();
+            repaint();
             break;
         case key_ins:
             insert = !insert;
             show_mode();
             break;
         case key_ctrl_y:
-            text[0] = 0;
-            len = 0;
+            chars.clear();
+            bytes = 0;
             p = 0;
-            repaint(true);
+            repaint();
             break;
         case key_del:
-            if (p < len) remove_at(p);
+            if (p < length()) remove_at(p);
             break;
         default:
-            if (key >= 32 && key <= 255) type(key);
+            if ((key >= 32 && key <= 255) || is_unicode_key(key)) type(key);
             break;
         }
     }
-};
 
-int edit_buffer(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
-                const file_lookup* lookup);
+    // The field as it stands when no edit is under way: the text from its
+    // start, the end mark where it is longer than the field.
+    void paint_from_start(const std::string& text, int attr) {
+        set(text);
+        textattr(attr);
+        gotoxy(column, row);
+        cprintf("%s", cells(0).c_str());
+    }
+};
 
 }  // namespace
 
-int edit_field(int column, int row, std::string& caller_text, text_kind kind, size_t max_length, int width,
+int edit_field(int column, int row, std::string& text, text_kind kind, size_t max_length, int width,
                int active_attr, int idle_attr, const file_lookup* lookup) {
-    (void)kind;
-    char text[work_size] = {};
-    const size_t text_size = std::min(work_size, max_length + 1);
-    std::memcpy(text, caller_text.data(), std::min(caller_text.size(), text_size - 1));
-    const int key = edit_buffer(column, row, text, text_size, width, active_attr, idle_attr, lookup);
-    caller_text = text;
-    return key;
-}
-
-namespace {
-
-int edit_buffer(int column, int row, char* text, size_t text_size, int width, int active_attr, int idle_attr,
-                const file_lookup* lookup) {
-    if (!text || text_size == 0) return key_esc;
-    width = std::clamp(width, 1, int(work_size) - 1);
-
-    field f{column, row, width, std::min(work_size, text_size) - 1, {}, 0, 0, true};
-    const char* end = static_cast<const char*>(std::memchr(text, 0, text_size));
-    size_t start_len = std::min(end ? size_t(end - text) : text_size - 1, f.limit);
-    std::memcpy(f.text, text, start_len);
-    f.text[start_len] = 0;
-    f.len = int(start_len);
-    // The cursor starts behind the text; on a text that fills or overflows
-    // the field it is shown on the last cell.
-    f.p = f.len;
-
-    char original[work_size];
-    std::memcpy(original, f.text, start_len + 1);
-
-    gotoxy(column, row);
+    width = std::clamp(width, 1, 80);
+    field f(column, row, width, kind, max_length);
+    // A text given longer than it may grow is edited whole; it can only
+    // become shorter.
+    f.set(text);
+    // The cursor starts behind the text.
+    f.p = f.length();
     textattr(active_attr);
-    cprintf("%-*.*s", width, width, f.text);
-    f.place_cursor();
+    f.repaint();
 
-    const char* shown = original;  // what the field shows when the edit ends
+    std::string shown = text;  // what the field shows when the edit ends
     int result = 0;
     // Keys that came before the field was drawn are its first keys, in
     // order: a paste, a script or a slow link sends them on purpose.
@@ -247,11 +335,11 @@ int edit_buffer(int column, int row, char* text, size_t text_size, int width, in
         if (lookup && (key == key_f2 || ending == accept)) f.settle_name();
         if (ending) {
             // A wildcard in the name or extension asks for a lookup first.
-            want_lookup = *ending == accept && lookup && has_wildcard(f.text);
+            want_lookup = *ending == accept && lookup && has_wildcard(f.text());
             if (!want_lookup) {
                 if (*ending == accept) {
-                    std::memcpy(text, f.text, size_t(f.len) + 1);
-                    shown = f.text;
+                    text = f.text();
+                    shown = text;
                 }
                 result = key;
                 continue;
@@ -266,28 +354,25 @@ int edit_buffer(int column, int row, char* text, size_t text_size, int width, in
         if (!want_lookup) continue;
 
         std::string pattern, prefix;
-        char picked[work_size] = "";
-        const size_t room = std::min(longest_path, f.limit);
-        if (build_lookup(*lookup, f.text, pattern, prefix) && prefix.size() < room) {
+        build_lookup(*lookup, f.text(), pattern, prefix);
+        if (prefix.size() < max_length) {
             // The prefix as typed, the name as the directory holds it. The
             // selector offers only names that fit behind the prefix; a path
             // that would not fit whole is refused, never cut into the name
             // of another file.
-            const size_t plen = prefix.size();
-            if (select_file(lookup->title, pattern.c_str(), picked, std::min(sizeof picked, room - plen + 1))) {
-                const size_t nlen = strnlen(picked, sizeof picked);
-                if (nlen > 0 && plen + nlen <= room) {
-                    std::memcpy(text, prefix.data(), plen);
-                    std::memcpy(text + plen, picked, nlen);
-                    text[plen + nlen] = 0;
-                    gotoxy(column, row);
-                    textattr(active_attr);
-                    cprintf("%-*.*s", width, width, text);
+            const size_t room = std::min(max_length - prefix.size(), longest_listed_name);
+            std::vector<char> picked(room + 1, 0);
+            if (select_file(lookup->title, pattern.c_str(), picked.data(), picked.size())) {
+                const std::string name = picked.data();
+                if (!name.empty() && prefix.size() + name.size() <= max_length) {
+                    text = prefix + name;
                     shown = text;
                     result = key;
                     break;
                 }
             }
+        } else {
+            ring_bell();  // the folder alone is as long as the text may be: nothing fits behind it
         }
         textattr(active_attr);  // the selector leaves its own attribute and the underline
         f.show_mode();
@@ -298,11 +383,10 @@ int edit_buffer(int column, int row, char* text, size_t text_size, int width, in
     f.insert = true;
     f.show_mode();
 
-    gotoxy(column, row);
-    textattr(idle_attr);
-    cprintf("%-*.*s", width, width, shown);
-    f.place_cursor();
+    // The idle field shows the text from its start; the cursor stays on the
+    // cell where the edit left it.
+    const int cursor_cell = int(f.p - f.first);
+    f.paint_from_start(shown, idle_attr);
+    gotoxy(column + cursor_cell, row);
     return result;
 }
-
-}  // namespace

@@ -17,9 +17,6 @@ struct file_lookup {
     const char* pattern;
 };
 
-// Ctrl-Y: empties the field.
-constexpr int key_ctrl_y = 25;
-
 // What a field's text is, which says what its bytes mean and what may be
 // typed into it:
 // - file_name: a system_path's bytes (POSIX: raw bytes; Windows: UTF-8),

@@ -96,10 +96,10 @@ std::string first_difference(const std::vector<std::pair<int, int>>& a, const st
 bool help_box_shown(const pty_terminal& t) { return t.text(34, 6, 13) == "PITCARD v1.00"; }
 bool selector_shown(const pty_terminal& t) { return t.text(32, 9, 12) == "Hotlap Files"; }
 
-// The notice that the terminal is smaller than 80x25, on any row.
+// The notice that the terminal is smaller than 80x24, on any row.
 bool size_notice_shown(const pty_terminal& t) {
     for (int row = 1; row <= t.rows(); ++row)
-        if (t.text(1, row).find("80x25") != std::string::npos) return true;
+        if (t.text(1, row).find("80x24") != std::string::npos) return true;
     return false;
 }
 

@@ -222,10 +222,25 @@ TEST(WindowsBuild, SmallWindowShowsTheNoticeUnderWine) {
     ASSERT_FALSE(exe.empty());
     pty_terminal t(under_wine(exe, dir.path(), 60, 20));
     ASSERT_TRUE(t.wait_for([&] {
-        return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x25; this one is " &&
-               t.text(1, 2, 7) == "60x20. ";
+        return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x24; this one is " &&
+               t.text(1, 2, 56) == "60x20. Make the window larger, or press Ctrl-C to leave.";
     }, 60000)) << t.dump();
     EXPECT_FALSE(main_screen_painted(t));
+}
+
+TEST(WindowsBuild, TwentyFourRowsShowTheFormWithoutRowTwoUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    pty_terminal t(under_wine(exe, dir.path(), 80, 24));
+    // The title on row 1, the key help of row 25 on row 24, the cursor in
+    // the first field (row 4) on row 3.
+    ASSERT_TRUE(t.wait_for([&] {
+        return t.text(26, 1, 30) == "Grand Prix 2 - Pitcard Creator" &&
+               t.text(33, 24, 26) == "(L+R Arrows) Cycle options" && t.cursor_row() == 3;
+    }, 60000)) << t.dump();
+    t.send(key_bytes::ctrl_c);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
 }
 
 TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {

@@ -2,8 +2,10 @@
 # Checks what scripts/package.sh left in dist/, as a user and a packager
 # would take it:
 #   - the Debian package installs into a throw-away root, its pitcard runs
-#     (--version, --sheet on a lap) as an unprivileged user, and removing
-#     it leaves no file behind;
+#     (--version, --sheet on a lap) as an unprivileged user, a whole form
+#     run as root and as a user (the end-to-end test Installed.*, from the
+#     plain build) writes nothing under /usr but the package's own files,
+#     and removing it leaves no file behind;
 #   - the source tarball holds every file of the repository and builds
 #     with the README's first command (scripts/run.sh);
 #   - the Windows zip holds pitcard.exe, README.md and LICENSE;
@@ -14,6 +16,11 @@
 #   tests/package/check-packages.sh [DIST]
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+# dpkg calls ldconfig and start-stop-daemon, which a user's PATH may lack.
+PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
+export PATH
+# The end-to-end tests of the plain build, for the form runs of the package.
+E2E_TESTS=${E2E_TESTS:-$ROOT/build/tests/e2e_tests}
 DIST=${1:-$ROOT/dist}
 VERSION=$(sed -n 's/^project(pitcard VERSION \([^ ]*\) .*/\1/p' "$ROOT/CMakeLists.txt")
 DEB="$DIST/pitcard_${VERSION}-1_amd64.deb"
@@ -76,6 +83,22 @@ lap_run() {
     [ -s "$laps/GP2MON1_23_456.ZIP" ] || fail "no ZIP: $sheet"
 }
 
+# form_runs PROGRAM: a whole run of the form, as root (when we are) and as
+# the user, each with a home folder of its own.
+form_runs() {
+    [ -x "$E2E_TESTS" ] || fail "no end-to-end tests at $E2E_TESTS (the plain build makes them)"
+    cp "$E2E_TESTS" "$SCRATCH/e2e_tests" && chmod 755 "$SCRATCH/e2e_tests" || fail "cannot copy the end-to-end tests"
+    filter="--gtest_filter=Installed.*"
+    if [ "$(id -u)" = 0 ]; then
+        out=$(PITCARD_INSTALLED_PROGRAM="$1" "$SCRATCH/e2e_tests" "$filter" 2>&1) ||
+            fail "the form run as root: $out"
+        printf '%s\n' "$out" | grep -q '^\[  PASSED  \] 1 test' || fail "the form run as root did not run: $out"
+    fi
+    out=$(as_user env PITCARD_INSTALLED_PROGRAM="$1" "$SCRATCH/e2e_tests" "$filter" 2>&1) ||
+        fail "the form run as a user: $out"
+    printf '%s\n' "$out" | grep -q '^\[  PASSED  \] 1 test' || fail "the form run as a user did not run: $out"
+}
+
 # --- The Debian package ----------------------------------------------------------
 deb_installs_runs_and_leaves_nothing() {
     [ -f "$DEB" ] || fail "no $DEB"
@@ -93,12 +116,22 @@ deb_installs_runs_and_leaves_nothing() {
     [ -f "$target/usr/share/doc/pitcard/copyright" ] || fail "no copyright"
     cmp -s "$target/usr/share/doc/pitcard/copyright" "$ROOT/LICENSE" || fail "copyright is not LICENSE"
     zcat "$target/usr/share/man/man1/pitcard.1.gz" | grep -q "pitcard $VERSION" || fail "the man page's version"
+    desktop="$target/usr/share/applications/pitcard.desktop"
+    [ -f "$desktop" ] || fail "no menu entry"
+    desktop-file-validate "$desktop" || fail "the menu entry does not validate"
     lap_run "$target/usr/bin/pitcard"
+    form_runs "$target/usr/bin/pitcard"
+    # Under /usr only the package's own files, whatever the runs did.
+    dpkg --root="$target" -L pitcard | sed "s|^|$target|" | sort -u >"$SCRATCH/package-files"
+    find "$target/usr" | sort >"$SCRATCH/usr-files"
+    extra=$(comm -23 "$SCRATCH/usr-files" "$SCRATCH/package-files" | grep -vxF "$target/usr")
+    [ -z "$extra" ] || fail "written under /usr: $extra"
     dpkg --root="$target" --log=/dev/null "$force" --purge pitcard || fail "dpkg --purge failed"
     after=$(cd "$target" && find . ! -path './var/lib/dpkg*' | sort)
     [ "$before" = "$after" ] || fail "left behind: $(printf '%s\n' "$after" | grep -vxF "$before")"
     ! ls "$target/var/lib/dpkg/info" | grep -q '^pitcard\.' || fail "dpkg still lists pitcard's files"
 }
+[ "$(id -u)" = 0 ] || echo "skipped: the package's form run as root (these checks do not run as root)"
 check "the Debian package installs, runs as a user and leaves nothing after removal" deb_installs_runs_and_leaves_nothing
 
 deb_names_the_shared_libraries() {

@@ -19,6 +19,11 @@ constexpr uid_t nobody = 65534;
 
 struct options {
     bool unprivileged = false;
+    // The body stands for another user than the tests' own (a file planted
+    // by someone else): only root can take another user on, so without root
+    // the case is skipped, never run as the tests' own user, whose files
+    // are no planted ones.
+    bool another_user = false;
     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored so that a write past it
     // fails with EFBIG as in the program; negative: no limit.
     long long file_size_limit = -1;
@@ -33,6 +38,13 @@ struct outcome {
 };
 
 inline outcome run(const std::function<int()>& body, options o = {}) {
+    if (o.another_user && geteuid() != 0) {
+        outcome r;
+        r.skipped = true;
+        r.why_skipped = "needs root, to act as another user";
+        return r;
+    }
+    if (o.another_user) o.unprivileged = true;
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {

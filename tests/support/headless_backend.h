@@ -38,6 +38,8 @@ public:
     int starve_key = 27;
     int starved_reads = 0;
     int presents = 0;
+    int bells = 0;
+    void bell() override { ++bells; }
 
 private:
     std::deque<int> keys_;

@@ -98,6 +98,7 @@ int info_of(const file& f, file_info& out) {
     out.modified = int64_t(st.st_mtime);
     out.mode = unsigned(st.st_mode & 07777);
     out.owner = posix::owner_of(st);
+    out.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
     return 0;
 }
 

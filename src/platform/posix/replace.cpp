@@ -187,6 +187,35 @@ int follow_links(const std::string& path, std::string& target, file_owner& owner
     return ELOOP;
 }
 
+int create_unnamed_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
+    out = file();
+    name.clear();
+#ifdef O_TMPFILE
+    const int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(mode & 0777));
+    if (fd >= 0) {
+        file f{intptr_t(fd)};
+        // Named later through /proc: without it, a named file from the start.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (::access(self, F_OK) == 0) {
+            out = std::move(f);
+            return 0;
+        }
+    }
+#endif
+    remove_stale_replacements(target);
+    return create_replacement(target, mode, out, name);
+}
+
+int name_replacement(const file& f, const std::string& target, std::string& name) {
+#ifdef O_TMPFILE
+    return replace_parts::link_unnamed(f, target, name);
+#else
+    (void)f, (void)target, (void)name;
+    return EINVAL;
+#endif
+}
+
 int make_folders(const std::string& path, unsigned mode) {
     if (path.empty()) return ENOENT;
     // Each level from the top; the ones already there are passed by.

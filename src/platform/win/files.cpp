@@ -154,6 +154,7 @@ int info_of(const file& f, file_info& out) {
     out.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     out.modified = unix_seconds(info.ftLastWriteTime);
     out.mode = mode_of(info.dwFileAttributes);
+    out.changed = int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
     return 0;
 }
 

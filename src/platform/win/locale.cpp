@@ -8,4 +8,6 @@ namespace platform {
 
 void use_user_locale() { std::setlocale(LC_CTYPE, ".OCP"); }
 
+void read_time_zone_once() {}
+
 }  // namespace platform

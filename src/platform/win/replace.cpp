@@ -163,6 +163,15 @@ size_t root_length(const std::string& path) {
 
 }  // namespace
 
+// Windows makes no file without a name: a named one, after the ones that
+// killed runs left.
+int create_unnamed_replacement(const std::string& target, unsigned mode, file& out, std::string& name) {
+    remove_stale_replacements(target);
+    return create_replacement(target, mode, out, name);
+}
+
+int name_replacement(const file&, const std::string&, std::string&) { return EINVAL; }
+
 int make_folders(const std::string& path, unsigned /*mode*/) {
     using replace_parts::is_separator;
     using win::wide_path;

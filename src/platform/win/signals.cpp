@@ -43,4 +43,6 @@ void end_file_steps() {
 
 bool ending_signal_pending() { return end_waiting; }
 
+std::vector<int> ending_signals() { return {}; }
+
 }  // namespace platform

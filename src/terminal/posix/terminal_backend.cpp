@@ -1,11 +1,11 @@
-// The real terminal behind the console. ncursesw knows the terminal: its
-// description and its modes. The painter sends the changed cells with the
-// description's strings; the keys are read from the terminal directly and
-// decoded by key_decoder; the signal handlers hand the terminal back on
-// every way out that a handler can see.
+// The real terminal behind the console. Its description comes from the
+// system's terminfo or, where that has none, from the program's own
+// (terminal_backend_probe chooses); its modes are set here. The painter
+// sends the changed cells with the description's strings; the keys are
+// read from the terminal directly and decoded by key_decoder; the signal
+// handlers hand the terminal back on every way out that a handler can see.
 #include "terminal/terminal.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -26,7 +26,6 @@
 #include "terminal/key_decoder.h"
 #include "terminal/posix/terminal_backend_probe.h"
 #include "terminal/posix/terminal_backend_signals.h"
-#include "terminal/posix/terminfo_reader.h"
 #include "terminal/terminal_backend_paint.h"
 #include "terminal/terminal_description.h"
 #include "terminal/terminal_render.h"
@@ -53,15 +52,19 @@ constexpr int answer_wait_ms = 100;
 
 class terminal final : public console_backend {
 public:
-    terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes, bool utf8);
+    terminal(const terminal_description& description, const struct termios& shell_modes, bool utf8);
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
+    void bell() override { send("\a"); }
 
     void close();
     std::string scroll_reset() const { return painter_.scroll_reset(); }
 
 private:
     void draw();
+    // The terminal is too small for the screen: the notice shows.
+    bool notice_up() const { return shown_rows(rows_, cols_) == 0; }
+    void drop_typed_keys();
     void take_wakeups();
     void follow_size();
     void read_input();
@@ -69,7 +72,6 @@ private:
     void await_answer();
     void send(const std::string& bytes) { (void)platform::write_all_to(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
-    SCREEN* screen_;
     terminal_description description_;
     struct termios shell_modes_;  // as found at open
     colour_mode colours_;
@@ -86,16 +88,15 @@ private:
     std::string out_;
 };
 
-terminal::terminal(SCREEN* screen, const terminal_description& description, const struct termios& shell_modes,
-                   bool utf8)
-    : screen_(screen),
-      description_(description),
+terminal::terminal(const terminal_description& description, const struct termios& shell_modes, bool utf8)
+    : description_(description),
       shell_modes_(shell_modes),
       colours_(colours_of(description)),
       painter_(description.paint, colours_, utf8, shows_one_cell),
       keys_(utf8),
       escape_delay_(escape_delay_ms()) {
     for (const auto& [bytes, key] : description_.keys) keys_.add_sequence(bytes, key);
+    send(opening_sequence(description_, painter_.scroll_reset()));
     follow_size();
     // Margins stay off until the terminal says it has them; one that
     // never answers never gets them.
@@ -126,7 +127,7 @@ void terminal::present(const screen_model& screen) {
 
 void terminal::draw() {
     out_.clear();
-    if (rows_ < screen_rows || cols_ < screen_cols)
+    if (notice_up())
         painter_.paint_notice(rows_, cols_, out_);
     else if (have_last_)
         painter_.paint(last_, rows_, cols_, out_);
@@ -139,8 +140,8 @@ void terminal::follow_size() {
         rows_ = ws.ws_row;
         cols_ = ws.ws_col;
     } else {
-        rows_ = LINES;
-        cols_ = COLS;
+        rows_ = description_.rows;
+        cols_ = description_.cols;
     }
 }
 
@@ -172,10 +173,26 @@ void terminal::read_input() {
     }
 }
 
+// Keys typed at the notice reach nobody: the form they were meant for was
+// not to be seen. Everything the terminal holds is read and dropped, so
+// that none of it is taken once the window has grown.
+void terminal::drop_typed_keys() {
+    for (;;) {
+        while (keys_.next() > 0) {
+        }
+        struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (gone_ || poll(&in, 1, 0) <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR))) return;
+        read_input();
+    }
+}
+
 int terminal::next_key(bool wait) {
     using namespace std::chrono;
     for (;;) {
-        if (const int key = keys_.next(); key > 0) return key;
+        if (const int key = keys_.next(); key > 0) {
+            if (!notice_up()) return key;
+            continue;
+        }
         if (gone_) return wait ? key_esc : -1;  // every field and prompt ends on Esc
         int timeout = wait ? -1 : 0;
         if (keys_.waiting()) {
@@ -194,8 +211,16 @@ int terminal::next_key(bool wait) {
             gone_ = true;
             continue;
         }
+        // Keys that came while the notice showed are dropped before a
+        // resize that came with them can let them through.
+        const bool input = fds[0].revents & (POLLIN | POLLHUP | POLLERR);
+        const bool at_notice = notice_up();
+        if (input && at_notice) {
+            read_input();
+            drop_typed_keys();
+        }
         if (fds[1].revents & POLLIN) take_wakeups();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_input();
+        if (input && !at_notice) read_input();
         if (fds[0].revents & POLLNVAL) gone_ = true;
         if (n == 0 && !wait) return -1;
     }
@@ -227,11 +252,8 @@ void terminal::close() {
     await_answer();
     stop_signal_handling();
     send(closing_sequence_before(description_));
-    endwin();
     tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
     send(closing_sequence_after(description_));
-    delscreen(screen_);
-    screen_ = nullptr;
 }
 
 // Standard input and output on one terminal: the same device, or both
@@ -244,15 +266,20 @@ bool same_terminal(int a, int b) {
     return session > 0 && tcgetsid(a) == session && tcgetsid(b) == session;
 }
 
-// The modes the program runs the terminal in, from those the screen
-// library set (cbreak, no echo): keys are keys. No output flow control
+// The modes the program runs the terminal in, from the shell's: keys are
+// keys, one at a time as they come, unechoed; Return is a carriage return
+// and a line end sent is no carriage return. No output flow control
 // (Ctrl-S would freeze the screen until Ctrl-Q), no quit character
 // (Ctrl-\), none of the system's extensions (Ctrl-V quoting the next key;
 // elsewhere Ctrl-Y's delayed suspend, Ctrl-T's status line, Ctrl-O). Ctrl-C
-// and Ctrl-Z keep their signals.
+// and Ctrl-Z keep their signals, and what was typed before them stays.
 struct termios program_modes_from(struct termios modes) {
-    modes.c_iflag &= ~tcflag_t(IXON);
-    modes.c_lflag &= ~tcflag_t(IEXTEN);
+    modes.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+    modes.c_oflag &= ~tcflag_t(ONLCR);
+    modes.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | IEXTEN);
+    modes.c_lflag |= tcflag_t(ISIG | NOFLSH);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
 #if defined(_POSIX_VDISABLE)
     modes.c_cc[VQUIT] = _POSIX_VDISABLE;
 #else
@@ -262,6 +289,7 @@ struct termios program_modes_from(struct termios modes) {
 }
 
 terminal* current = nullptr;
+std::string note;  // for after the run
 
 }  // namespace
 
@@ -279,42 +307,26 @@ console_backend* terminal_open(std::string& error) {
         error = "standard input and standard output are not the same terminal";
         return nullptr;
     }
-    const char* type = std::getenv("TERM");
-    if (!terminal_type_usable(type, error)) return nullptr;
+    chosen_description chosen;
+    if (!choose_terminal_description(std::getenv("TERM"), chosen, error)) return nullptr;
     struct termios shell_modes {};
     if (tcgetattr(STDIN_FILENO, &shell_modes) != 0) {
         error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
         return nullptr;
     }
     if (!prepare_signal_handling(error)) return nullptr;
-
-    SCREEN* screen = newterm(type, stdout, stdin);
-    if (!screen) {
+    const struct termios modes = program_modes_from(shell_modes);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) {
+        error = std::string("cannot set up the terminal: ") + std::strerror(errno);
         stop_signal_handling();
         end_signal_handling();
-        tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
-        error = "cannot set up the terminal";
         return nullptr;
     }
-    set_term(screen);
-    cbreak();  // not raw: Ctrl-C still raises SIGINT
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    meta(stdscr, TRUE);
-    keypad(stdscr, TRUE);  // the key strings of the description hold in this mode
-    typeahead(-1);         // we read the keys; the library must not wait for them
-    struct termios modes {};
-    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-        modes = program_modes_from(modes);
-        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-    }
-    def_prog_mode();
-    refresh();  // the library's own start: alternate screen, modes; the painter draws from here on
 
-    const terminal_description description = read_terminal_description();
+    const terminal_description& description = chosen.description;
+    note = chosen.note;
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    current = new terminal(screen, description, shell_modes, utf8);
+    current = new terminal(description, shell_modes, utf8);  // takes the screen
 
     // Prepared now, written by the handlers as they stand. A signal may
     // cut a paint short while it has a scroll region or margins set.
@@ -335,3 +347,5 @@ void terminal_close() {
     current = nullptr;
     end_signal_handling();
 }
+
+std::string terminal_note() { return current ? "" : note; }

@@ -1,8 +1,9 @@
 #include "terminal/posix/terminal_backend_probe.h"
 
-#include <curses.h>
-#include <term.h>
-#include <unistd.h>
+#include <cstring>
+
+#include "terminal/posix/terminfo_reader.h"
+#include "terminal/terminal_builtin_descriptions.h"
 
 namespace {
 
@@ -15,29 +16,31 @@ std::string shown_name(const char* name) {
 
 }  // namespace
 
-bool terminal_type_usable(const char* type, std::string& error) {
+bool choose_terminal_description(const char* type, chosen_description& out, std::string& error) {
     if (!type || !*type) {
         error = "TERM is not set, so the terminal type is unknown";
         return false;
     }
-    int status = 0;
-    TERMINAL* saved = cur_term;
-    if (setupterm(type, STDOUT_FILENO, &status) != OK) {
-        error = status == -1 ? "no terminal descriptions (terminfo) found for TERM=" + shown_name(type)
-                             : "unknown or unusable terminal type TERM=" + shown_name(type);
+    out.note.clear();
+    if (read_system_description(type, out.description)) {
+        // The system's own, as it is.
+    } else if (std::strcmp(type, "dumb") == 0 || std::strcmp(type, "unknown") == 0) {
+        error = "unknown or unusable terminal type TERM=" + shown_name(type);
         return false;
+    } else if (const capability_source* carried = builtin_description(type)) {
+        out.description = describe_terminal(*carried);
+    } else {
+        out.description = describe_terminal(xterm_like_description());
+        out.note = "no description of the terminal type TERM=" + shown_name(type) +
+                   " was found, so the screen was drawn as on an xterm; for the terminal's own, install its terminfo "
+                   "description (on Debian, the package ncurses-term)";
     }
-    const char* cup = tigetstr("cup");
-    const bool can_address = cup != nullptr && cup != reinterpret_cast<char*>(-1);
-    del_curterm(cur_term);
-    set_curterm(saved);
-    if (!can_address) {
+    if (out.description.paint.cursor_address.empty()) {
         error = "terminal type TERM=" + shown_name(type) + " cannot place the cursor";
         return false;
     }
     return true;
 }
-
 
 int margins_answer(const mode_report& r) {
     if (!r.dec_private || r.mode != margin_mode) return -1;

@@ -1,18 +1,29 @@
 // What the program asks about a terminal before and after taking it.
-// Before: whether the terminal type is known and usable, so that an
-// unknown or unusable type ends in one clear line, not in garbage. After:
-// whether it really has what its description claims, where many
-// terminals claim more than they do (xterm's left and right margins).
-// Apart from the backend because the terminal description header claims
-// names (key_f1, key_up ...) that the program's key codes use.
+// Before: which description to draw with, so that an unusable type ends in
+// one clear line, not in garbage, and a type the system does not describe
+// still gets the form. After: whether it really has what its description
+// claims, where many terminals claim more than they do (xterm's left and
+// right margins).
 #pragma once
 #include <string>
 
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_description.h"
 
-// True when the type is known and can place the cursor; otherwise false
-// with the reason.
-bool terminal_type_usable(const char* type, std::string& error);
+// The description the program draws with, and what the user should hear
+// of it after the run.
+struct chosen_description {
+    terminal_description description;
+    std::string note;  // empty, or one line for standard error after the run
+};
+
+// The system's description of the type first; where it has none, the one
+// the program carries under that name, or else the xterm-like one (and a
+// note that says so and how to get the terminal's own). False with the
+// reason when there is no type, when it is "dumb" or "unknown" (terminals
+// that cannot place the cursor, whether described or not), or when its
+// description cannot place the cursor.
+bool choose_terminal_description(const char* type, chosen_description& out, std::string& error);
 
 // xterm's left and right margin mode, and the question whether a terminal
 // has it (DECRQM). Many terminals take xterm's name and description

@@ -24,6 +24,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "platform/signals.h"
 
 namespace {
 
@@ -44,22 +47,15 @@ struct signal_state {
 signal_state sig;
 
 // Asynchronous signals whose default action ends the process (or dumps
-// core). Each hands the terminal back, then ends the process with the same
-// signal, so whoever waits for it sees which. The real-time signals, whose
-// numbers are known only when the program runs, join them.
-constexpr int ending_signals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGTRAP, SIGSYS,
-#if defined(__linux__)  // elsewhere these are ignored by default, or absent
-    SIGIO, SIGPWR, SIGSTKFLT,
-#endif
-#if defined(SIGEMT)
-    SIGEMT,
-#endif
-};
+// core): the run's one list (platform::ending_signals, which the file
+// steps' guard holds back too), the real-time ones included. Each hands the
+// terminal back, then ends the process with the same signal, so whoever
+// waits for it sees which. Read before the handlers go in, never inside one.
+std::vector<int> ending_signals;
 // Faults: a real one happens again when the handler returns, under whoever
 // handled it before (the default, or a sanitizer); one sent from outside
 // ends the process like the signals above.
-constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
 // Ignored while the program runs: a write past the file-size limit or to a
 // closed pipe fails with an error the step reports (EFBIG, EPIPE).
 constexpr int ignored_signals[] = {SIGPIPE, SIGXFSZ};
@@ -76,9 +72,6 @@ struct sigaction original_action[signal_slots];
 template <class F>
 void for_each_signal(F f) {
     for (int s : ending_signals) f(s);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int s = SIGRTMIN; s <= SIGRTMAX && s < signal_slots; ++s) f(s);
-#endif
     for (int s : fault_signals) f(s);
     for (int s : ignored_signals) f(s);
     for (int s : job_signals) f(s);
@@ -260,9 +253,6 @@ sigset_t setup_mask() {
     sigset_t set;
     sigemptyset(&set);
     for (int s : ending_signals) sigaddset(&set, s);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int s = SIGRTMIN; s <= SIGRTMAX && s < signal_slots; ++s) sigaddset(&set, s);
-#endif
     for (int s : job_signals) sigaddset(&set, s);
     return set;
 }
@@ -303,9 +293,6 @@ void install_handlers() {
         if (!ignored_at_start(s)) install(s, on_ending, 0);  // left ignored, as nohup asks
     };
     for (int s : ending_signals) ending(s);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int s = SIGRTMIN; s <= SIGRTMAX && s < signal_slots; ++s) ending(s);
-#endif
     stack_t ss {};
     ss.ss_sp = crash_stack;
     ss.ss_size = sizeof crash_stack;
@@ -373,6 +360,7 @@ bool prepare_signal_handling(std::string& error) {
     }
     sig.wake_read = fds[0];
     sig.wake_write = fds[1];
+    if (ending_signals.empty()) ending_signals = platform::ending_signals();
     hold_signals();
     remember_handlers();
     return true;

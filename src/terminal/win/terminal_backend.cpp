@@ -55,6 +55,11 @@ public:
     ~windows_console() override { CloseHandle(buffer_); }
     void present(const screen_model& screen) override;
     int next_key(bool wait) override;
+    // The console's processed output beeps for BEL and moves nothing.
+    void bell() override {
+        DWORD done = 0;
+        WriteConsoleW(buffer_, L"\a", 1, &done, nullptr);
+    }
 
 private:
     void draw();
@@ -70,11 +75,13 @@ private:
     bool have_last_ = false;
     cell shown_[screen_rows][screen_cols]{};
     bool shown_valid_ = false;
+    int shown_rows_ = screen_rows;  // of the screen, as the console last showed them
     bool notice_up_ = false;
     int cursor_visible_ = -1;  // unknown
     int cursor_percent_ = -1;
     bool gone_ = false;
     std::deque<int> keys_;
+    char16_t high_half_ = 0;  // the first half of a character past U+FFFF
 };
 
 void windows_console::follow_size() {
@@ -129,7 +136,8 @@ void windows_console::present(const screen_model& screen) {
 }
 
 void windows_console::draw() {
-    if (rows_ < screen_rows || cols_ < screen_cols) {
+    const int shown = shown_rows(rows_, cols_);
+    if (shown == 0) {
         clear_all();
         show_cursor(false, 0);
         const std::vector<std::string> lines = size_notice_lines(rows_, cols_);
@@ -143,21 +151,25 @@ void windows_console::draw() {
         return;
     }
     if (!have_last_) return;
-    if (notice_up_ || !shown_valid_) {
+    if (notice_up_ || !shown_valid_ || shown != shown_rows_) {
         clear_all();
         notice_up_ = false;
+        shown_valid_ = false;
+        shown_rows_ = shown;
     }
-    write_patch(changed_cells(last_, shown_valid_ ? shown_ : nullptr));
+    // On a window of 24 rows, without the main screen's row 2.
+    const screen_model fitted = fitted_screen(last_, shown);
+    write_patch(changed_cells(fitted, shown_valid_ ? shown_ : nullptr, shown));
     for (int r = 0; r < screen_rows; ++r)
-        for (int c = 0; c < screen_cols; ++c) shown_[r][c] = last_.cells[r][c];
+        for (int c = 0; c < screen_cols; ++c) shown_[r][c] = fitted.cells[r][c];
     shown_valid_ = true;
     // The position follows the model even while the cursor is hidden, as
     // the BIOS cursor did.
-    int row = last_.cursor_row, col = last_.cursor_col;
-    row = row < 0 ? 0 : row >= screen_rows ? screen_rows - 1 : row;
+    int row = fitted.cursor_row, col = fitted.cursor_col;
+    row = row < 0 ? 0 : row >= shown ? shown - 1 : row;
     col = col < 0 ? 0 : col >= screen_cols ? screen_cols - 1 : col;
     SetConsoleCursorPosition(buffer_, COORD{SHORT(col), SHORT(row)});
-    show_cursor(last_.cursor_visible(), cursor_percent(last_.cursor_start, last_.cursor_end));
+    show_cursor(fitted.cursor_visible(), cursor_percent(fitted.cursor_start, fitted.cursor_end));
 }
 
 void windows_console::read_events() {
@@ -171,10 +183,15 @@ void windows_console::read_events() {
     for (DWORD i = 0; i < got; ++i) {
         const INPUT_RECORD& r = records[i];
         if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            // The size now, so that the keys after it are judged by it.
+            follow_size();
             resized = true;
             continue;
         }
         if (r.EventType != KEY_EVENT) continue;
+        // Keys typed at the notice reach nobody: the form they were meant
+        // for was not to be seen.
+        if (shown_rows(rows_, cols_) == 0) continue;
         const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
         console_key_event e;
         e.key_down = k.bKeyDown != FALSE;
@@ -182,13 +199,12 @@ void windows_console::read_events() {
         e.virtual_key = k.wVirtualKeyCode;
         e.unicode_char = char16_t(k.uChar.UnicodeChar);
         e.control_keys = k.dwControlKeyState;
-        const int key = console_key(e);
+        const int key = console_key(e, &high_half_);
         if (key <= 0) continue;
         for (int n = e.repeat_count ? e.repeat_count : 1; n > 0; --n) keys_.push_back(key);
     }
     if (resized) {
         // Whatever the console shows now, paint it all again.
-        follow_size();
         shown_valid_ = false;
         cursor_visible_ = -1;
         draw();
@@ -258,6 +274,9 @@ console_backend* terminal_open(std::string& error) {
     SetConsoleCtrlHandler(on_break, TRUE);
     return current;
 }
+
+// The console needs no description: there is nothing to say of it.
+std::string terminal_note() { return ""; }
 
 void terminal_close() {
     if (!current) return;

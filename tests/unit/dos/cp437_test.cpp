@@ -37,3 +37,20 @@ TEST(ShownName, EachCharacterIsOneCellAndTheUnshowableOnesAreTheReplacement) {
 }
 
 }  // namespace
+
+// A character typed into a code page 437 text: its own form, the nearest
+// one for common punctuation, or none.
+TEST(NearestCp437, OwnFormNearestPunctuationOrNone) {
+    const struct {
+        char32_t cp;
+        std::string want;
+    } cases[] = {
+        {U'a', "a"},          {U'\u00E9', "\x82"}, {U'\u2591', "\xB0"},  // letters and box drawing as they are
+        {U'\u2013', "-"},     {U'\u2014', "-"},    {U'\u2212', "-"},     // dashes and the minus sign
+        {U'\u201C', "\""},    {U'\u201D', "\""},   {U'\u201E', "\""},
+        {U'\u2018', "'"},     {U'\u2019', "'"},    {U'\u2026', "..."},
+        {U'\u20AC', ""},      {U'\u0418', ""},     {U'\u6F22', ""},      // no form at all
+        {U'\x1B', ""},        {U'\x7F', ""},                             // control characters
+    };
+    for (const auto& c : cases) EXPECT_EQ(nearest_cp437(c.cp), c.want) << uint32_t(c.cp);
+}

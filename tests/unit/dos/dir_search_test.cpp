@@ -60,9 +60,13 @@ TEST(WildcardMatch, StarQuestionMarkAndLetterCase) {
         {"*.*", "LAP.HLA", true},
         {"LAP.*", "LAPX", false},
         {"*.**", "NODOT", true},  // a run of stars is one star
-        {"caf\x82.*", "CAF\x90.HLA", true},  // é and É in code page 437
-        {"\x81*", "\x9a" "BER", true},       // ü and Ü
-        {"\x82*", "E", false},               // é is not e
+        {"caf\xc3\xa9.*", "CAF\xc3\x89.HLA", true},  // é and É
+        {"\xc3\xbc*", "\xc3\x9c" "BER", true},        // ü and Ü
+        {"\xc3\xa9*", "E", false},                   // é is not e
+        {"?.HLA", "\xe6\x97\xa5.HLA", true},          // ? is one character of three bytes
+        {"??.HLA", "\xe6\x97\xa5.HLA", false},
+        {"?.HLA", "\xff.HLA", true},                  // and a byte that starts none is one
+        {"\xe6*", "\xe6\x97\xa5", false},              // a part of a character is none
         {"[a]*", "[A]X", true},              // brackets are plain characters
     };
     for (const row& r : rows)
@@ -127,36 +131,44 @@ TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
     EXPECT_NE(findnext(&b), 0);
 }
 
-TEST(DirSearch, NamesCrossToCodePage437OrAreLeftOut) {
+// Every name is found as the system spells it, whatever its script or
+// length; only names with control characters, a pattern's characters or
+// a backslash are left out.
+TEST(DirSearch, NamesComeAsTheSystemSpellsThem) {
     scratch_folder d;
     const std::string long_name = std::string(200, 'L') + ".HLA";
-    for (const char* n : {"caf\xc3\xa9.HLA",           // é: code page 437 byte 130
-                          "\xc3\x9c" "BER.HLA",        // Ü: 154
-                          "\xe6\x97\xa5\xe6\x9c\xac.HLA",  // no code page 437 form
-                          "\xe2\x98\xba.HLA"})         // ☺ is byte 1 on screen, but byte 1 names another file
-        d.file(n);
-    d.file(long_name);
+    const std::set<std::string> listed{"caf\xc3\xa9.HLA",                 // é
+                                       "\xc3\x9c" "BER.HLA",              // Ü
+                                       "\xe6\x97\xa5\xe6\x9c\xac.HLA",    // CJK
+                                       "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3.HLA",  // Cyrillic
+                                       "GP2 \xc5\x81\xc3\xb3\x64\xc5\xba 1_18_532.HLA",  // Polish
+                                       "\xe2\x98\xba.HLA",                // ☺
+                                       long_name};
+    for (const std::string& n : listed) d.file(n);
+    std::set<std::string> want = listed;
     fs::create_directory(d.at("LAPS"));
     d.file("LAPS/GP2MON.HLA", "another file");
-    EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"caf\x82.HLA", "\x9a" "BER.HLA", long_name}));
-    // Letter case across the accented pair, and a folder named in code page 437.
-    EXPECT_EQ(found(d.path + "/CAF\x90.*"), std::set<std::string>{"caf\x82.HLA"});
+    EXPECT_EQ(found(d.path + "/*.HLA"), want);
+    // Letter case across the accented pair, and a folder named as the system does.
+    EXPECT_EQ(found(d.path + "/CAF\xc3\x89.*"), std::set<std::string>{"caf\xc3\xa9.HLA"});
     fs::create_directory(d.at("pi\xc3\xa8" "ces"));
     d.file("pi\xc3\xa8" "ces/LAP.HLA");
-    EXPECT_EQ(found(d.path + "/pi\x8a" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
+    EXPECT_EQ(found(d.path + "/pi\xc3\xa8" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
+    // ? takes one character, however many bytes it has.
+    EXPECT_EQ(found(d.path + "/\xd0\x9a???.HLA"), std::set<std::string>{"\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3.HLA"});
 }
 
 TEST(DirSearch, NoNameReachesTheLongestLimitUncut) {
     scratch_folder d;
     // The longest name the file system allows comes back whole.
-    std::string longest = std::string(ff_name_max - 4, 'N') + ".HLA";
+    std::string longest = std::string(255 - 4, 'N') + ".HLA";
     d.file(longest);
     auto names = search_all(d.path + "/*");
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], longest);
     // A pattern whose last component is too long for any name finds nothing
     // rather than matching a cut copy of it.
-    std::string huge = d.path + "/" + std::string(600, '?');
+    std::string huge = d.path + "/" + std::string(2 * ff_name_max + 3, '?');
     search_block b;
     EXPECT_NE(findfirst(huge.c_str(), &b, fa_normal), 0);
 }

@@ -592,6 +592,55 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
     }
 }
 
+// A program installed by the system's packages never writes beside itself,
+// for root neither: the settings are the user's own in the configuration
+// folder, and the administrator's file gives the starting values to a user
+// who has none yet, read and never written.
+TEST(Settings, ASystemInstallKeepsEverySettingsFileInTheUsersFolder) {
+    struct row {
+        const char* what;
+        bool own_settings;     // the user has saved settings before
+        bool system_defaults;  // the administrator made a starting file
+        const char* read;      // the file read at start
+    };
+    const row rows[] = {
+        {"first run, starting values from the administrator", false, true, "etc/pitcard.CFG"},
+        {"first run, no starting values", false, false, "xdg/pitcard/pitcard.CFG"},
+        {"the user's own settings before the administrator's", true, true, "xdg/pitcard/pitcard.CFG"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        test_files::scratch_folder dir{"pitcard-system"};
+        for (const char* folder : {"bin", "etc", "xdg"}) mkdir(dir.at(folder).c_str(), 0755);
+        // A program folder the user may write, with a file beside the program:
+        // still not the place of a system install's settings.
+        write_file(dir.at("bin/pitcard.CFG"), image_of(old_record()));
+        if (r.system_defaults) write_file(dir.at("etc/pitcard.CFG"), image_of(old_record()));
+        const settings_layout layout{true, dir.at("etc/pitcard.CFG")};
+        const std::optional<std::string> outcome = child_says(false, [&] {
+            setenv("XDG_CONFIG_HOME", dir.at("xdg").c_str(), 1);
+            if (r.own_settings) {
+                const settings_place first = find_settings(dir.at("bin/pitcard"), true, layout);
+                if (!save_settings(first.path, new_record()).ok) return std::string("first save failed");
+            }
+            const settings_place place = find_settings(dir.at("bin/pitcard"), true, layout);
+            form_record f = default_form();
+            const bool loaded = load_settings(place, f).ok;
+            const std::string saved = said(save_settings(place.path, new_record()));
+            return place.path + "\n" + place.read_path + "\n" + (loaded ? "loaded" : "not loaded") + "\n" + saved;
+        });
+        ASSERT_TRUE(outcome) << "the child hung or died";
+        EXPECT_EQ(*outcome, dir.at("xdg/pitcard/pitcard.CFG") + "\n" + dir.at(r.read) + "\n" +
+                                (r.own_settings || r.system_defaults ? "loaded" : "not loaded") + "\nok");
+        EXPECT_EQ(read_bytes(dir.at("bin/pitcard.CFG")), image_of(old_record())) << "written beside the program";
+        if (r.system_defaults) {
+            EXPECT_EQ(read_bytes(dir.at("etc/pitcard.CFG")), image_of(old_record()));
+        }
+        EXPECT_EQ(folder_names(dir.at("bin")), std::vector<std::string>{"pitcard.CFG"});
+        EXPECT_EQ(read_bytes(dir.at("xdg/pitcard/pitcard.CFG")), image_of(new_record()));
+    }
+}
+
 // A run that only reads the settings (pitcard --sheet) finds them in the
 // configuration folder as a form run does, but makes nothing there.
 TEST(Settings, FindingThemOnlyToReadMakesNoFolder) {

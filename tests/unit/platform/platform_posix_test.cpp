@@ -315,6 +315,36 @@ TEST(PlatformSignals, AWaitingEndingSignalIsToldInsideTheGuard) {
     EXPECT_EQ(child.status, 0);
 }
 
+// A signal the run was started with ignored (nohup, a background job of a
+// shell without job control) ends nothing, so it stops no work either; the
+// others go on being told and delivered beside it.
+TEST(PlatformSignals, ASignalIgnoredBeforeTheGuardIsNeitherToldNorDelivered) {
+    const auto child = test_child::run([] {
+        static volatile sig_atomic_t came = 0;
+        signal(SIGUSR1, [](int) { came = 1; });
+        int wrong = 0;
+        for (int ignored : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM}) {
+            signal(ignored, SIG_IGN);
+            came = 0;
+            {
+                platform::deferred_signals hold;
+                raise(ignored);
+                if (platform::ending_signal_pending()) wrong |= 1;
+                platform::deferred_signals nested;
+                raise(SIGUSR1);
+                if (!platform::ending_signal_pending()) wrong |= 2;
+            }
+            if (!came) wrong |= 4;
+            if (platform::ending_signal_pending()) wrong |= 8;
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, ignored) == 1) wrong |= 16;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(child.status, 0);
+}
+
 TEST(PlatformPaths, FolderAndNameOfAPath) {
     struct row {
         const char* path;

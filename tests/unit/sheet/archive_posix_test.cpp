@@ -21,6 +21,7 @@
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
 #include "platform/files.h"
+#include "platform/replace.h"
 #include "platform/turns.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
@@ -440,7 +441,7 @@ std::string small_archive(const char* entry, const char* text) {
 TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
     struct row {
         const char* what;
-        bool unprivileged;
+        bool another_user;  // the archive is another user's
         const char* reason;
     };
     const row rows[] = {
@@ -481,7 +482,7 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
                 if (z.ok || z.path != "LAP.ZIP" || !z.detail.empty()) return 1;
                 return z.reason == r.reason ? 0 : 2;
             },
-            {.unprivileged = r.unprivileged});
+            {.another_user = r.another_user});
         if (child.skipped) {
             std::printf("skipped: %s\n", child.why_skipped.c_str());
             continue;
@@ -616,6 +617,14 @@ TEST_F(ZipHotlap, AnEndingSignalWhilePackingStopsItAndKeepsTheOldArchive) {
         EXPECT_EQ(read_file("LAP.ZIP"), before);
         EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
     }
+    // Ignored when the run began (nohup, a background job): it ends
+    // nothing, so it stops nothing either.
+    const auto child = test_child::run([&] {
+        signal(SIGALRM, SIG_IGN);
+        return zip_hotlap(form, sheet, options).ok ? 0 : 1;
+    });
+    EXPECT_EQ(child.status, 0) << "an ignored signal stopped the packing";
+    EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), noise(8 << 20));
 }
 
 // A run that finds another holding the archive waits for it, a bounded
@@ -675,17 +684,28 @@ TEST_F(ZipHotlap, AnArchiveMadeMeanwhileIsAddedToNotReplaced) {
 // The new archive is written under a temporary name of the program's own
 // beside the old one; those that runs killed part way left are removed by
 // the next run that writes the archive, those of running ones are not.
-TEST_F(ZipHotlap, TemporaryFilesOfEndedRunsAreRemovedAndTheOwnIsNamedForThisRun) {
+// Where the folder's file system makes files without a name, the archive
+// is written into one: a run killed meanwhile leaves nothing, so no run
+// looks for what others left and a neighbour's names stay. Elsewhere the
+// temporary files of ended runs go before a named one of this run's own is
+// made.
+TEST_F(ZipHotlap, TheTemporaryArchiveHasNoNameOrClearsWhatEndedRunsLeft) {
+    platform::file probe;
+    std::string probe_name;
+    ASSERT_EQ(platform::create_unnamed_replacement("PROBE", 0600, probe, probe_name), 0);
+    const bool unnamed = probe_name.empty();
+    probe.close();
+    if (!unnamed) platform::remove_file(probe_name);
+
     const pid_t ended = fork();
     if (ended == 0) _exit(0);
     ASSERT_GT(ended, 0);
     waitpid(ended, nullptr, 0);
     const std::string stale = "LAP.ZIP.new-" + std::to_string(ended) + "-0";
     const std::string running = "LAP.ZIP.new-" + std::to_string(getppid()) + "-0";
-    write_file(stale, "half an archive");
-    write_file(running, "being written");
-    write_file("LAP.ZIP.new-x-0", "not of the pattern");
-    hotlap("LAP.HLA", "LAP.HLA", noise(1 << 20));
+    const std::string other_archive = "OTHER.ZIP.new-" + std::to_string(ended) + "-0";
+    for (const std::string& n : {stale, running, other_archive, std::string("LAP.ZIP.new-x-0")}) write_file(n, n);
+    hotlap("LAP.HLA", "LAP.HLA", noise(6 << 20));
     sheet = make_sheet(form);
     std::vector<std::string> seen;
     archive_options options;
@@ -694,14 +714,165 @@ TEST_F(ZipHotlap, TemporaryFilesOfEndedRunsAreRemovedAndTheOwnIsNamedForThisRun)
         if (percent >= 0 && seen.empty()) seen = temporary_names("LAP.ZIP");
     };
     ASSERT_TRUE(zip_hotlap(form, sheet, options).ok);
-    std::vector<std::string> expected{running, "LAP.ZIP.new-" + std::to_string(getpid()) + "-0", "LAP.ZIP.new-x-0"};
+    std::vector<std::string> expected{running, "LAP.ZIP.new-x-0"};
+    expected.push_back(unnamed ? stale : "LAP.ZIP.new-" + std::to_string(getpid()) + "-0");
     std::sort(seen.begin(), seen.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(seen, expected);
-    EXPECT_FALSE(exists(stale));
-    EXPECT_EQ(read_file(running), "being written");
+    EXPECT_EQ(exists(stale), unnamed);
+    EXPECT_EQ(read_file(running), running);
     EXPECT_TRUE(exists("LAP.ZIP.new-x-0"));
+    EXPECT_TRUE(exists(other_archive));
     EXPECT_EQ(entries("LAP.ZIP"), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
+    EXPECT_EQ(temporary_names("LAP.ZIP").size(), unnamed ? 3u : 2u);
+}
+
+// Each entry deflated at zip's level, or stored when deflate would make it
+// larger; small ones packed whole, big ones as they go. Every common reader
+// takes the archive and finds the CRCs right.
+TEST_F(ZipHotlap, EntriesAreDeflatedOrStoredAndEveryReaderAgrees) {
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); ++i) text += "lap " + std::to_string(i) + " sector times 1:23.456\n";
+    struct row {
+        const char* what;
+        std::string bytes;
+        const char* method;  // as zipinfo shows it
+        double at_most;      // of the size, packed
+    };
+    const row rows[] = {
+        {"empty", "", "stor", 1.0},
+        {"small noise", noise(20000), "stor", 1.0},
+        {"small text", text.substr(0, 100000), "defN", 0.2},
+        {"big noise", noise(6 << 20, 7), "defN", 1.001},
+        {"big text", text, "defN", 0.2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::remove("LAP.ZIP");
+        hotlap("LAP.HLA", "LAP.HLA", r.bytes);
+        sheet = make_sheet(form);
+        ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+        const std::string listing = run_tool({"zipinfo", "-l", "LAP.ZIP", "LAP.HLA"});
+        EXPECT_NE(listing.find(" " + std::string(r.method) + " "), std::string::npos) << listing;
+        int status = 0;
+        zip_t* za = zip_open("LAP.ZIP", ZIP_RDONLY, &status);
+        ASSERT_NE(za, nullptr);
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat(za, "LAP.HLA", 0, &st), 0);
+        EXPECT_EQ(st.size, r.bytes.size());
+        EXPECT_LE(double(st.comp_size), r.at_most * double(r.bytes.size()) + 16);
+        zip_discard(za);
+
+        EXPECT_EQ(extracted("LAP.ZIP", "LAP.HLA"), r.bytes);
+        run_tool({"unzip", "-tqq", "LAP.ZIP"}, &status);
+        EXPECT_EQ(status, 0) << "unzip -t";
+        const std::string seven = run_tool({"7z", "t", "LAP.ZIP"}, &status);
+        EXPECT_EQ(status, 0) << "7z t";
+        EXPECT_NE(seven.find("Everything is Ok"), std::string::npos) << seven;
+        EXPECT_EQ(run_tool({"bsdtar", "-xOf", "LAP.ZIP", "LAP.HLA"}, &status), r.bytes);
+        EXPECT_EQ(status, 0) << "bsdtar";
+        run_tool({"/usr/bin/python3", "-c",
+                  "import sys, zipfile\n"
+                  "z = zipfile.ZipFile('LAP.ZIP')\n"
+                  "sys.exit(1 if z.testzip() is not None else 0)\n"},
+                 &status);
+        EXPECT_EQ(status, 0) << "Python's zipfile";
+    }
+}
+
+// Each entry carries its file's own permission bits, whatever the mask of
+// whoever unpacks it; only the permission bits, never set-id ones.
+TEST_F(ZipHotlap, EntriesKeepTheirFilesPermissions) {
+    const struct {
+        mode_t mode;
+        const char* shown;  // zipinfo's
+    } rows[] = {{0600, "-rw-------"}, {0640, "-rw-r-----"}, {0644, "-rw-r--r--"}, {04755, "-rwxr-xr-x"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shown);
+        std::remove("LAP.ZIP");
+        hotlap("LAP.HLA", "LAP.HLA", "lap");
+        ASSERT_EQ(chmod("LAP.HLA", r.mode), 0);
+        sheet = make_sheet(form);
+        ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+        struct stat sheet_st;
+        ASSERT_EQ(stat("LAP.HTA", &sheet_st), 0);
+        const std::string listing = run_tool({"zipinfo", "LAP.ZIP"});
+        EXPECT_NE(listing.find(std::string(r.shown) + " "), std::string::npos) << listing;
+        std::string sheet_shown = "-";
+        for (int bit = 8; bit >= 0; --bit) sheet_shown += (sheet_st.st_mode >> bit) & 1 ? "rwx"[(8 - bit) % 3] : '-';
+        bool listed = false;
+        for (const std::string& l : split_lines(listing))
+            if (l.size() > 8 && l.compare(l.size() - 8, 8, " LAP.HTA") == 0) {
+                EXPECT_EQ(l.substr(0, 10), sheet_shown) << l;
+                listed = true;
+            }
+        EXPECT_TRUE(listed) << listing;
+    }
+}
+
+namespace {
+
+// Waits until the file system's clock has moved past the file's last
+// change, so that the next change reads another time.
+void wait_for_the_next_change_time(const char* path) {
+    struct stat st;
+    ASSERT_EQ(stat(path, &st), 0);
+    for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        sched_yield();
+    }
+}
+
+}  // namespace
+
+// A hotlap changed while it is packed (emptied, rewritten in place at the
+// same size, grown) makes no archive: the old one stays and the line says
+// why.
+TEST_F(ZipHotlap, AHotlapChangedWhileItIsPackedMakesNoArchive) {
+    hotlap("LAP.HLA", "LAP.HLA", "first");
+    sheet = make_sheet(form);
+    ASSERT_TRUE(zip_hotlap(form, sheet).ok);
+    const std::string before = read_file("LAP.ZIP");
+    const std::string lap = noise(8 << 20);
+    struct row {
+        const char* what;
+        void (*change)(const std::string& lap);
+    };
+    const row rows[] = {
+        {"emptied", [](const std::string&) { truncate("LAP.HLA", 0); }},
+        {"rewritten in place",
+         [](const std::string& lap) {
+             const int fd = open("LAP.HLA", O_WRONLY);
+             (void)!pwrite(fd, lap.data() + 1, lap.size() - 1, 0);
+             close(fd);
+         }},
+        {"grown",
+         [](const std::string&) {
+             const int fd = open("LAP.HLA", O_WRONLY | O_APPEND);
+             (void)!write(fd, "more", 4);
+             close(fd);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        write_file("LAP.HLA", lap);
+        wait_for_the_next_change_time("LAP.HLA");
+        bool changed = false;
+        archive_options options;
+        options.progress_after_ms = 0;
+        options.progress = [&](int percent) {
+            if (percent >= 0 && !changed) r.change(lap), changed = true;
+        };
+        const step_result z = zip_hotlap(form, sheet, options);
+        EXPECT_TRUE(changed);
+        EXPECT_FALSE(z.ok);
+        EXPECT_EQ(z.reason, "hotlap LAP.HLA: changed while it was packed");
+        EXPECT_EQ(read_file("LAP.ZIP"), before);
+        EXPECT_TRUE(temporary_names("LAP.ZIP").empty());
+    }
 }
 
 // The progress is told from 0 up to 100 and then taken away; a packing

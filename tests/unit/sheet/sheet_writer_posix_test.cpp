@@ -52,7 +52,7 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
     struct row {
         const char* what;
         const char* setup;       // the form's setup file
-        bool unprivileged;       // run as the unprivileged user
+        bool another_user;       // the Pitcard is another user's
         const char* reason;
     };
     const row rows[] = {
@@ -101,13 +101,13 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
                 if (s.written || s.result.ok || s.result.path != "LAP.HTA") return 1;
                 return s.result.reason == r.reason ? 0 : 2;
             },
-            {.unprivileged = r.unprivileged});
+            {.another_user = r.another_user});
         if (child.skipped) {
             std::printf("skipped: %s\n", child.why_skipped.c_str());
             continue;
         }
         EXPECT_EQ(child.status, 0) << "not refused with the reason " << r.reason;
-        if (!r.unprivileged) {
+        if (!r.another_user) {
             s = make_sheet(form);  // once more here, to see the whole outcome
             EXPECT_FALSE(s.written);
             EXPECT_EQ(s.result.reason, r.reason);

@@ -61,8 +61,13 @@ const key_case cases[] = {
     {"plain", "aZ9 ,.", {'a', 'Z', '9', ' ', ',', '.'}},
     {"utf8_accents", "\xC3\xA9\xC3\xBC\xC3\x87", {130, 129, 128}},  // é ü Ç
     {"utf8_box_and_block", "\xE2\x95\x94\xE2\x96\x88", {201, 219}},
-    {"utf8_without_cp437_form", "a\xE2\x82\xAC" "b", {'a', 'b'}},  // the euro sign is dropped
-    {"utf8_four_bytes_dropped", "\xF0\x9F\x98\x80x", {'x'}},
+    // Characters without a code page 437 form come whole, by code point.
+    {"utf8_without_cp437_form", "a\xE2\x82\xAC" "b", {'a', unicode_key(0x20AC), 'b'}},  // the euro sign
+    {"utf8_cyrillic_cjk_polish", "\xD0\x98\xE6\xBC\xA2\xC5\x81", {unicode_key(0x418), unicode_key(0x6F22),
+                                                                 unicode_key(0x141)}},
+    {"utf8_four_bytes", "\xF0\x9F\x98\x80x", {unicode_key(0x1F600), 'x'}},
+    {"utf8_c1_control_dropped", "\xC2\x85\xC2\x9Bx", {'x'}},
+    {"utf8_surrogate_dropped", "\xED\xA0\x80y", {'y'}},
     {"utf8_broken", "\xC3x\x80\xFFy", {'x', 'y'}},
     {"utf8_overlong_dropped", "\xC0\xAF\xE0\x80\xAFz", {'z'}},
     {"cr_and_lf", "\r\n", {key_enter, key_enter}},

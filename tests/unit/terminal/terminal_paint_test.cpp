@@ -306,7 +306,7 @@ TEST(ScreenPainter, ForgetAndNoticeRepaintFromAClearedScreen) {
 
     out.clear();
     p.paint_notice(10, 30, out);
-    EXPECT_NE(out.find("80x25"), std::string::npos);
+    EXPECT_NE(out.find("80x24"), std::string::npos);
     EXPECT_NE(out.find("30x10"), std::string::npos);
     EXPECT_NE(out.find("\x1b[2;1H"), std::string::npos);  // wrapped onto a second line
     EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);

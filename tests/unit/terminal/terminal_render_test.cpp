@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 TEST(TerminalColour, RedAndBlueTradePlaces) {
     // DOS order: black blue green cyan red magenta brown grey, then bright.
@@ -71,4 +74,89 @@ TEST(AsciiGlyph, PlainStandIns) {
         const char a = ascii_glyph(uint8_t(ch));
         EXPECT_TRUE(a >= 32 && a < 127) << ch;  // never a control byte
     }
+}
+
+TEST(ShownRows, TwentyFiveRowsOrMoreShowAllTwentyFourShowAllButRowTwo) {
+    const struct {
+        int rows, cols, shown;
+    } cases[] = {{25, 80, 25}, {50, 132, 25}, {24, 80, 24}, {24, 200, 24}, {23, 80, 0}, {25, 79, 0}, {24, 79, 0}};
+    for (const auto& c : cases) EXPECT_EQ(shown_rows(c.rows, c.cols), c.shown) << c.cols << "x" << c.rows;
+}
+
+namespace {
+
+// Each row of its own letter, so a row moved or left out shows.
+screen_model lettered_rows() {
+    screen_model m;
+    for (int r = 0; r < screen_rows; ++r)
+        for (int c = 0; c < screen_cols; ++c) m.cells[r][c] = {uint8_t('A' + r), uint8_t(0x10 + r % 7)};
+    return m;
+}
+
+}  // namespace
+
+TEST(FittedScreen, RowTwoLeftOutAndTheRowsBelowOneUp) {
+    const screen_model m = lettered_rows();
+    EXPECT_EQ(std::memcmp(fitted_screen(m, 25).cells, m.cells, sizeof m.cells), 0);
+    const screen_model f = fitted_screen(m, 24);
+    EXPECT_EQ(f.cells[0][0].ch, 'A');
+    for (int r = 1; r < 24; ++r)
+        for (int c = 0; c < screen_cols; ++c) ASSERT_EQ(f.cells[r][c], m.cells[r + 1][c]) << r << "," << c;
+    EXPECT_EQ(f.cells[24][0], (cell{' ', 7}));  // past the terminal's last row
+}
+
+TEST(FittedScreen, TheCursorAndTheScrollsMoveWithTheirRows) {
+    const struct {
+        int row, fitted_row;
+    } cursors[] = {{0, 0}, {1, 1}, {2, 1}, {20, 19}, {24, 23}};
+    for (const auto& c : cursors) {
+        screen_model m = lettered_rows();
+        m.cursor_row = c.row;
+        m.cursor_col = 7;
+        m.cursor_start = 0x26;
+        const screen_model f = fitted_screen(m, 24);
+        EXPECT_EQ(f.cursor_row, c.fitted_row) << c.row;
+        EXPECT_EQ(f.cursor_col, 7);
+        EXPECT_FALSE(f.cursor_visible());
+    }
+
+    // The selector's list (rows 11-21) and the help box's rows move up one;
+    // a scroll reaching row 2 cannot be shown as one and is left to the cells.
+    screen_model m = lettered_rows();
+    m.add_scroll_hint({31, 10, 47, 20, -1});
+    m.add_scroll_hint({0, 2, 79, 24, 1});
+    screen_model f = fitted_screen(m, 24);
+    ASSERT_EQ(f.hint_count, 2);
+    EXPECT_FALSE(f.hints_lost);
+    EXPECT_EQ(f.hints[0].top, 9);
+    EXPECT_EQ(f.hints[0].bottom, 19);
+    EXPECT_EQ(f.hints[0].left, 31);
+    EXPECT_EQ(f.hints[0].shift, -1);
+    EXPECT_EQ(f.hints[1].top, 1);
+    EXPECT_EQ(f.hints[1].bottom, 23);
+    m.add_scroll_hint({0, 0, 79, 5, 1});
+    f = fitted_screen(m, 24);
+    EXPECT_EQ(f.hint_count, 0);
+    EXPECT_TRUE(f.hints_lost);
+    m.clear_scroll_hints();
+    m.hints_lost = true;
+    EXPECT_TRUE(fitted_screen(m, 24).hints_lost);
+}
+
+TEST(SizeNotice, SaysWhatItNeedsWhatItIsAndHowToLeave) {
+    const std::string text =
+        "Pitcard needs a terminal of at least 80x24; this one is 60x20. Make the window larger, or press Ctrl-C to "
+        "leave.";
+    std::string joined;
+    for (const std::string& line : size_notice_lines(20, 60)) {
+        EXPECT_LT(line.size(), 60u) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, text);
+    // Words stay whole on a narrow terminal; what does not fit the rows is cut.
+    const std::vector<std::string> narrow = size_notice_lines(4, 20);
+    ASSERT_EQ(narrow.size(), 4u);
+    EXPECT_EQ(narrow[0], "Pitcard needs a");
+    EXPECT_EQ(narrow[1], "terminal of at");
+    EXPECT_EQ(narrow[3], "one is 20x4. Make");
 }

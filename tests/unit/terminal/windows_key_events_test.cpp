@@ -120,7 +120,7 @@ TEST(ConsoleInput, AltGrTypesItsCharacter) {
     EXPECT_EQ(console_key(down('Q', u'@', altgr)), '@');      // German layout
     EXPECT_EQ(console_key(down(vk_oem_4, u'\\', altgr)), '\\');
     EXPECT_EQ(console_key(down('2', u'\u00B2', altgr)), 253);  // superscript two, in code page 437
-    EXPECT_EQ(console_key(down('E', u'\u20AC', altgr)), -1);  // the euro sign has no form there
+    EXPECT_EQ(console_key(down('E', u'\u20AC', altgr)), unicode_key(0x20AC));  // no form there: it comes whole
     // Ctrl and Alt with a key that types nothing: no code, as on a terminal.
     EXPECT_EQ(console_key(down('A', 0, cc::left_ctrl | cc::left_alt)), -1);
 }
@@ -137,12 +137,51 @@ TEST(ConsoleInput, ReleasesModifiersAndUnknownKeysGiveNothing) {
     release = down(vk_f1, 0);
     release.key_down = false;
     EXPECT_EQ(console_key(release), -1);
-    // A character past U+FFFF comes as two halves; neither is a key.
+    // A character past U+FFFF comes as two halves; without a place to hold
+    // the first, neither is a key.
     EXPECT_EQ(console_key(down(0, char16_t(0xD83D))), -1);
     EXPECT_EQ(console_key(down(0, char16_t(0xDE00))), -1);
     // The number pad's 5 with Num Lock off, and keys without a code.
     EXPECT_EQ(console_key(down(0x0C, 0)), -1);
     EXPECT_EQ(console_key(down(0x5D, 0)), -1);
+}
+
+// Pasted or typed characters without a code page 437 form, as the console
+// sends them (one UTF-16 unit an event, key down and key up), give the
+// terminal decoder's codes for the same character's UTF-8.
+TEST(ConsoleInput, CharactersWithoutACodePage437FormComeWhole) {
+    const struct {
+        const char* what;
+        std::u16string units;
+        std::string xterm;
+    } cases[] = {
+        {"Cyrillic", u"\u0418", "\xD0\x98"},
+        {"CJK", u"\u6F22", "\xE6\xBC\xA2"},
+        {"Polish", u"\u0141", "\xC5\x81"},
+        {"past U+FFFF, two halves", u"\U0001F600", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char16_t held = 0;
+        std::vector<int> keys;
+        for (char16_t u : c.units) {
+            console_key_event e = down(0, u);
+            if (const int k = console_key(e, &held); k > 0) keys.push_back(k);
+            e.key_down = false;
+            if (const int k = console_key(e, &held); k > 0) keys.push_back(k);
+        }
+        EXPECT_EQ(keys, std::vector<int>{decoded(c.xterm)});
+        EXPECT_TRUE(is_unicode_key(keys.empty() ? 0 : keys[0]));
+    }
+    // A second half without its first, and a first half followed by another
+    // character: no key is made of the halves, the character still comes.
+    char16_t held = 0;
+    EXPECT_EQ(console_key(down(0, char16_t(0xDE00)), &held), -1);
+    EXPECT_EQ(console_key(down(0, char16_t(0xD83D)), &held), -1);
+    EXPECT_EQ(console_key(down(0, u'x'), &held), 'x');
+    EXPECT_EQ(console_key(down(0, char16_t(0xDE00)), &held), -1);
+    // C1 control characters are no keys.
+    EXPECT_EQ(console_key(down(0, char16_t(0x85)), &held), -1);
 }
 
 TEST(ConsoleInput, AltNumberPadCharacterComesWithTheAltRelease) {

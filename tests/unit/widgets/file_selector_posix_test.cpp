@@ -57,9 +57,10 @@ TEST(FileSelector, ManyNamesAlikeSortAsCompareNamesOrders) {
     for (int32_t i = 0; i < list.count(); ++i) ASSERT_EQ(list[i], want[size_t(i)]) << i;
 }
 
-// Files left out for control characters in their names are counted on the
-// key-help bar while the list is open, and the bar is put back after.
-TEST(FileSelector, FilesWithControlCharactersAreLeftOutAndCounted) {
+// Files left out for control characters, or for a *, ? or backslash, in
+// their names are counted on the key-help bar with the reason while the
+// list is open, and the bar is put back after. Every other name is listed.
+TEST(FileSelector, FilesThatCannotBeListedAreCountedWithTheReason) {
     const struct {
         const char* what;
         std::vector<std::string> names;
@@ -70,6 +71,14 @@ TEST(FileSelector, FilesWithControlCharactersAreLeftOutAndCounted) {
         {"one", {"LAP.HLA", "esc\x1b]0;x\a.HLA"}, "Not listed: 1 file with control characters in its name", false},
         {"all of them", {"tab\t.HLA", "del\x7f.HLA"}, "Not listed: 2 files with control characters in their names",
          true},
+        {"a pattern's characters", {"LAP.HLA", "ask?.HLA", "star*.HLA", "LAPS\\GP2.HLA"},
+         "Not listed: 3 files with * ? or \\ in their names", false},
+        {"one of each", {"LAP.HLA", "ask?.HLA", "tab\t.HLA"},
+         "Not listed: 2 files with control characters (1) or * ? \\ (1) in their names", false},
+        // Not UTF-8, and a control character beside a character without a
+        // code page 437 form: only the control character keeps it out.
+        {"bytes that are not UTF-8 are listed", {"LAP.HLA", "ctl\x01\xe6\x97\xa5.HLA"},
+         "Not listed: 1 file with control characters in its name", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -142,50 +142,6 @@ TEST(FileSelector, FramePictureIsTheDoubleBoxWithTheListFrameAndScrollBar) {
     }
 }
 
-TEST(FileSelector, CompareNamesOrder) {
-    struct row {
-        const char* a;
-        const char* b;
-        int sign;
-    };
-    const row rows[] = {
-        {"AZ.HLA", "A_.HLA", -1},  // _ comes after every letter
-        {"AB.HLA", "ABC.HLA", -1},
-        {"A.HLA", "A1.HLA", -1},  // the dot before the digits
-        {"9.HLA", "A.HLA", -1},
-        {"ab.hla", "AB.HLA", 0},  // letter case does not count
-        {"b.HLA", "A.HLA", 1},
-        {"Z.HLA", "\x82.HLA", -1},  // bytes are unsigned
-        {"", "A", -1},
-        {"A", "", 1},
-    };
-    for (const row& r : rows) {
-        int c = compare_names(r.a, r.b);
-        EXPECT_EQ((c > 0) - (c < 0), r.sign) << r.a << " vs " << r.b;
-    }
-}
-
-TEST(FileSelector, ListIsInNameOrder) {
-    scratch_folder d;
-    for (const char* n : {"_.HLA", "A_.HLA", "AZ.HLA", "ABC.HLA", "AB.HLA", "a1.HLA", "A.HLA", "b.hla", "0.HLA",
-                          "\xc3\xa9t\xc3\xa9.HLA", "caf\xc3\xa9.HLA", "NOT.CSA"})
-        d.file(n);
-    file_list list = load_file_list(d.pattern().c_str());
-    ASSERT_EQ(list.count(), 11);
-    std::vector<std::string> got;
-    for (int32_t i = 0; i < list.count(); ++i) got.push_back(list[i]);
-    EXPECT_EQ(got, (std::vector<std::string>{"0.HLA", "A.HLA", "a1.HLA", "AB.HLA", "ABC.HLA", "AZ.HLA", "A_.HLA",
-                                             "b.hla", "caf\x82.HLA", "_.HLA", "\x82t\x82.HLA"}));
-    EXPECT_EQ(free_file_list(list), 0);
-    EXPECT_EQ(list.count(), -1);
-    EXPECT_FALSE(list.holds_storage());
-
-    // A search that finds nothing is a list of no names, not no list.
-    file_list none = load_file_list(d.pattern("*.XYZ").c_str());
-    EXPECT_EQ(none.count(), 0);
-    EXPECT_EQ(file_list().count(), -1);
-}
-
 TEST(FileSelector, NoFilesIsClosedByAnyOneKey) {
     scratch_folder d;
     d.file("SETUP.CSA");  // present, but not a match
@@ -343,27 +299,6 @@ TEST(FileSelector, HelpBoxInTheListChangesNothing) {
     ASSERT_EQ(s.at.size(), 4u);
     EXPECT_EQ(cell_of(s.at[2], 16, 4).ch, 201);  // the help box, waiting for its key
     EXPECT_EQ(std::memcmp(s.at[3].cells, s.at[1].cells, sizeof s.at[0].cells), 0);
-}
-
-TEST(FileSelector, LongNamesAreShortenedInTheMiddle) {
-    const struct {
-        const char* name;
-        size_t cells;
-        const char* shown;
-    } cases[] = {
-        {"LAP01.HLA", 15, "LAP01.HLA"},
-        {"ABCDEFGHIJK.HLA", 15, "ABCDEFGHIJK.HLA"},  // 15: fits
-        {"ABCDEFGHIJKL.HLA", 15, "ABCDEFG~JKL.HLA"},
-        {"GP2MON1_23_456.HLA", 15, "GP2MON1~456.HLA"},  // the circuit's letter stays in sight
-        {"LONGNAMEFOR.LAPDATA", 15, "LONGNA~.LAPDATA"},  // the whole extension
-        {"A.VERYLONGEXTENSION", 15, "A~LONGEXTENSION"},  // too long for that: its end
-        {"ABCDEFGHIJKLMNOPQ", 15, "ABCDEFG~KLMNOPQ"},    // no extension
-        {".HIDDEN_LONG_NAME_HLA", 15, ".HIDDEN~AME_HLA"},
-        {"GP2MON1_23_456.HLA", 72, "GP2MON1_23_456.HLA"},  // the widest line shows any game's name whole
-    };
-    for (const auto& c : cases) EXPECT_EQ(list_name(c.name, c.cells), c.shown) << c.name;
-    const std::string seventy_nine = std::string(40, 'A') + std::string(35, 'B') + ".HLA";
-    EXPECT_EQ(list_name(seventy_nine.c_str()), std::string(36, 'A') + "~" + std::string(31, 'B') + ".HLA");
 }
 
 // The box as wide as its longest name: the narrow box while every name

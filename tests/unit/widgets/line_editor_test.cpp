@@ -80,14 +80,13 @@ struct edit_result {
     int p;  // cursor index after the edit
 };
 
-edit_result run_edit(int row, const char* start, int width, const std::vector<int>& keys, size_t size = 80) {
+edit_result run_edit(int row, const std::string& start, int width, const std::vector<int>& keys,
+                     text_kind kind = text_kind::free_text, size_t longest = 59) {
     editor_console con;
     for (int k : keys) con.backend.push(k);
-    std::vector<char> buf(size, 0);
-    std::strncpy(buf.data(), start, size - 1);
     edit_result r;
-    r.key = edit_buf(col, row, buf.data(), size, width, active, idle);
-    r.text = buf.data();
+    r.text = start;
+    r.key = edit_field(col, row, r.text, kind, longest, width, active, idle);
     r.p = console_screen().cursor_col + 1 - col;
     EXPECT_EQ(console_screen().cursor_row + 1, row);
     EXPECT_EQ(con.backend.starved_reads, 0) << "the edit did not end on its script";
@@ -110,7 +109,7 @@ const std::string sixty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0
 
 struct key_case {
     const char* what;
-    const char* start;
+    std::string start;
     int width;
     std::vector<int> keys;
     int key;
@@ -123,10 +122,10 @@ const std::vector<key_case> key_cases = {
     {"empty field, moves and deletions do nothing", "", 12,
      {key_backspace, key_del, key_left, key_right, key_home, key_end, key_enter}, key_enter, "", 0},
     {"typing into an empty field", "", 12, typed("1:23"), key_enter, "1:23", 4},
-    {"the twelfth character on the last cell", "", 12, typed("ABCDEFGHIJKL"), key_enter, "ABCDEFGHIJKL", 11},
-    {"a full field refuses further characters", "", 12, typed("ABCDEFGHIJKLMN"), key_enter, "ABCDEFGHIJKL", 11},
-    {"in overwrite further characters replace the twelfth", "", 12, cat({key_ins}, typed("ABCDEFGHIJKLMN")),
-     key_enter, "ABCDEFGHIJKN", 11},
+    {"the eleventh character leaves the cursor on the last cell", "", 12, typed("ABCDEFGHIJK"), key_enter,
+     "ABCDEFGHIJK", 11},
+    {"typing goes on past the field's end", "", 12, typed("ABCDEFGHIJKLMN"), key_enter, "ABCDEFGHIJKLMN", 11},
+    {"in overwrite too", "", 12, cat({key_ins}, typed("ABCDEFGHIJKLMN")), key_enter, "ABCDEFGHIJKLMN", 11},
     {"insert in the middle", "ACD", 12, {key_home, key_right, 'B', key_enter}, key_enter, "ABCD", 2},
     {"overwrite in the middle", "ABCD", 12, {key_ins, key_home, key_right, 'x', key_enter}, key_enter, "AxCD", 2},
     {"overwrite at the end appends", "ABCD", 12, {key_ins, 'E', key_enter}, key_enter, "ABCDE", 5},
@@ -139,9 +138,9 @@ const std::vector<key_case> key_cases = {
     {"right stops at the end of the text", "AB", 12, {key_home, key_right, key_right, key_right, key_enter},
      key_enter, "AB", 2},
     {"left stops at the start", "AB", 12, {key_left, key_left, key_left, key_enter}, key_enter, "AB", 0},
-    {"end on a text of 60 in 50 cells", sixty.c_str(), 50, {key_home, key_end, key_enter}, key_enter, sixty, 49},
-    {"right stops on the last cell", sixty.c_str(), 50, cat(cat({key_home}, std::vector<int>(55, key_right)), {key_esc}), key_esc,
-     sixty, 49},
+    {"end on a text of 60 in 50 cells", sixty, 50, {key_home, key_end, key_enter}, key_enter, sixty, 49},
+    {"right stops beside the end mark", sixty, 50, cat(cat({key_home}, std::vector<int>(55, key_right)), {key_esc}),
+     key_esc, sixty, 48},
     {"keys without an action", "AB", 12, {1, 7, 10, 12, 26, 31, key_shift_tab, key_f3, key_pgup, key_f12, key_enter},
      key_enter, "AB", 2},
     {"tab accepts", "AB", 12, {'C', key_tab}, key_tab, "ABC", 3},
@@ -152,7 +151,7 @@ const std::vector<key_case> key_cases = {
      0},
     {"ctrl-y empties the field", "ABCD", 12, {key_home, key_right, key_ctrl_y, key_enter}, key_enter, "", 0},
     {"ctrl-y then typing", "ABCD", 12, {key_ctrl_y, 'x', 'y', key_enter}, key_enter, "xy", 2},
-    {"ctrl-y empties a text longer than the field", sixty.c_str(), 50, {key_ctrl_y, 'a', key_enter}, key_enter, "a",
+    {"ctrl-y empties a text longer than the field", sixty, 50, {key_ctrl_y, 'a', key_enter}, key_enter, "a",
      1},
     {"esc undoes ctrl-y", "ABCD", 12, {key_ctrl_y, 'x', key_esc}, key_esc, "ABCD", 1},
     {"characters above 127 are typed", "", 12, {0x84, 0xE1, key_enter}, key_enter, "\x84\xE1", 2},
@@ -171,82 +170,263 @@ TEST(EditField, KeySequences) {
     }
 }
 
-// No key cuts a text, whatever its length against the field's width: a
-// text shorter than the field, one that fills it and one longer than it,
-// each after the same keys. p is where the cursor shows: on the last cell
-// while the index is at or past the field's end.
-TEST(EditField, NoKeyCutsAText) {
+// Every key works on the whole text, whatever its length against the
+// field's width: a text shorter than the field, one that fills it and one
+// longer than it, each after the same keys.
+TEST(EditField, KeysWorkOnTheWholeText) {
     constexpr int width = 10;
     const std::string shorter = "ABCDEFG", full = "ABCDEFGHIJ", longer = "ABCDEFGHIJKLMN";
-    struct after {
-        std::string text;
-        int p;
-    };
+    const std::vector<int> right_ten = cat({key_home}, std::vector<int>(10, key_right));
     struct row {
         const char* keys_what;
         std::vector<int> keys;  // then Enter
-        after on_shorter, on_full, on_longer;
+        std::string on_shorter, on_full, on_longer;
     };
     const row rows[] = {
-        // The cursor starts behind the text, where typing is ignored once
-        // that is past the field.
-        {"a character", {'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
-        {"Ins, a character", {key_ins, 'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
-        {"Backspace", {key_backspace}, {"ABCDEF", 6}, {"ABCDEFGHI", 9}, {"ABCDEFGHIJKLM", 9}},
-        {"Del", {key_del}, {shorter, 7}, {full, 9}, {longer, 9}},
-        {"End", {key_end}, {shorter, 7}, {full, 9}, {longer, 9}},
-        {"Home", {key_home}, {shorter, 0}, {full, 0}, {longer, 0}},
-        // Left moves the cursor one cell from where it shows.
-        {"Left", {key_left}, {shorter, 6}, {full, 8}, {longer, 8}},
-        {"Left, Del", {key_left, key_del}, {"ABCDEF", 6}, {"ABCDEFGHJ", 8}, {"ABCDEFGHJKLMN", 8}},
-        {"Enter", {}, {shorter, 7}, {full, 9}, {longer, 9}},
-        // Inside the field: an insertion into a text of width or more is
-        // refused on every cell; overwriting never changes the length.
-        {"Home, a character", {key_home, 'x'}, {"xABCDEFG", 1}, {full, 0}, {longer, 0}},
-        {"Home, Ins, a character", {key_home, key_ins, 'x'}, {"xBCDEFG", 1}, {"xBCDEFGHIJ", 1},
-         {"xBCDEFGHIJKLMN", 1}},
-        {"Home, Del", {key_home, key_del}, {"BCDEFG", 0}, {"BCDEFGHIJ", 0}, {"BCDEFGHIJKLMN", 0}},
-        {"End, a character", {key_end, 'x'}, {"ABCDEFGx", 8}, {full, 9}, {longer, 9}},
-        {"End, Ins, a character", {key_end, key_ins, 'x'}, {"ABCDEFGx", 8}, {"ABCDEFGHIx", 9},
-         {"ABCDEFGHIxKLMN", 9}},
-        {"End, Backspace", {key_end, key_backspace}, {"ABCDEF", 6}, {"ABCDEFGHJ", 8}, {"ABCDEFGHJKLMN", 8}},
-        {"End, Del", {key_end, key_del}, {shorter, 7}, {"ABCDEFGHI", 9}, {"ABCDEFGHIKLMN", 9}},
+        {"a character", {'x'}, "ABCDEFGx", "ABCDEFGHIJx", "ABCDEFGHIJKLMNx"},
+        {"Ins, a character", {key_ins, 'x'}, "ABCDEFGx", "ABCDEFGHIJx", "ABCDEFGHIJKLMNx"},
+        {"Backspace", {key_backspace}, "ABCDEF", "ABCDEFGHI", "ABCDEFGHIJKLM"},
+        {"Del", {key_del}, shorter, full, longer},
+        {"Left, Del", {key_left, key_del}, "ABCDEF", "ABCDEFGHI", "ABCDEFGHIJKLM"},
+        {"Left, Backspace", {key_left, key_backspace}, "ABCDEG", "ABCDEFGHJ", "ABCDEFGHIJKLN"},
+        {"Home, a character", {key_home, 'x'}, "xABCDEFG", "xABCDEFGHIJ", "xABCDEFGHIJKLMN"},
+        {"Home, Ins, a character", {key_home, key_ins, 'x'}, "xBCDEFG", "xBCDEFGHIJ", "xBCDEFGHIJKLMN"},
+        {"Home, Del", {key_home, key_del}, "BCDEFG", "BCDEFGHIJ", "BCDEFGHIJKLMN"},
+        {"Home, End, a character", {key_home, key_end, 'x'}, "ABCDEFGx", "ABCDEFGHIJx", "ABCDEFGHIJKLMNx"},
+        // Right from the start onto the eleventh character: past the field.
+        {"Home, Right ten times, Del", cat(right_ten, {key_del}), shorter, full, "ABCDEFGHIJLMN"},
+        {"Home, Right ten times, Ins, a character", cat(right_ten, {key_ins, 'x'}), "ABCDEFGx", "ABCDEFGHIJx",
+         "ABCDEFGHIJxLMN"},
+        {"Ctrl-Y, a character", {key_ctrl_y, 'x'}, "x", "x", "x"},
     };
     for (const row& r : rows) {
-        const std::pair<const std::string*, const after*> texts[] = {
+        const std::pair<const std::string*, const std::string*> texts[] = {
             {&shorter, &r.on_shorter}, {&full, &r.on_full}, {&longer, &r.on_longer}};
         for (const auto& [start, want] : texts) {
             SCOPED_TRACE(std::string(r.keys_what) + " on a text of " + std::to_string(start->size()));
-            edit_result got = run_edit(8, start->c_str(), width, cat(r.keys, {key_enter}));
+            edit_result got = run_edit(8, *start, width, cat(r.keys, {key_enter}));
             EXPECT_EQ(got.key, key_enter);
-            EXPECT_EQ(got.text, want->text);
-            EXPECT_EQ(got.p, want->p);
+            EXPECT_EQ(got.text, *want);
         }
     }
 }
 
-TEST(EditField, NeverWritesPastTheCallersBuffer) {
+// The field's cells as a test writes them: « and » for the marks, every
+// other character as it stands, all in attr.
+std::vector<cell> field_cells(const std::string& cells, uint8_t attr) {
+    std::vector<cell> out;
+    for (size_t i = 0; i < cells.size();) {
+        uint8_t ch = uint8_t(cells[i]);
+        size_t n = 1;
+        if (cells.compare(i, 2, "«") == 0) ch = 174, n = 2;
+        if (cells.compare(i, 2, "»") == 0) ch = 175, n = 2;
+        out.push_back({ch, attr});
+        i += n;
+    }
+    return out;
+}
+
+// Longer texts scroll: the field's window over the text keeps the cursor on
+// a cell of its own, and a mark in the first or last cell, in the field's
+// own colours, stands for text beyond that edge. A text shorter than the
+// field shows exactly as a text always did.
+TEST(EditField, LongTextsScrollSoTheCursorShows) {
+    const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
     const struct {
-        const char* start;
-        size_t size;
+        const char* what;
+        std::string start;
         int width;
+        std::vector<int> keys;  // then the field is looked at
+        std::string cells;
+        int cursor;  // the cursor's cell
     } cases[] = {
-        {"", 16, 50},           // a field wider than its buffer
-        {"1:23.456", 16, 12},   // the lap time
-        {"", 4, 12},
-        {"ABC", 1, 12},         // no room for anything but the terminator
+        {"shorter than the field: as it always was", "ABCDEFGHI", 10, {}, "ABCDEFGHI ", 9},
+        {"shorter, cursor home", "ABCDEFGHI", 10, {key_home}, "ABCDEFGHI ", 0},
+        {"as long as the field, cursor home", "ABCDEFGHIJ", 10, {key_home}, "ABCDEFGHIJ", 0},
+        {"as long as the field, cursor on the last", "ABCDEFGHIJ", 10, cat({key_home}, std::vector<int>(9, key_right)),
+         "ABCDEFGHIJ", 9},
+        // Behind a text that fills the field the cursor needs a cell of its own.
+        {"as long as the field, cursor behind it", "ABCDEFGHIJ", 10, {}, "«CDEFGHIJ ", 9},
+        {"longer: it starts at the end", twenty, 10, {}, "«MNOPQRST ", 9},
+        {"longer, home", twenty, 10, {key_home}, "ABCDEFGHI»", 0},
+        {"longer, right up to the end mark", twenty, 10, cat({key_home}, std::vector<int>(8, key_right)), "ABCDEFGHI»",
+         8},
+        {"longer, one more right scrolls by one", twenty, 10, cat({key_home}, std::vector<int>(9, key_right)),
+         "«CDEFGHIJ»", 8},
+        {"longer, left keeps the window", twenty, 10, std::vector<int>(8, key_left), "«MNOPQRST ", 1},
+        {"longer, one more left scrolls by one", twenty, 10, std::vector<int>(9, key_left), "«LMNOPQRST", 1},
+        {"typing past the end", "ABCDEFGHI", 10, {'J', 'K'}, "«DEFGHIJK ", 9},
+        {"backspace back to a text that fits", "ABCDEFGHIJK", 10, {key_backspace, key_backspace}, "ABCDEFGHI ", 9},
+        {"backspace fills the field from the left", twenty, 10, {key_home, key_end, key_backspace}, "«LMNOPQRS ", 9},
+        {"del in a scrolled window fills it from the left", twenty, 10, cat(std::vector<int>(5, key_left), {key_del}),
+         "«LMNOQRST ", 5},
+        {"insert in the middle of a long text", twenty, 10, {key_home, key_right, 'x'}, "AxBCDEFGH»", 2},
+        {"ctrl-y", twenty, 10, {key_ctrl_y}, "          ", 0},
+        // Too narrow for marks beside the cursor: the window alone.
+        {"two cells", "ABCD", 2, {}, "D ", 1},
+        {"one cell", "ABCD", 1, {key_left}, "D", 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         editor_console con;
-        con.backend.push_text("abcdefghijklmnopqrstuvwxyz0123456789");
+        mark_row(8);
+        for (int k : c.keys) con.backend.push(k);
+        con.backend.push(key_esc);
+        std::vector<cell> seen;
+        int cursor = -1;
+        con.backend.on_wait = [&](const screen_model& m) {
+            seen = screen_block(col - 1, 8, col + c.width, 8);
+            cursor = m.cursor_col + 1 - col;
+        };
+        std::string text = c.start;
+        edit_field(col, 8, text, text_kind::free_text, 59, c.width, active, idle);
+        // The field's cells in the active look, between two untouched ones.
+        std::vector<cell> want = field_cells(c.cells, active);
+        want.insert(want.begin(), cell{'#', 7});
+        want.push_back({'#', 7});
+        EXPECT_EQ(seen, want);
+        EXPECT_EQ(cursor, c.cursor);
+        EXPECT_EQ(text, c.start);  // Esc
+    }
+}
+
+// After the edit the field shows its text from the start in the idle
+// look, the end mark where more follows.
+TEST(EditField, TheIdleFieldShowsTheStartOfALongText) {
+    for (const std::string& text : {std::string("ABCDEFGHIJ"), std::string("ABCDEFGHIJK")}) {
+        editor_console con;
+        mark_row(8);
+        con.backend.push({key_left, key_enter});
+        std::string t = text;
+        edit_field(col, 8, t, text_kind::free_text, 59, 10, active, idle);
+        std::vector<cell> want = field_cells(text.size() > 10 ? "ABCDEFGHI»" : "ABCDEFGHIJ", idle);
+        want.push_back({'#', 7});
+        EXPECT_EQ(screen_block(col, 8, col + 10, 8), want);
+    }
+}
+
+// A text never grows past its longest, however it is typed; the key that
+// would pass it rings the bell, and so does a character the text cannot
+// hold. Nothing is dropped in silence.
+TEST(EditField, ATextStopsAtItsLongestWithTheBell) {
+    const std::string fifty_nine(59, 'a'), fifty_seven(57, 'a'), fifty_six(56, 'a');
+    const struct {
+        const char* what;
+        std::string start;
+        text_kind kind;
+        size_t longest;
+        std::vector<int> keys;  // then Enter
+        std::string text;
+        int bells;
+    } cases[] = {
+        {"a free text at 59", fifty_nine, text_kind::free_text, 59, {'x', key_home, 'y'}, fifty_nine, 2},
+        {"overwriting at 59 is fine", fifty_nine, text_kind::free_text, 59, {key_home, key_ins, 'x'},
+         "x" + fifty_nine.substr(1), 0},
+        {"overwriting behind the end appends", fifty_nine, text_kind::free_text, 59, {key_ins, 'x'}, fifty_nine, 1},
+        {"an ellipsis needs three", fifty_seven, text_kind::free_text, 59, {unicode_key(0x2026)}, fifty_seven, 1},
+        {"an ellipsis that fits", fifty_six, text_kind::free_text, 59, {unicode_key(0x2026)}, fifty_six + "...", 0},
+        {"a file name counts bytes", std::string(4, 'a'), text_kind::file_name, 6,
+         {unicode_key(0x418), unicode_key(0x418), 'b', 'c'}, "aaaa\xD0\x98", 3},
+        {"a free text refuses the euro sign", "A", text_kind::free_text, 59, {unicode_key(0x20AC), 'B'}, "AB", 1},
+        {"a free text refuses Cyrillic and CJK", "", text_kind::free_text, 59,
+         {unicode_key(0x418), unicode_key(0x6F22), 'C'}, "C", 2},
+        {"a given text longer than its longest only shrinks", "abcdef", text_kind::free_text, 4,
+         {'x', key_backspace}, "abcde", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor_console con;
+        for (int k : c.keys) con.backend.push(k);
         con.backend.push(key_enter);
-        char buf[96];
-        std::memset(buf, '@', sizeof buf);
-        std::memcpy(buf, c.start, std::min(std::strlen(c.start) + 1, c.size));
-        if (c.size > 0) buf[std::min(std::strlen(c.start), c.size - 1)] = 0;
-        edit_buf(col, 8, buf, c.size, c.width, active, idle);
-        EXPECT_LT(strnlen(buf, c.size), c.size) << c.size;
-        for (size_t i = c.size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], '@') << "byte " << i << ", size " << c.size;
+        std::string text = c.start;
+        EXPECT_EQ(edit_field(col, 16, text, c.kind, c.longest, 50, active, idle), key_enter);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(con.backend.bells, c.bells);
+    }
+}
+
+// What typing writes into each kind of text: a free text holds code page
+// 437 (common punctuation in its nearest form), a file name the system's
+// own bytes, whatever the character.
+TEST(EditField, TypingByKind) {
+    const struct {
+        const char* what;
+        text_kind kind;
+        std::vector<int> keys;
+        std::string text;
+    } cases[] = {
+        {"code page 437 letters in a free text", text_kind::free_text, {130, 'a', 0xE1}, "\x82" "a\xE1"},
+        {"punctuation's nearest forms", text_kind::free_text,
+         {unicode_key(0x2013), unicode_key(0x2014), unicode_key(0x201C), unicode_key(0x201D), unicode_key(0x2018),
+          unicode_key(0x2019), unicode_key(0x2026)},
+         "--\"\"''..."},
+        {"the same letters in a file name", text_kind::file_name, {130, 'a', 0xE1}, "\xC3\xA9" "a\xC3\x9F"},
+        {"any character in a file name, exactly", text_kind::file_name,
+         {unicode_key(0x41A), unicode_key(0x6F22), unicode_key(0x141), unicode_key(0x1F600), unicode_key(0x2013)},
+         "\xD0\x9A\xE6\xBC\xA2\xC5\x81\xF0\x9F\x98\x80\xE2\x80\x93"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit_result r = run_edit(16, "", 50, cat(c.keys, {key_enter}), c.kind, 4095);
+        EXPECT_EQ(r.text, c.text);
+    }
+}
+
+// A file name shows one cell a character, code page 437's form or the
+// replacement, and every key steps over a whole character, whatever its
+// bytes (a byte that is not UTF-8 is a character of its own).
+TEST(EditField, AFileNameShowsAndStepsByCharacter) {
+    // Круги/Łódź.HLA and a lone byte: 15 characters.
+    const std::string name = "\xD0\x9A\xD1\x80\xD1\x83\xD0\xB3\xD0\xB8/\xC5\x81\xC3\xB3" "d\xC5\xBA.HLA\xFF";
+    const struct {
+        const char* what;
+        std::vector<int> keys;  // then Enter
+        std::string text;
+        std::string cells;  // the field's first cells when the last key is read
+        int cursor;
+    } cases[] = {
+        {"as it stands", {}, name, R"(?????/?)" "\xA2" R"(d?.HLA? )", 15},
+        {"home, right twice, del", {key_home, key_right, key_right, key_del}, "\xD0\x9A\xD1\x80" + name.substr(6),
+         R"(????/?)" "\xA2" R"(d?.HLA?  )", 2},
+        {"backspace takes the lone byte", {key_backspace}, name.substr(0, name.size() - 1),
+         R"(?????/?)" "\xA2" R"(d?.HLA  )", 14},
+        {"backspace takes a letter of two bytes", {key_left, key_left, key_left, key_left, key_left, key_backspace},
+         name.substr(0, 16) + name.substr(18), R"(?????/?)" "\xA2" R"(d.HLA?  )", 9},
+        {"a character typed between two others", {key_home, key_right, unicode_key(0x6F22)},
+         "\xD0\x9A\xE6\xBC\xA2" + name.substr(2), R"(??????/?)" "\xA2" R"(d?.HLA?)", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor_console con;
+        for (int k : c.keys) con.backend.push(k);
+        con.backend.push(key_enter);
+        std::string shown;
+        int cursor = -1;
+        con.backend.on_wait = [&](const screen_model& m) {
+            shown = screen_text(col, 8, int(c.cells.size()));
+            cursor = m.cursor_col + 1 - col;
+        };
+        std::string text = name;
+        edit_field(col, 8, text, text_kind::file_name, 4095, 50, active, idle);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(shown, c.cells);
+        EXPECT_EQ(cursor, c.cursor);
+    }
+}
+
+// A pasted path arrives as keys, far longer than the field, in quotes: it
+// is taken whole, and the quotes come off when the field is left.
+TEST(EditField, APastedQuotedPathIsTakenWhole) {
+    const std::string path = "C:\\Users\\Player\\Documents\\Grand Prix 2\\Hot Laps\\Season 2026 Championship\\"
+                             "GP2BRA1_18_532.HLA";  // 91 characters
+    for (const std::string quote : {"\"", "'"}) {
+        editor_console con;
+        for (char ch : quote + path + quote) con.backend.ahead.push_back((unsigned char)ch);
+        con.backend.push(key_enter);
+        std::string text;
+        EXPECT_EQ(edit_field(col, 4, text, text_kind::file_name, 4095, 50, active, idle, &hotlap_lookup), key_enter);
+        EXPECT_EQ(text, path);
+        EXPECT_EQ(con.backend.bells, 0);
     }
 }
 
@@ -309,13 +489,17 @@ TEST(EditField, LongTextStaysInsideTheField) {
     char text[80];
     std::strcpy(text, sixty.c_str());
     edit_buf(col, 8, text, sizeof text, 50, active, idle);
-    const std::string del = sixty.substr(1), z = "z" + del.substr(1), bs = z.substr(0, 48) + z.substr(49);
-    auto field = [](const std::string& s) { return s.substr(0, 50) + "#"; };
-    EXPECT_EQ(seen, (std::vector<std::string>{field(sixty), field(sixty), field(del), field(del), field(z), field(z),
-                                              field(bs)}));
-    EXPECT_EQ(cursor, (std::vector<int>{col + 49, col, col, col, col + 1, col + 49, col + 48}));
+    const std::string del = sixty.substr(1), z = "z" + del.substr(1), bs = z.substr(0, z.size() - 1);
+    // The window from the start, with the end mark; and the window at the
+    // end, from character from on, with the start mark and the cursor's
+    // blank cell behind the text.
+    auto start = [](const std::string& s) { return s.substr(0, 49) + "\xAF#"; };
+    auto end = [](const std::string& s, size_t from) { return "\xAE" + s.substr(from + 1) + " #"; };
+    EXPECT_EQ(seen, (std::vector<std::string>{end(sixty, 11), start(sixty), start(del), start(del), start(z),
+                                              end(z, 10), end(bs, 9)}));
+    EXPECT_EQ(cursor, (std::vector<int>{col + 49, col, col, col, col + 1, col + 49, col + 49}));
     EXPECT_EQ(screen_text(1, 9), std::string(80, '#'));
-    EXPECT_EQ(screen_text(col, 8, 51), sixty.substr(0, 50) + "#");  // Esc: the text it began with
+    EXPECT_EQ(screen_text(col, 8, 51), start(sixty));  // Esc: the text it began with
 }
 
 TEST(EditField, CtrlYBlanksTheWholeField) {
@@ -335,7 +519,7 @@ TEST(EditField, CtrlYBlanksTheWholeField) {
     EXPECT_EQ(seen[1], "#" + std::string(50, ' ') + "#");
     EXPECT_EQ(cell_at(col + 49, 8).attr, idle);
     EXPECT_EQ(cursor[1], col);
-    EXPECT_EQ(screen_text(col, 8, 50), sixty.substr(0, 50));  // Esc: the text it began with
+    EXPECT_EQ(screen_text(col, 8, 50), sixty.substr(0, 49) + "\xAF");  // Esc: the text it began with
     EXPECT_EQ(std::string(text), sixty);
 }
 
@@ -439,9 +623,9 @@ TEST(EditField, HelpBoxKeepsTextCursorAndMode) {
 
 namespace {
 
-// 66 characters: with its separator a prefix of 67, so a 12-character name
-// makes the longest path the field holds, 79 characters.
-const std::string long_dir(66, 'd');
+// 70 characters: with its separator and a 13-character name a path of 84,
+// past the 79 that DOS paths held.
+const std::string long_dir(70, 'd');
 
 struct lookup_case {
     const char* what;
@@ -452,7 +636,7 @@ struct lookup_case {
     std::string text;
     const char* title;  // the selector's title while it is open, or null
     int opens;          // key waits with the selector open
-    size_t size = 80;
+    size_t longest = 4095;
 };
 
 const std::vector<lookup_case> lookup_cases = {
@@ -505,12 +689,17 @@ const std::vector<lookup_case> lookup_cases = {
      "sub/X", "Hotlap Files", 1},
     {"esc in the selector: editing goes on", 4, "sub/*", {key_f2, key_esc, key_esc}, key_esc, "sub/*",
      "Hotlap Files", 1},
-    {"the longest path that fits", 4, long_dir + "/*", {key_enter, key_enter}, key_enter,
-     long_dir + "/ABCDEFGH.HLA", "Hotlap Files", 1},
-    {"a path too long for the field is refused", 4, long_dir + "/*.HLB", {key_enter, 'k', key_esc}, key_esc,
-     long_dir + "/*.HLB", "Hotlap Files", 1},
-    {"a path too long for the caller's buffer is refused", 4, "sub/*", {key_enter, 'k', key_esc}, key_esc, "sub/*",
-     "Hotlap Files", 1, 12},
+    {"a path far longer than the field", 4, long_dir + "/*.HLB", {key_enter, key_enter}, key_enter,
+     long_dir + "/ABCDEFGHI.HLB", "Hotlap Files", 1},
+    {"the longest path that fits", 4, long_dir + "/*.HLB", {key_enter, key_enter}, key_enter,
+     long_dir + "/ABCDEFGHI.HLB", "Hotlap Files", 1, 84},
+    {"a path one past its longest is refused", 4, long_dir + "/*.HLB", {key_enter, 'k', key_esc}, key_esc,
+     long_dir + "/*.HLB", "Hotlap Files", 1, 83},
+    {"a short longest refuses a pick", 4, "sub/*", {key_enter, 'k', key_esc}, key_esc, "sub/*", "Hotlap Files", 1,
+     11},
+    // A folder as long as the text may be leaves no room for a name: no
+    // selector, the bell instead.
+    {"no room behind the folder", 4, "sub/*", {key_enter, key_esc}, key_esc, "sub/*", nullptr, 0, 4},
     {"wildcards elsewhere are plain text", 6, "sub/*", {key_enter}, key_enter, "sub/*", nullptr, 0},
     {"a wildcard in the directory is no pattern", 4, "s?b/old.hla", {key_enter}, key_enter, "s?b/old.hla", nullptr,
      0},
@@ -525,7 +714,6 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
 #ifndef _WIN32
     for (const char* f : {"C:sub/Drv.CSC", "T:x.CSA"}) dir.file(f);
 #endif
-    dir.file(long_dir + "/ABCDEFGH.HLA");
     dir.file(long_dir + "/ABCDEFGHI.HLB");
 
     for (const auto& c : lookup_cases) {
@@ -539,17 +727,17 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
             ++opens;
             title_seen = screen_text(32, 9, 19);
         };
-        std::vector<char> buf(c.size, 0);
-        std::memcpy(buf.data(), c.start.c_str(), c.start.size() + 1);
-        EXPECT_EQ(edit_buf(col, c.row, buf.data(), c.size, 50, active, idle, lookup_for(c.row)), c.key);
-        EXPECT_EQ(std::string(buf.data()), c.text);
+        std::string text = c.start;
+        const text_kind kind = lookup_for(c.row) ? text_kind::file_name : text_kind::free_text;
+        EXPECT_EQ(edit_field(col, c.row, text, kind, c.longest, 50, active, idle, lookup_for(c.row)), c.key);
+        EXPECT_EQ(text, c.text);
         EXPECT_EQ(opens, c.opens);
         if (c.title) {
             EXPECT_EQ(title_seen, (std::string(c.title) + std::string(19, ' ')).substr(0, 19));
         }
         EXPECT_EQ(con.backend.starved_reads, 0);
-        // The field shows the result in the idle look.
-        std::string shown = c.text.substr(0, 50);
+        // The field shows the result in the idle look, from its start.
+        std::string shown = c.text.size() > 50 ? c.text.substr(0, 49) + "\xAF" : c.text;
         shown.resize(50, ' ');
         EXPECT_EQ(screen_text(col, c.row, 50), shown);
         EXPECT_EQ(cell_at(col + 49, c.row).attr, idle);
