@@ -77,6 +77,9 @@ set(CPACK_SOURCE_IGNORE_FILES
   "^${source_dir_pattern}/\\.git(/|$)"
   "^${source_dir_pattern}/build[^/]*/"
   "^${source_dir_pattern}/dist/"
+  # What the README's first command writes: the example's Pitcard and ZIP.
+  "^${source_dir_pattern}/examples/[^/]*\\.HTA$"
+  "^${source_dir_pattern}/GP2BRA1_18_532\\.ZIP$"
   "^${source_dir_pattern}/out/"
   "\\.swp$")
 include(CPack)

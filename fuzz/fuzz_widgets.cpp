@@ -92,8 +92,11 @@ void fuzz_line_editor(FuzzedDataProvider& in, headless_backend& keys) {
     FUZZ_CHECK(text.size() <= size - 1);
     if (ended == 27) FUZZ_CHECK(start == text);  // Esc keeps the text it began with
     FUZZ_CHECK(gettextattr() == 31);
-    // Whatever the typing mode was, the edit leaves the underline.
+    // Whatever the typing mode was, the edit leaves the underline, on a
+    // cell of the field.
     FUZZ_CHECK(console_screen().cursor_visible() && console_screen().cursor_start == 6);
+    FUZZ_CHECK(console_screen().cursor_row + 1 == row && console_screen().cursor_col + 1 >= column &&
+               console_screen().cursor_col + 1 < column + width);
     check_outside(around, column, row, column + width - 1, row);
 }
 

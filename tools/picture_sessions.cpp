@@ -22,11 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The lap of the form picture and of the example Pitcard: Interlagos, the
-// circuit and the lap time read from the name.
+// The lap of the form picture and of the example Pitcard, the files of
+// examples/ started as the README's first command starts them: Interlagos,
+// the circuit and the lap time read from the name.
 constexpr const char* hotlap = "GP2BRA1_18_532.HLA";
 constexpr const char* setup = "GP2BRA.CSA";
 constexpr const char* sheet = "GP2BRA1_18_532.HTA";
+const std::vector<std::string> example_args = {std::string("examples/") + hotlap, std::string("examples/") + setup};
 
 // A season of hot laps for the selector, named as the game names them:
 // more than its twelve lines, and a few names longer than the box's first
@@ -39,31 +41,10 @@ constexpr const char* hotlap_folder[] = {
     "GP2ITA1_25_478.HLL", "GP2POR1_21_095.HLM",     "GP2EUR1_23_700.HLN", "GP2JPN1_41_362.HLO",
 };
 
-// A car setup: wings, gears, brake bias and the per-wheel values (rear
-// left, rear right, front left, front right) at their offsets.
-std::string example_setup() {
-    std::string b(84, '\0');
-    auto group = [&](size_t at, int rl, int rr, int fl, int fr) {
-        b[at] = char(rl);
-        b[at + 1] = char(rr);
-        b[at + 2] = char(fl);
-        b[at + 3] = char(fr);
-    };
-    b[32] = 14;  // front wing
-    b[33] = 12;  // rear wing
-    const char gears[] = {22, 28, 33, 38, 42, 46};
-    std::memcpy(&b[34], gears, sizeof gears);
-    b[41] = 52;                   // brake bias
-    group(48, 4, 4, 6, 6);        // packers
-    group(52, 9, 9, 11, 11);      // fast bump
-    group(56, 13, 13, 15, 15);    // fast rebound
-    group(60, 6, 6, 8, 8);        // slow bump
-    group(64, 10, 10, 12, 12);    // slow rebound
-    group(68, 95, 95, 110, 110);  // spring rates
-    group(72, 40, 40, 20, 20);    // ride heights
-    b[76] = 3;                    // anti-roll bars, front
-    b[78] = 4;                    // and rear
-    return b;
+// A whole file, or empty when it cannot be read.
+std::string read_whole(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // A fresh folder under the system's temporary folder, removed with all in
@@ -84,6 +65,8 @@ public:
     scratch& operator=(const scratch&) = delete;
 
     bool put(const std::string& name, const std::string& bytes, std::string& error) const {
+        std::error_code ec;
+        fs::create_directories(fs::path(path + "/" + name).parent_path(), ec);
         std::ofstream f(path + "/" + name, std::ios::binary);
         f << bytes;
         if (!f.flush()) error = "could not write " + name + " in the scratch folder";
@@ -202,14 +185,21 @@ std::vector<int> form_keys(std::string_view stop = {}) {
 
 }  // namespace
 
-std::vector<picture_file> make_pictures(std::string& error) {
+std::vector<picture_file> make_pictures(const std::string& examples, std::string& error) {
     error.clear();
     std::vector<picture_file> out;
 
+    // What a hotlap holds does not matter to the form: the example's
+    // stand-in goes into every folder.
+    const std::string recording = read_whole(examples + "/" + hotlap);
+    const std::string example_setup = read_whole(examples + "/" + setup);
+    if (recording.empty() || example_setup.size() < 84) {
+        error = "no " + std::string(hotlap) + " and " + setup + " in " + examples;
+        return {};
+    }
     scratch lap(error);
     if (lap.path.empty()) return {};
-    const std::string recording(1024, 'Z');  // what a hotlap holds does not matter to the form
-    if (!lap.put(hotlap, recording, error) || !lap.put(setup, example_setup(), error)) return {};
+    if (!lap.put(example_args[0], recording, error) || !lap.put(example_args[1], example_setup, error)) return {};
 
     auto picture = [&](const char* name, const screen_model& shot, bool (*shown)(const screen_model&),
                        const char* title) {
@@ -224,12 +214,12 @@ std::vector<picture_file> make_pictures(std::string& error) {
     };
 
     // The form a few fields in, the control method being chosen.
-    if (!picture("form.svg", run_session(lap.path, {hotlap, setup}, form_keys("control"), error), form_shown,
+    if (!picture("form.svg", run_session(lap.path, example_args, form_keys("control"), error), form_shown,
                  "Pitcard Creator: the entry form, the control method being chosen"))
         return {};
 
     // F1 on the first field.
-    if (!picture("help.svg", run_session(lap.path, {hotlap, setup}, {key_f1}, error), help_shown,
+    if (!picture("help.svg", run_session(lap.path, example_args, {key_f1}, error), help_shown,
                  "Pitcard Creator: the help box (F1) over the form"))
         return {};
 
@@ -247,10 +237,9 @@ std::vector<picture_file> make_pictures(std::string& error) {
     // The whole form, then the Pitcard.
     std::vector<int> whole = form_keys();
     whole.insert(whole.end(), {'y', 'n', 'n'});  // Pitcard, no ZIP, no other hotlap
-    run_session(lap.path, {hotlap, setup}, whole, error);
+    run_session(lap.path, example_args, whole, error);
     if (!error.empty()) return {};
-    std::ifstream f(lap.path + "/" + sheet, std::ios::binary);
-    std::string pitcard((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string pitcard = read_whole(lap.path + "/examples/" + sheet);
     if (pitcard.empty()) {
         error = std::string("the run wrote no ") + sheet;
         return {};

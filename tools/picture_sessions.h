@@ -12,7 +12,9 @@ struct picture_file {
     std::string bytes;  // its whole contents
 };
 
-// form.svg, help.svg, selector.svg and example.HTA, in that order. Empty,
-// with the reason in error, when a session could not run (no scratch
-// folder, a file that could not be made, no Pitcard written).
-std::vector<picture_file> make_pictures(std::string& error);
+// form.svg, help.svg, selector.svg and example.HTA, in that order, from the
+// example hotlap and setup in the folder examples (the repository's
+// examples/). Empty, with the reason in error, when a session could not run
+// (no example files, no scratch folder, a file that could not be made, no
+// Pitcard written).
+std::vector<picture_file> make_pictures(const std::string& examples, std::string& error);

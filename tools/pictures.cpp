@@ -1,5 +1,6 @@
-// Writes the README's pictures and the example Pitcard into a folder
-// (scripts/pictures.sh gives it docs/): pictures FOLDER
+// Writes the README's pictures and the example Pitcard into a folder, from
+// the example lap in another (scripts/pictures.sh gives them docs/ and
+// examples/): pictures FOLDER EXAMPLES
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -7,12 +8,12 @@
 #include "picture_sessions.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pictures FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: pictures FOLDER EXAMPLES\n");
         return 2;
     }
     std::string error;
-    const std::vector<picture_file> files = make_pictures(error);
+    const std::vector<picture_file> files = make_pictures(argv[2], error);
     if (files.empty()) {
         std::fprintf(stderr, "pictures: %s\n", error.c_str());
         return 1;

@@ -1,6 +1,8 @@
 #include "driver/options.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "dos/cp437.h"
 #include "dos/name_rules.h"
@@ -28,10 +30,11 @@
     "\n"                                                                         \
     "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"    \
     "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"   \
-    "of a name to jump to it); Left and Right cycle the choices; Enter, Tab,\n"  \
-    "Up or Down accept a text and go on; Esc undoes a text's edits and goes\n"   \
-    "on; Ins insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a\n"      \
-    "prompt, any other key no; Ctrl-C ends without saving.\n"                    \
+    "of a name to jump to it; Enter takes the name and goes on to the next\n"    \
+    "field); Left and Right cycle the choices; Enter, Tab, Up or Down accept\n"  \
+    "a text and go on; Esc undoes a text's edits and goes on; Ins\n"             \
+    "insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a prompt, any\n"  \
+    "other key no; Ctrl-C ends without saving.\n"                                \
     "\n"                                                                         \
     "Texts: one longer than its field scrolls in it, a mark in the first or\n"   \
     "last cell where more of it stands beyond; the driver, e-mail, url and\n"    \
@@ -113,6 +116,18 @@ std::string code_point_name(char32_t cp) {
 
 bool starts_with_dash(const std::string& word) { return !word.empty() && word[0] == '-'; }
 
+// The shell's loop that hands each file a pattern matches to --sheet, for
+// the pattern when it can stand in the loop as it is (no blank, quote or
+// other character the shell would act on), for a folder of hotlaps else.
+std::string sheet_loop_for(const std::string& pattern) {
+    const bool windows = platform::conventions == platform::user_conventions::windows;
+    bool plain = !pattern.empty();
+    for (unsigned char c : pattern)
+        plain = plain && (std::isalnum(c) || std::strchr("*?._-/:", c) || (windows && c == '\\'));
+    const std::string p = plain ? pattern : windows ? "LAPS\\*.HL?" : "LAPS/*.HL?";
+    return windows ? "for %f in (" + p + ") do pitcard --sheet \"%f\"" : "for f in " + p + "; do pitcard --sheet \"$f\"; done";
+}
+
 // A word that can be echoed to the terminal as it stands: valid, with a
 // code page 437 form, no control characters.
 bool printable(const std::string& word) {
@@ -173,6 +188,11 @@ command_line parse_command_line(const std::vector<std::string>& words,
     bool sheet = false, options_over = false;
     std::vector<std::string> names;
     for (const std::string& w : words) {
+        // Windows programs print their usage for /?.
+        if (!options_over && w == "/?" && platform::conventions == platform::user_conventions::windows) {
+            cmd.mode = run_mode::help;
+            return cmd;
+        }
         if (!options_over && starts_with_dash(w)) {
             if (w == "--") {
                 options_over = true;
@@ -228,7 +248,8 @@ command_line parse_command_line(const std::vector<std::string>& words,
     // prefix (\\?\C:\LAPS\...) is part of a folder's name.
     if (sheet && (fnsplit_n(cmd.names.hotlap->c_str(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards))
         return refuse("the hotlap name " + (printable(names[0]) ? names[0] + " " : std::string()) +
-                          "is a pattern: no file matched it, or give one hotlap",
+                          "is a pattern, and --sheet does not expand patterns; for each file it matches: " +
+                          sheet_loop_for(printable(names[0]) ? names[0] : std::string()),
                       false);
     return cmd;
 }

@@ -40,7 +40,6 @@ const char* what_done(step_kind kind) {
     switch (kind) {
     case step_kind::settings_read: return "Settings read";
     case step_kind::sheet: return "Pitcard written";
-    case step_kind::setup_read: return "Setup read";
     case step_kind::archive: return "ZIP written";
     case step_kind::settings_save: return "Settings saved";
     }
@@ -51,12 +50,25 @@ const char* what_failed(step_kind kind) {
     switch (kind) {
     case step_kind::settings_read: return "Settings not read";
     case step_kind::sheet: return "Pitcard not written";
-    case step_kind::setup_read: return "Setup not read";
     case step_kind::archive: return "ZIP not written";
     case step_kind::settings_save: return "Settings not saved";
     }
     return "";
 }
+
+const char* what_declined(step_kind kind) {
+    switch (kind) {
+    case step_kind::sheet: return "No Pitcard made";
+    case step_kind::archive: return "No ZIP made";
+    case step_kind::settings_read:
+    case step_kind::settings_save: break;
+    }
+    return "";
+}
+
+// A named setup file that could not be read: the Pitcard stands, with the
+// notice in place of its SETUP section.
+bool setup_not_read(const run_outcome& o) { return o.setup && o.setup->kind == outcome_kind::failed; }
 
 // Reading the settings is told only when it went wrong, or when it read
 // another file than the one this user saves (a shared install's starting
@@ -66,7 +78,8 @@ bool nothing_to_tell(const run_outcome& o) {
     switch (o.result.kind) {
     case outcome_kind::done: return o.result.detail.empty();
     case outcome_kind::kept_read_only:
-    case outcome_kind::absent: return true;
+    case outcome_kind::absent:
+    case outcome_kind::declined: return true;
     case outcome_kind::failed: return false;
     }
     return false;
@@ -82,8 +95,13 @@ std::string outcome_line(const run_outcome& o, platform::user_conventions as) {
     case outcome_kind::done: {
         std::string line = std::string(what_done(o.kind)) + ": " + path;
         if (!o.result.detail.empty()) line += " (" + shown(o, o.result.detail) + ")";
+        if (o.setup && o.setup->kind == outcome_kind::absent) line += " (no setup given)";
+        if (setup_not_read(o))
+            line += " (setup " + platform::shown_path(shown(o, o.setup->path), as) + ": " + shown(o, o.setup->reason) + ")";
         return line;
     }
+    case outcome_kind::declined:
+        return std::string(what_declined(o.kind)) + (path.empty() ? "" : " for " + path) + " (the answer was not Y)";
     case outcome_kind::absent:
     case outcome_kind::failed: break;
     }
@@ -92,7 +110,7 @@ std::string outcome_line(const run_outcome& o, platform::user_conventions as) {
     return line + (o.result.reason.empty() ? std::string("failed") : shown(o, o.result.reason));
 }
 
-bool outcome_failed(const run_outcome& o) { return !o.result.ok && !nothing_to_tell(o); }
+bool outcome_failed(const run_outcome& o) { return (!o.result.ok && !nothing_to_tell(o)) || setup_not_read(o); }
 
 int exit_status(const run_report& report) {
     for (const run_outcome& o : report)

@@ -3,6 +3,7 @@
 // run (on the normal screen, or alone after --sheet).
 #pragma once
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,7 @@
 enum class step_kind {
     settings_read,  // told when a settings file is there and cannot be read, or
                     // when the file read is not the one saved (starting values)
-    sheet,          // the Pitcard
-    setup_read,     // told when the setup file named could not be read for the Pitcard
+    sheet,          // the Pitcard, or the answer that asked for none (declined)
     archive,        // the ZIP
     settings_save,  // the settings file at the end of a form run
 };
@@ -23,6 +23,10 @@ enum class step_kind {
 struct run_outcome {
     step_kind kind;
     step_result result;
+    // For a Pitcard written: what became of its setup file (read, none
+    // named, or why it could not be read and the notice line stands in the
+    // SETUP section). A setup named and not read makes the outcome a failure.
+    std::optional<step_result> setup = std::nullopt;
 };
 
 // A run's outcomes, in order. Built by value by the steps' callers.
@@ -33,8 +37,10 @@ using run_report = std::vector<run_outcome>;
 // path it is), chosen by the result's kind. Empty when there is nothing to
 // tell (no settings file yet, or the user's own read as it should be).
 //   Pitcard written: LAPS/GP2MON.HTA
+//   Pitcard written: LAPS/GP2MON.HTA (no setup given)
+//   Pitcard written: LAPS/GP2MON.HTA (setup SETUPS/MON.CSA: No such file or directory)
 //   Pitcard not written: LAPS/GP2MON.HTA: No such file or directory
-//   Setup not read: SETUPS/MON.CSA: No such file or directory
+//   No Pitcard made for LAPS/GP2MON.HLA (the answer was not Y)
 //   ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)
 //   Settings read: /usr/local/bin/pitcard.CFG (starting values)
 //   Settings not read: /srv/games/pitcard.CFG: belongs to another user

@@ -11,6 +11,7 @@
 #include "platform/own_window.h"
 #include "platform/conventions.h"
 #include "sheet/archive.h"
+#include "sheet/sheet_format.h"
 #include "sheet/sheet_writer.h"
 
 const char* const closing_message = "Thank you for using the Pitcard Creator";
@@ -18,12 +19,10 @@ const char* const close_window_prompt = "\nPress any key to close this window.";
 
 namespace {
 
-// The Pitcard's outcome, and the setup file's when one was named and could
-// not be read for the SETUP section (the Pitcard then holds a notice line).
-void add_sheet_outcomes(run_report& report, const form_record& form, const sheet_outcome& sheet) {
+// The Pitcard's outcome; for one written, what became of its setup file.
+void add_sheet_outcome(run_report& report, const sheet_outcome& sheet) {
     report.push_back({step_kind::sheet, sheet.result});
-    if (sheet.written && !sheet.setup.ok && form.setup_file[0])
-        report.push_back({step_kind::setup_read, sheet.setup});
+    if (sheet.written) report.back().setup = sheet.setup;
 }
 
 const char packing_format[] = "Packing ZIP file ... %3d%%";
@@ -92,12 +91,14 @@ cycle_result run_hotlap_cycle() {
     run_entry_form(form_rec);
     if (ask_yes_no("Create Pitcard (Y/N) ? ", "                         ")) {
         const sheet_outcome sheet = make_sheet(form_rec);
-        add_sheet_outcomes(cycle.steps, form_rec, sheet);
+        add_sheet_outcome(cycle.steps, sheet);
         if (ask_yes_no("Create ZIP file (Y/N) ? ", "                         ")) {
             archive_options packing;
             packing.progress = show_packing_in_form;
             cycle.steps.push_back({step_kind::archive, zip_hotlap(form_rec, sheet, packing)});
         }
+    } else {
+        cycle.steps.push_back({step_kind::sheet, step_result::declined(std::string(field_text(form_rec.hotlap_file)))});
     }
     cycle.another = ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
     return cycle;
@@ -117,7 +118,7 @@ run_report run_sheet_only(const form_names& names, bool zip, const settings_plac
     report.push_back({step_kind::settings_read, start_record(form, names, settings)});
     form = form_as_offered(form);
     const sheet_outcome sheet = make_sheet(form);
-    add_sheet_outcomes(report, form, sheet);
+    add_sheet_outcome(report, sheet);
     if (zip) {
         // Progress only for a player watching standard error.
         archive_options packing;

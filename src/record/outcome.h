@@ -13,6 +13,7 @@ enum class outcome_kind {
     kept_read_only,  // the file was left as the user made it (read-only): what was asked
     absent,          // there was nothing to read (the first run, no settings yet)
     failed,          // the step could not do its work; reason says why
+    declined,        // the player answered no: the step was not asked for
 };
 
 struct step_result {
@@ -35,6 +36,8 @@ struct step_result {
     static step_result absent(std::string path, std::string reason) {
         return make(outcome_kind::absent, std::move(path), std::move(reason));
     }
+    // path: the file the step would have been about.
+    static step_result declined(std::string path) { return make(outcome_kind::declined, std::move(path)); }
     static step_result failed(std::string path, std::string reason) {
         return make(outcome_kind::failed, std::move(path), std::move(reason));
     }
@@ -47,7 +50,7 @@ private:
     static step_result make(outcome_kind kind, std::string path, std::string reason = {}, std::string detail = {}) {
         step_result r;
         r.kind = kind;
-        r.ok = kind == outcome_kind::done || kind == outcome_kind::kept_read_only;
+        r.ok = kind == outcome_kind::done || kind == outcome_kind::kept_read_only || kind == outcome_kind::declined;
         r.path = std::move(path);
         r.reason = std::move(reason);
         r.detail = std::move(detail);

@@ -110,7 +110,7 @@ step_result append_setup_block(std::string& out, const form_record& form) {
     const std::string path(field_text(form.setup_file));
     if (path.empty()) {
         put_literal(out, "Setup Details not Available\n");
-        return step_result::failed(path, "no setup file named");
+        return step_result::absent(path, "no setup file named");
     }
     setup_rec rec;
     if (const int e = read_setup(disk_path(path), rec)) {

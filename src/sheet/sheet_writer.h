@@ -19,7 +19,7 @@ struct sheet_outcome {
     // file it packs is that one.
     platform::file_id id;
     // Whether the setup file was read for the SETUP section (done), or
-    // why the notice line stands there (failed).
+    // why the notice line stands there (absent: none named; failed).
     step_result setup;
 };
 

@@ -104,6 +104,7 @@ std::string cursor_style_reset(const terminal_description& d) {
 
 std::string hand_back_sequence(const terminal_description& d, const std::string& scroll_reset) {
     std::string out = scroll_reset;
+    out += d.paint.insert_mode_off;  // a paint of the last cell may be cut short in insert mode
     out += d.keypad_off;
     out += d.paint.sgr0;
     out += d.colours_reset;

@@ -59,7 +59,7 @@ std::string cursor_style_reset(const terminal_description& d);
 
 // The bytes that hand the screen back from wherever the program is, the
 // middle of a paint included: scroll region and margins (scroll_reset, as
-// the painter gives it), keypad, attributes, colours, cursor, then the
+// the painter gives it), insert mode, keypad, attributes, colours, cursor, then the
 // shell's screen (or, without an alternate screen, a cleared one).
 std::string hand_back_sequence(const terminal_description& d, const std::string& scroll_reset);
 

@@ -144,11 +144,12 @@ struct field {
             return;
         }
         first = std::min(first, length() + 1 - w);
-        if (p < first + (mark_before(first) ? 1 : 0)) first = p == 0 ? 0 : p - 1;
+        // Before the window: the cursor goes beside the start mark.
+        if (p < first + (mark_before(first) ? 1 : 0)) first = p == 0 || !marks() ? p : p - 1;
         if (p >= first + w - (mark_after(first) ? 1 : 0)) {
             // Behind or on the last character the window ends at the text's
             // end; elsewhere the cursor stands beside the end mark.
-            first = p + 1 >= length() ? p + 1 - w : p + 2 - w;
+            first = !marks() || p + 1 >= length() ? p + 1 - w : p + 2 - w;
         }
     }
 

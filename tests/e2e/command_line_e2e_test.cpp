@@ -120,7 +120,10 @@ TEST_F(CommandLineE2E, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
         {{"LAP\xff.HLA"}, "pitcard: the hotlap name is not valid UTF-8", false},
         {{"--sheet", std::string(80, 'H')}, "pitcard: the hotlap name has 80 characters", false},
         {{"--zip", "GP2MON.HLA"}, "pitcard: --zip goes with --sheet", true},
-        {{"--sheet", "LAPS/*.HL?"}, "pitcard: the hotlap name LAPS/*.HL? is a pattern", false},
+        {{"--sheet", "LAPS/*.HL?"},
+         "pitcard: the hotlap name LAPS/*.HL? is a pattern, and --sheet does not expand patterns; for each file it "
+         "matches: for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done\n",
+         false},
         {{"--sheet"}, "pitcard: --sheet needs the hotlap's name\nusage: pitcard", true},
         {{"--sheet", "A.HLA", "B.CSA", "C.HLA"}, "pitcard: --sheet takes one hotlap", true},
     };
@@ -166,35 +169,48 @@ TEST_F(CommandLineE2E, DoubleDashEndsTheOptionsAndADashedFileIsAName) {
 
 TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
     ASSERT_TRUE(put("LAPS/GP2MON1_23_456.HLA", "lap"));
+    ASSERT_TRUE(put("GP2MON.HLA", "lap"));
+    ASSERT_TRUE(put("MON.CSA", std::string(84, '\x07')));
     const std::string saved = "Settings saved: " + s.settings_file();
     const struct {
         const char* what;
-        std::string hotlap;
+        std::vector<std::string> names;    // hotlap, setup
         std::vector<std::string> answers;  // sheet, ZIP, another hotlap
         std::vector<std::string> lines;
         int status;
     } cases[] = {
-        {"nothing asked", "LAPS/GP2MON1_23_456.HLA", {"n", "n"}, {saved}, 0},
-        {"Pitcard and ZIP",
-         "LAPS/GP2MON1_23_456.HLA",
-         {"y", "y", "n"},
-         {"Pitcard written: LAPS/GP2MON1_23_456.HTA", "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)",
-          saved},
+        {"nothing asked",
+         {"LAPS/GP2MON1_23_456.HLA"},
+         {"n", "n"},
+         {"No Pitcard made for LAPS/GP2MON1_23_456.HLA (the answer was not Y)", saved},
          0},
+        {"Pitcard and ZIP",
+         {"LAPS/GP2MON1_23_456.HLA"},
+         {"y", "y", "n"},
+         {"Pitcard written: LAPS/GP2MON1_23_456.HTA (no setup given)",
+          "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)", saved},
+         0},
+        {"a setup read", {"LAPS/GP2MON1_23_456.HLA", "MON.CSA"}, {"y", "n", "n"},
+         {"Pitcard written: LAPS/GP2MON1_23_456.HTA", saved}, 0},
+        {"a setup not there",
+         {"GP2MON.HLA", "NO.CSA"},
+         {"y", "n", "n"},
+         {"Pitcard written: GP2MON.HTA (setup NO.CSA: No such file or directory)", saved},
+         1},
         {"no such folder",
-         "NO/GP.HLA",
+         {"NO/GP.HLA"},
          {"y", "n", "n"},
          {"Pitcard not written: NO/GP.HTA: hotlap NO/GP.HLA: No such file or directory", saved},
          1},
         {"no Pitcard for a hotlap that is not there",
-         "G\xc3\x84.HLA",
+         {"G\xc3\x84.HLA"},
          {"y", "n", "n"},
          {"Pitcard not written: G\xc3\x84.HTA: hotlap G\xc3\x84.HLA: No such file or directory", saved},
          1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        pty_terminal& t = s.start({c.hotlap});
+        pty_terminal& t = s.start(c.names);
         ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
         const std::string_view next[] = {c.answers.size() == 3 ? zip_prompt : another_prompt, another_prompt};
         for (size_t i = 0; i + 1 < c.answers.size(); ++i)
@@ -209,7 +225,7 @@ TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
         EXPECT_EQ(t.text(1, 2), std::string(80, ' '));
         const std::vector<std::string> lines = lines_from(t, 3);
         ASSERT_EQ(lines.size(), c.lines.size()) << t.dump();
-        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+        EXPECT_EQ(lines, c.lines) << t.dump();
         EXPECT_EQ(t.cursor_row(), 3 + int(lines.size()));
         EXPECT_FALSE(t.altscreen());
     }
@@ -222,7 +238,8 @@ TEST_F(CommandLineE2E, AReadOnlySettingsFileKeptIsNoFailure) {
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
     ASSERT_TRUE(finish_run(t)) << t.dump();  // status 0
     const std::string kept = "Settings left as they were: " + s.settings_file() + " (read-only)";
-    EXPECT_EQ(lines_from(t, 3), std::vector<std::string>{kept}) << t.dump();
+    EXPECT_EQ(lines_from(t, 3), (std::vector<std::string>{"No Pitcard made for LAP.HLA (the answer was not Y)", kept}))
+        << t.dump();
     EXPECT_EQ(read_file(s.settings_file()), stored_settings());
 }
 
@@ -254,11 +271,11 @@ TEST_F(CommandLineE2E, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas) {
     EXPECT_EQ(missing.err,
               "Pitcard not written: NOLAPS/GP2MON.HTA: hotlap NOLAPS/GP2MON.HLA: No such file or directory\n");
     // A setup that cannot be read: the Pitcard stands with the notice in its
-    // SETUP section, and the run says so.
+    // SETUP section, and its line, a failure's, says why.
     const plain_run no_setup = run({"--sheet", "LAPS/GP2MON1_23_456.HLD", "NOSUCH.CSA"});
     EXPECT_EQ(no_setup.exit_code(), 1);
-    EXPECT_EQ(no_setup.out, "Pitcard written: LAPS/GP2MON1_23_456.HTD\n");
-    EXPECT_EQ(no_setup.err, "Setup not read: NOSUCH.CSA: No such file or directory\n");
+    EXPECT_EQ(no_setup.out, "");
+    EXPECT_EQ(no_setup.err, "Pitcard written: LAPS/GP2MON1_23_456.HTD (setup NOSUCH.CSA: No such file or directory)\n");
     EXPECT_EQ(read_file(s.settings_file()), stored);
 
     // The lines leave in the locale's encoding: one that writes ASCII only
@@ -363,4 +380,36 @@ TEST_F(CommandLineE2E, SheetWhoseLinesCannotBeWrittenFails) {
 
     o.args = {"-c", "exec \"$0\" --sheet LAPS/GP2MON1_23_456.HLD >/dev/null", s.program()};
     EXPECT_EQ(run_without_terminal(o).exit_code(), 0);
+}
+
+// The README's first command on a fresh copy of examples/: the form
+// starts on the example lap, and every field accepted as offered with yes
+// to the Pitcard and the ZIP gives a Pitcard with the setup decoded.
+TEST_F(CommandLineE2E, TheReadmesFirstCommandWorksOnTheExampleLap) {
+    const std::string examples = std::string(PITCARD_TEST_DATA) + "/../../examples/";
+    for (const char* name : {"GP2BRA1_18_532.HLA", "GP2BRA.CSA"}) {
+        const std::string bytes = read_file(examples + name);
+        ASSERT_FALSE(bytes.empty()) << examples + name;
+        ASSERT_TRUE(put(std::string("examples/") + name, bytes));
+    }
+    pty_terminal& t = s.start({"examples/GP2BRA1_18_532.HLA", "examples/GP2BRA.CSA"});
+    ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
+    EXPECT_EQ(t.text(25, 4, 28), "examples/GP2BRA1_18_532.HLA ") << t.dump();
+    EXPECT_EQ(t.text(25, 7, 7), "Brazil ") << t.dump();
+    EXPECT_EQ(t.text(25, 8, 9), "1:18.532 ") << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    EXPECT_EQ(lines_from(t, 3),
+              (std::vector<std::string>{"Pitcard written: examples/GP2BRA1_18_532.HTA",
+                                        "ZIP written: GP2BRA1_18_532.ZIP (GP2BRA1_18_532.HLA, GP2BRA1_18_532.HTA)",
+                                        "Settings saved: " + s.settings_file()}))
+        << t.dump();
+    const std::string sheet = read_file(s.dir().file("examples/GP2BRA1_18_532.HTA"));
+    for (const char* line : {"Circuit: Brazil\r\n", "Laptime: 1:18.532\r\n", "Wings:  14F/12R"})
+        EXPECT_NE(sheet.find(line), std::string::npos) << line << "\n" << sheet;
+    EXPECT_EQ(sheet.find("Setup Details not Available"), std::string::npos) << sheet;
+    EXPECT_TRUE(file_exists(s.dir().file("GP2BRA1_18_532.ZIP")));
 }

@@ -170,7 +170,7 @@ TEST_F(NamesE2E, AQuotedNameIsTakenWithoutItsQuotes) {
     // The command line's names alike, in either mode.
     const plain_run r = sheet({"\"GP2 laps/GP2BRA1_18_532.HLA\""});
     EXPECT_EQ(r.exit_code(), 0) << r.err;
-    EXPECT_EQ(r.out, "Pitcard written: GP2 laps/GP2BRA1_18_532.HTA\n");
+    EXPECT_EQ(r.out, "Pitcard written: GP2 laps/GP2BRA1_18_532.HTA (no setup given)\n");
 }
 
 // A pattern left in the name (the selector left with Esc) gives no Pitcard

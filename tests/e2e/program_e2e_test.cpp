@@ -271,17 +271,19 @@ TEST_F(ProgramE2E, ClosingScreen) {
     ASSERT_TRUE(finish_run(t)) << t.dump();
 
     EXPECT_EQ(t.text(1, 1), std::string(closing_text) + std::string(80 - closing_text.size(), ' ')) << t.dump();
-    // The message is followed by an empty line, then the one outcome line of
-    // a run that wrote no Pitcard: the shell goes on at row 4.
+    // The message is followed by an empty line, then the two outcome lines
+    // of a run that wrote no Pitcard: the shell goes on at row 5.
+    const std::string declined = "No Pitcard made (the answer was not Y)";
     const std::string saved = "Settings saved: " + session.settings_file();
-    EXPECT_EQ(t.text(1, 3), saved + std::string(80 - saved.size(), ' '));
+    EXPECT_EQ(t.text(1, 3), declined + std::string(80 - declined.size(), ' '));
+    EXPECT_EQ(t.text(1, 4), saved + std::string(80 - saved.size(), ' '));
     for (int row = 2; row <= 25; ++row) {
-        if (row == 3) continue;
+        if (row == 3 || row == 4) continue;
         EXPECT_EQ(t.text(1, row), std::string(80, ' ')) << "row " << row;
     }
     for (int row : {1, 2, 12, 25})
         for (int col : {1, 30, 80}) EXPECT_TRUE(t.bg(col, row) <= 0) << col << "," << row << " not on black";
-    EXPECT_EQ(t.cursor_row(), 4);
+    EXPECT_EQ(t.cursor_row(), 5);
     EXPECT_EQ(t.cursor_col(), 1);
     EXPECT_TRUE(t.cursor_visible());
     EXPECT_FALSE(t.altscreen());

@@ -184,7 +184,7 @@ TEST(SettingsE2E, ASharedInstallGivesEachUserTheirOwnSettings) {
     const plain_run first = run_as(s, player, home, {"--sheet", "laps/GP2MON.HLD"});
     ASSERT_NE(first.exit_code(), 123) << "could not become the player";
     EXPECT_EQ(first.exit_code(), 0) << first.err;
-    EXPECT_EQ(first.out, starting + "\nPitcard written: laps/GP2MON.HTD\n");
+    EXPECT_EQ(first.out, starting + "\nPitcard written: laps/GP2MON.HTD (no setup given)\n");
     EXPECT_EQ(sheet_driver(read_file(s.dir().file("laps/GP2MON.HTD"))), "Root Admin");
     EXPECT_FALSE(file_exists(home + "/.config"));
 
@@ -192,7 +192,8 @@ TEST(SettingsE2E, ASharedInstallGivesEachUserTheirOwnSettings) {
     std::string driver;
     const std::vector<std::string> lines = form_run_as(s, player, home, "laps/GP2MON.HLD", driver);
     EXPECT_EQ(driver, "Root Admin");
-    EXPECT_EQ(lines, (std::vector<std::string>{starting, "Settings saved: " + mine}));
+    const std::string declined = "No Pitcard made for laps/GP2MON.HLD (the answer was not Y)";
+    EXPECT_EQ(lines, (std::vector<std::string>{starting, declined, "Settings saved: " + mine}));
     EXPECT_EQ(read_file(s.settings_file()), installed) << "the install's file is never the player's to write";
     struct stat st{};
     ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
@@ -203,14 +204,14 @@ TEST(SettingsE2E, ASharedInstallGivesEachUserTheirOwnSettings) {
     ASSERT_TRUE(write_file(mine, record_with_driver("Player One")));
     const plain_run own = run_as(s, player, home, {"--sheet", "laps/GP2MON.HLD"});
     EXPECT_EQ(own.exit_code(), 0) << own.err;
-    EXPECT_EQ(own.out, "Pitcard written: laps/GP2MON.HTD\n");
+    EXPECT_EQ(own.out, "Pitcard written: laps/GP2MON.HTD (no setup given)\n");
     EXPECT_EQ(sheet_driver(read_file(s.dir().file("laps/GP2MON.HTD"))), "Player One");
 
     // Root, whose file it is, still reads and saves it beside the program.
     std::string root_driver;
     const std::vector<std::string> root_lines = form_run_as(s, -1, s.dir().file("roothome"), "laps/GP2MON.HLD", root_driver);
     EXPECT_EQ(root_driver, "Root Admin");
-    EXPECT_EQ(root_lines, std::vector<std::string>{"Settings saved: " + s.settings_file()});
+    EXPECT_EQ(root_lines, (std::vector<std::string>{declined, "Settings saved: " + s.settings_file()}));
     EXPECT_FALSE(file_exists(s.dir().file("roothome")));
 }
 
@@ -236,6 +237,7 @@ TEST(SettingsE2E, ALinkPlantedByAnotherUserIsNotFollowed) {
     std::string driver;
     const std::vector<std::string> lines = form_run_as(s, player, home, "GP2MON.HLD", driver);
     EXPECT_EQ(lines, (std::vector<std::string>{"Settings not read: " + s.settings_file() + ": belongs to another user",
+                                               "No Pitcard made for GP2MON.HLD (the answer was not Y)",
                                                "Settings saved: " + home + "/.config/pitcard/pitcard.CFG"}));
     EXPECT_EQ(read_file(bashrc), "alias ls='ls -F'\n");
     EXPECT_EQ(link_text(s.settings_file()), bashrc);

@@ -43,8 +43,9 @@ struct TerminalSizeE2E : ::testing::Test {
     void SetUp() override {
         for (pitcard_session* s : {&wide, &short_one}) {
             ASSERT_TRUE(s->ready());
-            ASSERT_TRUE(write_file(s->dir().file("LAP1.HLA"), "hotlap"));
-            ASSERT_TRUE(write_file(s->dir().file("LAP2.HLA"), "hotlap"));
+            // More than the selector shows at once, so that its list scrolls.
+            for (int i = 10; i < 30; ++i)
+                ASSERT_TRUE(write_file(s->dir().file("LAP" + std::to_string(i) + ".HLA"), "hotlap"));
         }
     }
 };
@@ -64,6 +65,9 @@ TEST_F(TerminalSizeE2E, TheWholeFormOnTwentyFourRowsIsTheScreenWithoutRowTwo) {
 
     // One key to each, the same picture after it; every field, the
     // selector with a move in it, the help box over a field and a prompt.
+    // Row 2 of the 25 rows, the one left out, stays as it started (only
+    // shade) and never has the cursor.
+    const cells row_two = a.block(1, 2, 80, 2);
     auto press = [&](std::string_view key, const char* what) -> ::testing::AssertionResult {
         const cells before = a.block(1, 1, 80, 25);
         const int col = a.cursor_col(), row = a.cursor_row();
@@ -73,6 +77,8 @@ TEST_F(TerminalSizeE2E, TheWholeFormOnTwentyFourRowsIsTheScreenWithoutRowTwo) {
             }) ||
             !a.wait_idle())
             return ::testing::AssertionFailure() << what << ": no change on 25 rows\n" << a.dump();
+        if (a.block(1, 2, 80, 2) != row_two || (a.cursor_visible() && a.cursor_row() == 2))
+            return ::testing::AssertionFailure() << what << ": row 2 used\n" << a.dump();
         b.send(key);
         const picture want = of_25_rows(a);
         if (!b.wait_for([&] { return shows_on_24_rows(b, want); }) || !b.wait_idle() || !shows_on_24_rows(b, want))
@@ -81,7 +87,11 @@ TEST_F(TerminalSizeE2E, TheWholeFormOnTwentyFourRowsIsTheScreenWithoutRowTwo) {
     };
     ASSERT_TRUE(press(key_bytes::f2, "selector"));
     EXPECT_EQ(b.text(32, 8, 12), "Hotlap Files");  // the selector's rows 8-24 on 7-23
-    ASSERT_TRUE(press(key_bytes::down, "down in the selector"));
+    for (int i = 0; i < 14; ++i) ASSERT_TRUE(press(key_bytes::down, "down in the selector, past its bottom"));
+    ASSERT_TRUE(press(key_bytes::up, "up in the selector"));
+    // Scrolled as a region of the terminal, one row higher than on 25 rows.
+    EXPECT_NE(a.output().find("\x1b[11;21r"), std::string::npos);
+    EXPECT_NE(b.output().find("\x1b[10;20r"), std::string::npos);
     ASSERT_TRUE(press(key_bytes::esc, "selector closed"));
     ASSERT_TRUE(press(key_bytes::f1, "help box"));
     EXPECT_EQ(b.text(34, 5, 13), "PITCARD v1.00");

@@ -371,8 +371,10 @@ TEST(WindowsBuild, TheLoopOfTheUsageRunsInABatchFileUnderWine) {
     opt.args = {"cmd", "/c", "LAPS.BAT"};
     const plain_run run = run_without_terminal(opt);
     EXPECT_EQ(run.exit_code(), 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2MON1_23_456.HTD\r\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2BRA1_18_532.HTA\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2MON1_23_456.HTD (no setup given)\r\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Pitcard written: LAPS\\GP2BRA1_18_532.HTA (no setup given)\r\n"), std::string::npos)
+        << run.out;
     EXPECT_TRUE(file_exists(dir.file("LAPS/GP2MON1_23_456.HTD")));
     EXPECT_TRUE(file_exists(dir.file("LAPS/GP2BRA1_18_532.HTA")));
 }
@@ -394,7 +396,7 @@ TEST(WindowsBuild, NamesAreTakenAsWindowsOpensThemUnderWine) {
         const plain_run r = run_without_terminal(opt, "", 60000);
         EXPECT_EQ(r.exit_code(), 0) << r.err;
         EXPECT_EQ(r.out,
-                  "Pitcard written: GP2\\LAPS\\GP2MON1_23_456.HTA\r\n"
+                  "Pitcard written: GP2\\LAPS\\GP2MON1_23_456.HTA (no setup given)\r\n"
                   "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)\r\n")
             << r.err;
         const std::string pitcard = read_file(dir.file("GP2/LAPS/GP2MON1_23_456.HTA"));

@@ -32,7 +32,7 @@ std::string first_difference(const std::string& want, const std::string& have) {
 // A change of the look updates the pictures in the same commit.
 TEST(CommittedPictures, AreWhatTheProgramDrawsToday) {
     std::string error;
-    const std::vector<picture_file> today = make_pictures(error);
+    const std::vector<picture_file> today = make_pictures(PITCARD_EXAMPLES, error);
     ASSERT_EQ(today.size(), 4u) << error;
     for (const picture_file& f : today) {
         const std::string committed = read_doc(f.name);

@@ -1,12 +1,15 @@
 // The links of README.md and docs/developing.md: each relative link leads
 // to a file of the repository, and each #section to a heading of the file
-// it names, so text moved between the two keeps its links working.
+// it names, so text moved between the two keeps its links working. And the
+// packages they say the scripts install are the ones the scripts install.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,4 +108,90 @@ TEST(DocsLinks, AMissingFileOrSectionIsFound) {
                                            "```\n[in code](nowhere.md)\n```\n");
     EXPECT_EQ(broken_links(readme),
               "docs/gone.svg: no such file\n#files: no such section\ndocs/other.md#other-1: no such section\n");
+}
+
+namespace {
+
+// The words of text, split at blanks and the punctuation around names.
+std::set<std::string> words_of(const std::string& text) {
+    std::set<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (std::isspace(static_cast<unsigned char>(c)) || std::strchr(",;()`|", c)) {
+            if (!word.empty()) words.insert(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The package names of a script's line NAME="..." (its $VARIABLES left out).
+std::set<std::string> packages_of(const std::string& script, const std::string& name) {
+    std::smatch m;
+    const std::regex line("(^|\\n)" + name + "=\"([^\"]*)\"");
+    std::set<std::string> packages;
+    if (!std::regex_search(script, m, line)) return packages;
+    for (const std::string& w : words_of(m[2].str()))
+        if (w[0] != '$') packages.insert(w);
+    return packages;
+}
+
+// The text from the heading on to the next heading of its level.
+std::string section(const std::string& text, const std::string& heading) {
+    const size_t at = text.find("\n" + heading + "\n");
+    if (at == std::string::npos) return {};
+    const size_t end = text.find("\n## ", at + 1);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The line of text that begins with start.
+std::string line_starting(const std::string& text, const std::string& start) {
+    const size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return {};
+    return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+std::string missing(const std::set<std::string>& packages, const std::set<std::string>& said) {
+    std::string out;
+    for (const std::string& p : packages)
+        if (!said.count(p)) out += p + " ";
+    return out;
+}
+
+}  // namespace
+
+TEST(DocsPackages, TheScriptsPackagesAreTheOnesSaid) {
+    const fs::path root = fs::path(PITCARD_DOCS).parent_path();
+    const std::string deps = read_text(root / "scripts" / "deps.sh");
+    const std::string windows = read_text(root / "scripts" / "windows.sh");
+    const std::set<std::string> run = packages_of(deps, "RUN"), package = packages_of(deps, "PACKAGE"),
+                                test = packages_of(deps, "TEST"), windows_build = packages_of(windows, "PACKAGES");
+    ASSERT_FALSE(run.empty() || package.empty() || test.empty() || windows_build.empty()) << "the scripts' lists moved";
+    std::set<std::string> everything = run;
+    for (const auto* set : {&package, &test, &windows_build}) everything.insert(set->begin(), set->end());
+
+    const std::string developing = read_text(root / "docs" / "developing.md");
+    const std::string table = section(developing, "## Building and testing");
+    EXPECT_EQ(missing(run, words_of(line_starting(table, "| `scripts/run.sh` |"))), "");
+    std::set<std::string> packaging = words_of(line_starting(table, "| `scripts/run.sh` |"));
+    const std::set<std::string> package_row = words_of(line_starting(table, "| `scripts/package.sh` |"));
+    packaging.insert(package_row.begin(), package_row.end());
+    EXPECT_EQ(missing(package, packaging), "");
+    std::set<std::string> testing = packaging;
+    const std::set<std::string> test_row = words_of(line_starting(table, "| `scripts/test.sh` |"));
+    testing.insert(test_row.begin(), test_row.end());
+    EXPECT_EQ(missing(everything, testing), "");
+    EXPECT_EQ(missing(everything, words_of(section(developing, "## Dependencies (all Debian packages)"))), "");
+
+    const std::string readme = section(read_text(root / "README.md"), "## Quick start");
+    EXPECT_EQ(missing(everything, words_of(readme)), "");
+}
+
+TEST(DocsPackages, AScriptsListIsReadAsTheShellReadsIt) {
+    const std::string script = "X=1\nRUN=\"cmake g++\"\nPACKAGE=\"$RUN lintian\"\nNOT_RUN=\"zip\"\n";
+    EXPECT_EQ(packages_of(script, "RUN"), (std::set<std::string>{"cmake", "g++"}));
+    EXPECT_EQ(packages_of(script, "PACKAGE"), (std::set<std::string>{"lintian"}));
+    EXPECT_EQ(missing({"cmake", "zip"}, words_of("(cmake, g++, `libzip-dev`)")), "zip ");
 }

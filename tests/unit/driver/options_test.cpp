@@ -17,6 +17,8 @@ bool is_file(const std::string& word) {
 
 const std::string absent = "(none)";
 
+constexpr bool on_windows = platform::conventions == platform::user_conventions::windows;
+
 std::string shown(const std::optional<std::string>& name) { return name ? *name : absent; }
 
 }  // namespace
@@ -35,6 +37,11 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"--help"}, run_mode::help},
         {{"A.HLA", "--help", "-x"}, run_mode::help},  // in order: --help comes first
         {{"--version"}, run_mode::version},
+        // Windows programs print their usage for /?; elsewhere it is a name.
+        {{"/?"}, on_windows ? run_mode::help : run_mode::form, on_windows ? absent : "/?"},
+        {{"A.HLA", "/?"}, on_windows ? run_mode::help : run_mode::form, on_windows ? absent : "A.HLA",
+         on_windows ? absent : "/?"},
+        {{"--", "/?"}, run_mode::form, "/?"},
         {{"-x"}, run_mode::refused},
         {{"-h"}, run_mode::refused},
         {{"--sheet=yes"}, run_mode::refused},
@@ -97,6 +104,35 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
             EXPECT_EQ(cmd.error.find('\n'), std::string::npos) << cmd.error;
             EXPECT_EQ(cmd.show_usage, c.usage);
         }
+    }
+}
+
+// --sheet makes one Pitcard: a pattern the shell handed over unexpanded
+// (quoted, or matching nothing) is refused with the loop that expands it,
+// in the words of this system's shell.
+TEST(ParseCommandLine, APatternForSheetIsRefusedWithTheShellsLoop) {
+    const struct {
+        std::string word, posix, windows;
+    } cases[] = {
+        {"*.HLD", "for f in *.HLD; do pitcard --sheet \"$f\"; done", "for %f in (*.HLD) do pitcard --sheet \"%f\""},
+        {"\"LAPS/GP2MON?_*.HL?\"", "for f in LAPS/GP2MON?_*.HL?; do pitcard --sheet \"$f\"; done",
+         "for %f in (LAPS/GP2MON?_*.HL?) do pitcard --sheet \"%f\""},
+        {"LAPS\\*.HLA", "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done",
+         "for %f in (LAPS\\*.HLA) do pitcard --sheet \"%f\""},
+        // A pattern the shell would act on, or split, stands as a folder's.
+        {"My Laps/*.HLA", "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done",
+         "for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\""},
+        {"$(rm)*.HLA", "for f in LAPS/*.HL?; do pitcard --sheet \"$f\"; done",
+         "for %f in (LAPS\\*.HL?) do pitcard --sheet \"%f\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const command_line cmd = parse_command_line({"--sheet", c.word}, is_file);
+        ASSERT_EQ(cmd.mode, run_mode::refused);
+        EXPECT_NE(cmd.error.find("is a pattern, and --sheet does not expand patterns"), std::string::npos) << cmd.error;
+        const std::string& loop = on_windows ? c.windows : c.posix;
+        ASSERT_GE(cmd.error.size(), loop.size()) << cmd.error;
+        EXPECT_EQ(cmd.error.substr(cmd.error.size() - loop.size()), loop) << cmd.error;
     }
 }
 
@@ -219,6 +255,20 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
             << part;
         EXPECT_TRUE(in_man(part)) << part;
         EXPECT_NE(readme.find(part), std::string::npos) << part;
+    }
+    // Said in running text, wrapped anywhere.
+    auto one_line = [](std::string text) {
+        std::string out;
+        for (char c : text)
+            if (c != ' ' && c != '\n') out += c;
+            else if (!out.empty() && out.back() != ' ') out += ' ';
+        return out;
+    };
+    for (const std::string part : {"Enter takes the name and goes on to the next field"}) {
+        EXPECT_NE(one_line(usage_text_for(platform::user_conventions::posix)).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(usage_text_for(platform::user_conventions::windows)).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(man).find(part), std::string::npos) << part;
+        EXPECT_NE(one_line(readme).find(part), std::string::npos) << part;
     }
 }
 

@@ -18,6 +18,21 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
         {{step_kind::sheet, step_result::done("LAPS/GP2MON.HTA")}, "Pitcard written: LAPS/GP2MON.HTA", false},
         {{step_kind::sheet, step_result::from_errno("LAPS/GP2MON.HTA", ENOENT)},
          "Pitcard not written: LAPS/GP2MON.HTA: No such file or directory", true},
+        // A Pitcard written says what became of its setup: nothing when it
+        // was read, and why its SETUP section holds the notice otherwise (a
+        // setup named and not read counts as a failure).
+        {{step_kind::sheet, step_result::done("LAPS/GP2MON.HTA"), step_result::done("SETUPS/MON.CSA")},
+         "Pitcard written: LAPS/GP2MON.HTA", false},
+        {{step_kind::sheet, step_result::done("GP2BRA1_18_532.HTA"), step_result::absent("", "no setup file named")},
+         "Pitcard written: GP2BRA1_18_532.HTA (no setup given)", false},
+        {{step_kind::sheet, step_result::done("GP2BRA1_18_532.HTA"), step_result::from_errno("GP2BRA.CSA", ENOENT)},
+         "Pitcard written: GP2BRA1_18_532.HTA (setup GP2BRA.CSA: No such file or directory)", true},
+        {{step_kind::sheet, step_result::done("\x82.HTA"), step_result::failed("\x82\x1b.CSA", "too short")},
+         "Pitcard written: \xc3\xa9.HTA (setup \xc3\xa9?.CSA: too short)", true},
+        // An answer that asked for no Pitcard.
+        {{step_kind::sheet, step_result::declined("GP2BRA1_18_532.HLA")},
+         "No Pitcard made for GP2BRA1_18_532.HLA (the answer was not Y)", false},
+        {{step_kind::sheet, step_result::declined("")}, "No Pitcard made (the answer was not Y)", false},
         {{step_kind::archive, step_result::done("GP2MON.ZIP", "GP2MON.HLA, GP2MON.HTA")},
          "ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)", false},
         {{step_kind::archive, step_result::failed("GP2MON.ZIP", "the Pitcard was not written")},
@@ -84,6 +99,10 @@ TEST(OutcomeLine, WindowsPathsAsWindowsShowsThem) {
         // The Pitcard's path, typed with either separator, kept with '/'.
         {{step_kind::sheet, step_result::done("LAPS/GP2MON.HTA")}, "Pitcard written: LAPS\\GP2MON.HTA"},
         {{step_kind::sheet, step_result::done("C:LAP.HTA")}, "Pitcard written: C:LAP.HTA"},
+        {{step_kind::sheet, step_result::done("LAP.HTA"), step_result::from_errno("SETUPS/MON.CSA", ENOENT)},
+         "Pitcard written: LAP.HTA (setup SETUPS\\MON.CSA: No such file or directory)"},
+        {{step_kind::sheet, step_result::declined("LAPS/GP2MON.HLA")},
+         "No Pitcard made for LAPS\\GP2MON.HLA (the answer was not Y)"},
         {{step_kind::settings_save, step_result::done("C:/Users/p/AppData/Roaming/pitcard/pitcard.CFG")},
          "Settings saved: C:\\Users\\p\\AppData\\Roaming\\pitcard\\pitcard.CFG"},
         {{step_kind::settings_save, step_result::failed("//server/games/pitcard.CFG", "access denied")},
@@ -105,7 +124,8 @@ TEST(PrintOutcomes, DoneOnStandardOutputFailuresOnErrorsOneLineEach) {
         {step_kind::settings_read, step_result::absent("p.CFG", no_settings_reason)},
         {step_kind::sheet, step_result::done("A.HTA")},
         {step_kind::archive, step_result::from_errno("A.ZIP", ENOSPC)},
-        {step_kind::sheet, step_result::done("B.HTA")},
+        {step_kind::sheet, step_result::done("B.HTA"), step_result::from_errno("B.CSA", ENOENT)},
+        {step_kind::sheet, step_result::declined("C.HLA")},
         {step_kind::settings_save, step_result::done("p.CFG")},
     };
     EXPECT_EQ(exit_status(report), 1);
@@ -117,8 +137,11 @@ TEST(PrintOutcomes, DoneOnStandardOutputFailuresOnErrorsOneLineEach) {
     print_outcomes(report, out, err);
     std::fclose(out);
     std::fclose(err);
-    EXPECT_EQ(test_files::read_file(dir.at("out")), "Pitcard written: A.HTA\nPitcard written: B.HTA\nSettings saved: p.CFG\n");
-    EXPECT_EQ(test_files::read_file(dir.at("err")), "ZIP not written: A.ZIP: No space left on device\n");
+    EXPECT_EQ(test_files::read_file(dir.at("out")),
+              "Pitcard written: A.HTA\nNo Pitcard made for C.HLA (the answer was not Y)\nSettings saved: p.CFG\n");
+    EXPECT_EQ(test_files::read_file(dir.at("err")),
+              "ZIP not written: A.ZIP: No space left on device\n"
+              "Pitcard written: B.HTA (setup B.CSA: No such file or directory)\n");
 }
 
 TEST(LocaleEncoding, LinesLeaveInTheLocalesEncoding) {

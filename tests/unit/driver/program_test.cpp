@@ -141,7 +141,11 @@ TEST_F(ProgramCycle, CycleBlanksTheValueColumnAndEndClearsTheScreen) {
     // and is no at every prompt, so the cycle ends whoever takes the keys.
     const cycle_result cycle = run_hotlap_cycle();
     EXPECT_FALSE(cycle.another);
-    EXPECT_TRUE(cycle.steps.empty());  // no sheet asked for, none tried
+    // No sheet asked for, none tried: the answer is told.
+    ASSERT_EQ(cycle.steps.size(), 1u);
+    EXPECT_EQ(cycle.steps[0].result.kind, outcome_kind::declined);
+    EXPECT_FALSE(outcome_failed(cycle.steps[0]));
+    EXPECT_EQ(outcome_line(cycle.steps[0]), "No Pitcard made (the answer was not Y)");
     EXPECT_EQ(at_first_prompt, std::string(51, ' '));
     EXPECT_EQ(cell_at(25, 4).attr, 31);
     EXPECT_EQ(cell_at(75, 21).attr, 31);
@@ -250,18 +254,20 @@ TEST_F(ProgramCycle, SheetOnlyWithTheZipAndWithAFailure) {
     const run_report zipped = run_sheet_only({"GP2MON1_23_456.HLA", std::nullopt}, true, cfg());
     ASSERT_EQ(zipped.size(), 3u);
     EXPECT_EQ(outcome_line(zipped[0]), "");  // no settings file yet: nothing to tell
-    EXPECT_EQ(outcome_line(zipped[1]), "Pitcard written: GP2MON1_23_456.HTA");
+    EXPECT_EQ(outcome_line(zipped[1]), "Pitcard written: GP2MON1_23_456.HTA (no setup given)");
     EXPECT_EQ(zipped[2].kind, step_kind::archive);
     EXPECT_TRUE(zipped[2].result.ok) << zipped[2].result.reason;
     EXPECT_EQ(exit_status(zipped), 0);
     EXPECT_FALSE(test_files::exists(cfg()));  // not saved, not made
 
-    // A setup that cannot be read: the Pitcard holds the notice, and the run
-    // says so.
+    // A setup that cannot be read: the Pitcard holds the notice, and its
+    // line says why; the run counts it as a failure.
     const run_report no_setup = run_sheet_only({"GP2MON1_23_456.HLA", "NOSUCH.CSA"}, false, cfg());
-    ASSERT_EQ(no_setup.size(), 3u);
+    ASSERT_EQ(no_setup.size(), 2u);
     EXPECT_TRUE(no_setup[1].result.ok);
-    EXPECT_EQ(outcome_line(no_setup[2]), "Setup not read: NOSUCH.CSA: No such file or directory");
+    EXPECT_EQ(outcome_line(no_setup[1]),
+              "Pitcard written: GP2MON1_23_456.HTA (setup NOSUCH.CSA: No such file or directory)");
+    EXPECT_TRUE(outcome_failed(no_setup[1]));
     EXPECT_EQ(exit_status(no_setup), 1);
 
     const run_report failed = run_sheet_only({"LAPS/GP2MON.HLA", std::nullopt}, true, cfg());

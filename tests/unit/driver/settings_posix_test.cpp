@@ -129,12 +129,13 @@ std::optional<std::string> child_says_as(long user, const std::function<std::str
 }
 
 // One step's outcome as a line of text: "ok", "ok (detail)", "kept
-// (read-only)", "absent: reason" or "failed: reason".
+// (read-only)", "absent: reason", "declined" or "failed: reason".
 std::string said(const step_result& r) {
     switch (r.kind) {
     case outcome_kind::done: return r.detail.empty() ? "ok" : "ok (" + r.detail + ")";
     case outcome_kind::kept_read_only: return "kept (read-only)";
     case outcome_kind::absent: return "absent: " + r.reason;
+    case outcome_kind::declined: return "declined";
     case outcome_kind::failed: break;
     }
     return "failed: " + r.reason;

@@ -72,6 +72,8 @@ TEST(TerminalDescription, HandingBackEndsOnTheShellsScreenWithTheCursorShown) {
     EXPECT_NE(back.find(d.colours_reset), std::string::npos);
     EXPECT_NE(back.find("\x1b[?25h"), std::string::npos);
     EXPECT_EQ(back.substr(back.size() - d.screen_leave.size()), d.screen_leave);
+    d.paint.insert_mode_off = "\x1b[4l";
+    EXPECT_NE(hand_back_sequence(d, "").find("\x1b[4l"), std::string::npos);
     // Without an alternate screen, the program's screen is cleared instead.
     d.screen_leave.clear();
     back = hand_back_sequence(d, "");

@@ -264,7 +264,11 @@ TEST(EditField, LongTextsScrollSoTheCursorShows) {
         {"ctrl-y", twenty, 10, {key_ctrl_y}, "          ", 0},
         // Too narrow for marks beside the cursor: the window alone.
         {"two cells", "ABCD", 2, {}, "D ", 1},
+        {"two cells, home, right", "ABCD", 2, {key_home, key_right}, "AB", 1},
+        {"two cells, home, right twice", "ABCD", 2, {key_home, key_right, key_right}, "BC", 1},
         {"one cell", "ABCD", 1, {key_left}, "D", 0},
+        {"one cell, home, right", "ABCD", 1, {key_home, key_right}, "B", 0},
+        {"one cell, left twice", "ABCD", 1, {key_left, key_left}, "C", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
