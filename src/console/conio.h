@@ -12,6 +12,8 @@ void clrscr();
 void window(int left, int top, int right, int bottom);
 void gotoxy(int col, int row);
 void textattr(int attr);
+// The attribute the next text is written in: the tests' way to see that a
+// widget gave back the attribute it was handed (the program keeps its own).
 int gettextattr();
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int putch(int c);
@@ -35,6 +37,8 @@ void ring_bell();
 // Which backend shows the screen and delivers the keys (none: getch
 // answers Esc at once, so nothing can hang).
 void console_attach(console_backend* backend);
+// The backend attached now: for a test console that puts the one before it
+// back when it ends.
 console_backend* console_attached();
 
 // Hands the screen to the backend now (getch does this before it waits).
