@@ -1,8 +1,7 @@
 // The command line on any words: whatever the bytes, the parse gives one
-// kind of run; a refusal is one printable line; the names it keeps fit
-// their fields, hold no NUL and no control character, and are the code
-// page 437 form of the words as a name is taken (a quoted one without its
-// quotes).
+// kind of run; a refusal is one printable line; the names it keeps hold no
+// NUL and no control character, and are the words exactly as a name is
+// taken (a quoted one without its quotes).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -17,7 +16,6 @@ namespace {
 
 void check_name(const std::optional<std::string>& name) {
     if (!name) return;
-    FUZZ_CHECK(name->size() <= name_max_chars);
     FUZZ_CHECK(name->find('\0') == std::string::npos);
     for (unsigned char c : *name) FUZZ_CHECK(c >= 32 && c != 127);
 }
@@ -51,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A kept name reads back as the word it came from, taken as a name.
     for (const auto* name : {&cmd.names.hotlap, &cmd.names.setup}) {
         if (!*name) continue;
-        const std::string utf8 = cp437_to_utf8((*name)->c_str());
         bool found = false;
-        for (const std::string& w : words) found = found || settled_file_name(w) == utf8;
+        for (const std::string& w : words) found = found || settled_file_name(w) == **name;
         FUZZ_CHECK(found);
     }
     return 0;

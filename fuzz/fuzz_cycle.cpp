@@ -6,6 +6,8 @@
 // sheets and archives.
 #include <dirent.h>
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <map>
@@ -60,9 +62,10 @@ std::string without_separators(std::string s) {
     return s;
 }
 
-template <size_t N>
-void fill_text(FuzzedDataProvider& in, char (&field)[N]) {
-    copy_text(field, without_separators(in.ConsumeRandomLengthString(N + 8)).c_str());
+void fill_text(FuzzedDataProvider& in, std::string& field, size_t longest) {
+    // A text as the record holds it: up to a NUL, at most its longest.
+    const std::string s = without_separators(in.ConsumeRandomLengthString(longest + 8));
+    field = s.substr(0, std::min(s.find('\0'), longest));
 }
 
 }  // namespace
@@ -86,16 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* hotlap = in.PickValueInArray(hotlaps);
     const char* setup = in.PickValueInArray(setups);
     if (hotlap)
-        copy_text(form_rec.hotlap_file, hotlap);
+        form_rec.hotlap_file = hotlap;
     else
-        fill_text(in, form_rec.hotlap_file);
+        fill_text(in, form_rec.hotlap_file, 100);
     if (setup)
-        copy_text(form_rec.setup_file, setup);
+        form_rec.setup_file = setup;
     else
-        fill_text(in, form_rec.setup_file);
-    fill_text(in, form_rec.lap_time);
-    fill_text(in, form_rec.driver);
-    fill_text(in, form_rec.comment);
+        fill_text(in, form_rec.setup_file, 100);
+    fill_text(in, form_rec.lap_time, 15);
+    fill_text(in, form_rec.driver, 59);
+    fill_text(in, form_rec.comment, 59);
     for (int16_t* n : {&form_rec.performance, &form_rec.control, &form_rec.steering_help,
                        &form_rec.opposite_lock_help, &form_rec.throttle_help})
         *n = in.ConsumeIntegral<int16_t>();
@@ -117,13 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_record_texts(form_rec);
     check_record_options(form_rec);
 
-    // The settings went out whole and come back as the record.
+    // The settings went out whole and come back as the record (its free
+    // texts without control characters).
     form_record loaded = default_form();
     FUZZ_CHECK(load_settings("pitcard.CFG", loaded).ok);
-    uint8_t saved[FORM_REC_SIZE], now[FORM_REC_SIZE];
-    form_to_bytes(loaded, saved);
-    form_to_bytes(form_rec, now);
-    FUZZ_CHECK(std::memcmp(saved, now, sizeof saved) == 0);
+    FUZZ_CHECK(loaded == as_loaded(form_rec));
     std::remove("pitcard.CFG");
 
     // The files that were there are untouched; what is new is a sheet or

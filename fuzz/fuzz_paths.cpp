@@ -12,6 +12,7 @@
 
 #include "dos/path_split.h"
 #include "record/file_names.h"
+#include "record/lap_names.h"
 #include "fuzz_support.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_format.h"
@@ -101,14 +102,25 @@ void force_extension(const std::string& path, FuzzedDataProvider& in) {
     }
 }
 
+// What is made of a lap's names: the archive and the entries in the
+// current folder, the Pitcard beside the hotlap and never the hotlap.
 void name_archive(const std::string& path, FuzzedDataProvider& in) {
-    buffer out(in.ConsumeIntegralInRange<size_t>(0, 20));
-    if (archive_name(path.c_str(), out.get(), out.size)) {
-        FUZZ_CHECK(out.terminated());
-        const std::string name = out.get();
-        // In the current folder, with the extension ZIP.
-        FUZZ_CHECK(name.size() >= 5 && name.compare(name.size() - 4, 4, ".ZIP") == 0);
+    const lap_names n = names_of_lap(system_path(path), system_path(in.ConsumeRandomLengthString(40)), in.ConsumeBool());
+    const std::string& name = n.archive.str();
+    if (!name.empty()) {
+        FUZZ_CHECK(name.size() >= 5);
+        const std::string ext = name.substr(name.size() - 4);
+        FUZZ_CHECK(ext == ".ZIP" || ext == ".zip");
         FUZZ_CHECK(name.find_first_of("/\\") == std::string::npos);
+    }
+    for (const system_path* entry : {&n.hotlap_entry, &n.pitcard_entry})
+        FUZZ_CHECK(entry->str().find_first_of("/\\") == std::string::npos);
+    if (!n.pitcard.empty()) {
+        FUZZ_CHECK(n.pitcard.str().size() <= path.size() + 3);
+        FUZZ_CHECK(n.refusal.empty() || n.refusal.rfind("the same name", 0) == 0);
+        FUZZ_CHECK(n.pitcard.str() != path || !n.refusal.empty());
+    } else {
+        FUZZ_CHECK(!n.refusal.empty());
     }
     (void)disk_path(path);
 }
@@ -141,8 +153,8 @@ void write_sheet_beside(std::string name, FuzzedDataProvider& in) {
     static const char* const folders[] = {"", "SUB/", "SUB\\", "./"};
     const std::string hotlap = std::string(in.PickValueInArray(folders)) + name;
     form_record form = default_form();
-    copy_text(form.hotlap_file, hotlap.c_str());
-    copy_text(form.setup_file, in.ConsumeBool() ? "SETUP.CSA" : form.hotlap_file);
+    form.hotlap_file = hotlap.c_str();
+    form.setup_file = in.ConsumeBool() ? "SETUP.CSA" : form.hotlap_file;
     const std::string hotlap_disk = disk_path(form.hotlap_file);
     bool made_hotlap = false;
     if (in.ConsumeBool() && contents(hotlap_disk).empty()) {
@@ -157,7 +169,7 @@ void write_sheet_beside(std::string name, FuzzedDataProvider& in) {
     const sheet_outcome sheet = make_sheet(form);
     const int result = sheet.written ? 0 : -1;
     FUZZ_CHECK(sheet.written == sheet.result.ok);
-    FUZZ_CHECK(sheet.sheet_path.size() < sizeof form.hotlap_file);
+    FUZZ_CHECK(sheet.sheet_path.size() <= form.hotlap_file.size());
     FUZZ_CHECK(contents("SETUP.CSA") == std::string(84, '\x11'));
     if (made_hotlap) FUZZ_CHECK(contents(hotlap_disk) == "HOTLAP");
 

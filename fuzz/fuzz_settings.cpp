@@ -27,14 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     form_to_bytes(again, out2);
     FUZZ_CHECK(std::memcmp(out, out2, sizeof out) == 0);
 
-    // The file loader reads the same record.
+    // The file loader reads the same record, its free texts without
+    // control characters.
     const std::string path = scratch_dir() + "/pitcard.CFG";
     write_file(path, image, size);
     form_record loaded = default_form();
     FUZZ_CHECK(load_settings(path, loaded).ok);
-    uint8_t out3[FORM_REC_SIZE];
-    form_to_bytes(loaded, out3);
-    FUZZ_CHECK(std::memcmp(out, out3, sizeof out) == 0);
+
+    // Whatever follows the image, a record is what it always was, and the
+    // file it saves reads back as that record; the load from disk is that
+    // record with the free texts' control characters made '?'.
+    form_record with_tail = default_form();
+    form_from_file(with_tail, image, size);
+    check_record_texts(with_tail);
+    const std::string file = form_to_file(with_tail);
+    FUZZ_CHECK(file.size() >= FORM_REC_SIZE);
+    form_record back = default_form();
+    form_from_file(back, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    FUZZ_CHECK(back == with_tail);
+    FUZZ_CHECK(loaded == as_loaded(with_tail));
 
     std::free(image);
     return 0;

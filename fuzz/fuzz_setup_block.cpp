@@ -13,7 +13,7 @@ constexpr size_t setup_rec_size = 84;
 // The block written for the file named in setup_file, and the result.
 std::string block_for(const char* setup_file, int& result) {
     form_record form = default_form();
-    copy_text(form.setup_file, setup_file);
+    form.setup_file = setup_file;
     std::string block;
     result = append_setup_block(block, form).ok ? 0 : -1;
     return block;

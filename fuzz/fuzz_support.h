@@ -28,19 +28,26 @@
 
 inline bool text_terminated(const char* buf, size_t size) { return std::memchr(buf, 0, size) != nullptr; }
 
-// Every text of a record ends inside its field.
+// No text of a record holds a NUL; a code page 437 text fits its field in
+// the settings' image.
 inline void check_record_texts(const form_record& f) {
-    FUZZ_CHECK(text_terminated(f.settings_path, sizeof f.settings_path));
-    FUZZ_CHECK(text_terminated(f.hotlap_file, sizeof f.hotlap_file));
-    FUZZ_CHECK(text_terminated(f.setup_file, sizeof f.setup_file));
-    FUZZ_CHECK(text_terminated(f.lap_time, sizeof f.lap_time));
-    FUZZ_CHECK(text_terminated(f.driver, sizeof f.driver));
-    FUZZ_CHECK(text_terminated(f.email, sizeof f.email));
-    FUZZ_CHECK(text_terminated(f.url, sizeof f.url));
-    FUZZ_CHECK(text_terminated(f.comment, sizeof f.comment));
+    for (const std::string* name : {&f.settings_path, &f.hotlap_file, &f.setup_file})
+        FUZZ_CHECK(name->find('\0') == std::string::npos);
+    FUZZ_CHECK(f.lap_time.size() <= 15 && f.lap_time.find('\0') == std::string::npos);
+    for (const std::string* text : {&f.driver, &f.email, &f.url, &f.comment})
+        FUZZ_CHECK(text->size() <= 59 && text->find('\0') == std::string::npos);
 }
 
 // Every option index of a record lies inside its table.
+// A record as a settings file's load gives it: each control character in
+// the free texts (lap time, driver, e-mail, URL, comment) a '?'.
+inline form_record as_loaded(form_record f) {
+    for (std::string* text : {&f.lap_time, &f.driver, &f.email, &f.url, &f.comment})
+        for (char& c : *text)
+            if ((c > 0 && c < 32) || c == 127) c = '?';
+    return f;
+}
+
 inline void check_record_options(const form_record& f) {
     FUZZ_CHECK(f.circuit >= 0 && f.circuit <= circuit_last);
     FUZZ_CHECK(f.performance >= 0 && f.performance <= performance_last);

@@ -5,6 +5,8 @@
 // texts terminated inside their buffers and option indices inside their
 // tables, and puts back the screen cells its boxes covered.
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <memory>
@@ -165,10 +167,10 @@ void fuzz_file_selector(FuzzedDataProvider& in, headless_backend& keys) {
     FUZZ_CHECK(console_screen().cursor_visible());
 }
 
-template <size_t N>
-void fill_text(FuzzedDataProvider& in, char (&field)[N]) {
-    std::string s = in.ConsumeRandomLengthString(N + 8);
-    copy_text(field, s.c_str());
+void fill_text(FuzzedDataProvider& in, std::string& field, size_t longest) {
+    // A text as the record holds it: up to a NUL, at most its longest.
+    const std::string s = in.ConsumeRandomLengthString(longest + 8);
+    field = s.substr(0, std::min(s.find('\0'), longest));
 }
 
 void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
@@ -177,13 +179,13 @@ void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
     form_rec = default_form();
     const char* hotlap = in.PickValueInArray(hotlaps);
     if (hotlap)
-        copy_text(form_rec.hotlap_file, hotlap);
+        form_rec.hotlap_file = hotlap;
     else
-        fill_text(in, form_rec.hotlap_file);
-    fill_text(in, form_rec.setup_file);
-    fill_text(in, form_rec.lap_time);
-    fill_text(in, form_rec.driver);
-    fill_text(in, form_rec.comment);
+        fill_text(in, form_rec.hotlap_file, 100);
+    fill_text(in, form_rec.setup_file, 100);
+    fill_text(in, form_rec.lap_time, 15);
+    fill_text(in, form_rec.driver, 59);
+    fill_text(in, form_rec.comment, 59);
     for (int16_t* n : {&form_rec.circuit, &form_rec.performance, &form_rec.control, &form_rec.steering_help,
                        &form_rec.opposite_lock_help, &form_rec.throttle_help})
         *n = in.ConsumeIntegral<int16_t>();

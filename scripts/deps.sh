@@ -6,7 +6,7 @@
 set -e
 RUN="cmake g++ make pkg-config libncurses-dev libzip-dev zlib1g-dev"
 PACKAGE="$RUN dpkg-dev xz-utils file gzip lintian desktop-file-utils"
-TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip p7zip-full libarchive-tools python3 locales clang libclang-rt-dev ncurses-term"
+TEST="$PACKAGE libgtest-dev libvterm-dev unzip zip p7zip-full libarchive-tools python3 locales clang libclang-rt-dev ncurses-term fuse3 libfuse3-dev"
 case "${1:-test}" in
     run) PACKAGES=$RUN ;;
     package) PACKAGES=$PACKAGE ;;

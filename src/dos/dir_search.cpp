@@ -14,8 +14,6 @@
 
 namespace {
 
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // Letter case as the search ignores it: the ASCII letters, and the
 // accented letters that code page 437 held in both cases.
 char32_t fold(char32_t c) {
@@ -97,11 +95,8 @@ disk_name judge(const char* disk) {
 // folder in the form the system lists. False when the pattern is longer
 // than any name could match.
 bool split_pattern(const char* pattern, std::string& out, std::string& folder) {
-    const char* last = pattern;
     // Where drives are real, "C:*" searches the current folder of drive C.
-    if (platform::paths_have_drives && is_drive_letter(pattern[0]) && pattern[1] == ':') last = pattern + 2;
-    for (const char* p = last; *p; ++p)
-        if (is_path_separator(*p)) last = p + 1;
+    const char* last = split_path(pattern, platform::paths_have_drives).file().data();
 
     // Half of any pattern is characters a name must supply, so a longer one
     // cannot match a name of ff_name_max bytes.

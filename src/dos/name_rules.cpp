@@ -1,19 +1,18 @@
 #include "dos/name_rules.h"
 
+#include "dos/cp437.h"
 #include "dos/path_split.h"
 
 namespace {
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
-// Where the last component of path begins: behind its last separator, or
-// behind a drive.
-size_t file_name_start(std::string_view path, bool drives) {
-    size_t start = 0;
-    if (drives && path.size() >= 2 && path[1] == ':') start = 2;
-    for (size_t i = start; i < path.size(); ++i)
-        if (is_path_separator(path[i])) start = i + 1;
-    return start;
+// The number of characters in a name, as a cursor steps over them.
+size_t char_count(std::string_view name) {
+    const std::string s(name);
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i += name_char_length(s, i)) ++n;
+    return n;
 }
 
 void trim_dots_and_spaces(std::string& name) {
@@ -39,8 +38,8 @@ std::string lap_name_refusal(std::string_view hotlap, bool drives) {
     // control byte would go raw into the Pitcard's heading and the ZIP.
     for (const char c : hotlap)
         if (is_control_byte(static_cast<unsigned char>(c))) return "the hotlap's name holds a control character";
-    const std::string_view file = hotlap.substr(file_name_start(hotlap, drives));
+    const std::string_view file = split_path(hotlap, drives).file();
     if (file.find_first_of("*?") != std::string_view::npos) return "the hotlap's name is a pattern, not one file";
-    if (file.size() < 2) return "the hotlap's file name is too short to name a Pitcard beside it";
+    if (char_count(file) < 2) return "the hotlap's file name is too short to name a Pitcard beside it";
     return {};
 }

@@ -1,6 +1,6 @@
 // The rules a hotlap or setup name follows as the player gives it: how a
 // typed, pasted or command-line name is taken, and which names cannot name
-// a lap's Pitcard. Plain text rules on code page 437 (or UTF-8) names; the
+// a lap's Pitcard. Plain text rules on the system's own names; the
 // one fact of the system they need comes from the platform.
 #pragma once
 #include <string>
@@ -24,7 +24,7 @@ std::string settled_file_name(std::string_view text,
 // Why a hotlap's name cannot name the Pitcard and the ZIP made from it, or
 // empty when it can: a control character (bytes 1 to 31 and 127), a
 // pattern (a * or ? in the file name, the last component), or a file name
-// of fewer than two characters after its folder (and its drive, where
+// of fewer than two characters (UTF-8 characters, as a cursor steps) after its folder (and its drive, where
 // paths have drives), whose Pitcard, named by making the next-to-last
 // character a T, would stand in another folder or nowhere.
 std::string lap_name_refusal(std::string_view hotlap, bool drives = platform::paths_have_drives);

@@ -1,14 +1,9 @@
 #include "driver/entry_form.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-
-#include "dos/cp437.h"
 #include "driver/form_rules.h"
 #include "driver/help_box.h"
-#include "record/form_fields.h"
 #include "platform/conventions.h"
+#include "record/form_fields.h"
 #include "record/form_record.h"
 #include "widgets/key_reader.h"
 #include "widgets/line_editor.h"
@@ -22,20 +17,11 @@ constexpr int idle_attr = 31;     // white on blue
 void edit_text(const form_field& f, form_record& form) {
     // The file-name rows look their names up in the file selector.
     const file_lookup lookup{f.lookup_title, f.lookup_pattern};
-    char* value = text_of(form, f);
-    if (!f.lookup_title) {
-        std::string text = value;
-        edit_field(value_column, f.row, text, text_kind::free_text, f.size - 1, f.width, active_attr, idle_attr);
-        std::memcpy(value, text.c_str(), std::min(text.size(), f.size - 1) + 1);
-        return;
-    }
-    // The record keeps its file names in code page 437 and in its own
-    // size; the field edits them as the system spells them. A name the
-    // record cannot hold keeps the record's value.
-    std::string text = cp437_to_utf8(value), cp437;
-    edit_field(value_column, f.row, text, text_kind::file_name, platform::longest_path_bytes, f.width, active_attr,
-               idle_attr, &lookup);
-    if (utf8_to_cp437(text, cp437) && cp437.size() < f.size) std::memcpy(value, cp437.c_str(), cp437.size() + 1);
+    // A file name as long as the system opens; a code page 437 text as long
+    // as its field in the settings' image holds.
+    const size_t longest = f.file_name ? platform::longest_path_bytes : f.size - 1;
+    edit_field(value_column, f.row, text_of(form, f), f.file_name ? text_kind::file_name : text_kind::free_text,
+               longest, f.width, active_attr, idle_attr, f.lookup_title ? &lookup : nullptr);
 }
 
 void choose(const form_field& f, form_record& form) {

@@ -14,7 +14,7 @@
 void apply_keyboard_rule(form_record& form);
 
 // What the form does to the record just before it offers field f: the
-// circuit and the lap time are derived from the hotlap's name.
+// circuit and the lap time are derived from the hotlap's name (names_of_lap).
 void before_offering(const form_field& f, form_record& form);
 // What it does once field f is left: after the control method, the
 // keyboard rule.
@@ -27,12 +27,3 @@ void after_leaving(const form_field& f, form_record& form);
 // the keyboard rule applied. The other texts are kept.
 form_record form_as_offered(form_record form);
 
-// The lap time from the digits of a hotlap's file name, its last path
-// component (after its first "GP2", in any case): d:dd.ddd... into out, a
-// buffer of 16 bytes. A file name with nothing to scan (empty, or ending in
-// that "GP2") leaves out as it was. Returns 0.
-int laptime_from_name(const char* name, char* out);
-
-// The circuit index from the last character of a hotlap name, 0 when it
-// names none.
-int16_t circuit_from_name(const char* name);

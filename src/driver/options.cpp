@@ -19,7 +19,7 @@
     "A form about a Grand Prix 2 hot lap, written out as a Pitcard.\n"           \
     "\n"                                                                         \
     "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"       \
-    "            it fills the form's first row (at most 79 characters)\n"        \
+    "            it fills the form's first row (any length, any script)\n"       \
     "  SETUP     the car setup used for the lap (.CS?), the second row\n"        \
     "            (a name in quotes, \"...\" or '...', is taken without them)\n"  \
     "  --sheet   no form, no terminal: the Pitcard for HOTLAP from the form's\n" \
@@ -140,38 +140,20 @@ bool printable(const std::string& word) {
 
 }  // namespace
 
-std::optional<std::string> name_to_cp437(const std::string& word, const char* what, size_t max_chars,
-                                         std::string& error) {
-    std::string out;
-    out.reserve(word.size());
+std::optional<std::string> checked_name(const std::string& word, const char* what, std::string& error) {
+    // A control character would act on a terminal that shows the Pitcard's
+    // heading or an outcome line, and has no place in a lap's name.
     for (size_t i = 0; i < word.size();) {
         const utf8_char u = decode_utf8_at(word, i);
-        if (u.length == 0) {
-            error = std::string("the ") + what + " name is not valid UTF-8: rename the file or give another name";
-            return std::nullopt;
-        }
-        const int b = unicode_to_cp437(u.cp);
-        if (b <= 0) {
-            error = std::string("the ") + what + " name holds " + code_point_name(u.cp) +
-                    ", which code page 437 has no character for: rename the file or give another name";
-            return std::nullopt;
-        }
-        // A control byte would go raw into the Pitcard's heading (a terminal
-        // that shows the file would act on it) and into the ZIP's entry names.
-        if (b < 32 || b == 127) {
-            error = std::string("the ") + what + " name holds a control character (" + code_point_name(u.cp) +
+        const char32_t cp = u.length ? u.cp : char32_t(static_cast<unsigned char>(word[i]));
+        if (cp < 32 || cp == 127 || (u.length && cp >= 0x80 && cp <= 0x9F)) {
+            error = std::string("the ") + what + " name holds a control character (" + code_point_name(cp) +
                     "): rename the file or give another name";
             return std::nullopt;
         }
-        out += char(b);
-        i += u.length;
+        i += u.length ? u.length : 1;
     }
-    if (out.size() > max_chars) {
-        error = std::string("the ") + what + " name has " + std::to_string(out.size()) + " characters; at most " +
-                std::to_string(max_chars) + " fit: give a shorter or relative path";
-        return std::nullopt;
-    }
-    return out;
+    return word;
 }
 
 command_line parse_command_line(const std::vector<std::string>& words,
@@ -237,7 +219,7 @@ command_line parse_command_line(const std::vector<std::string>& words,
         std::string error;
         // Taken as the form takes a typed name: a quoted one without its quotes.
         names[i] = settled_file_name(names[i]);
-        *slot[i] = name_to_cp437(names[i], what[i], name_max_chars, error);
+        *slot[i] = checked_name(names[i], what[i], error);
         if (!*slot[i]) return refuse(error, false);
     }
     if (sheet && cmd.names.hotlap->empty()) return refuse("--sheet needs the hotlap's name", true);
@@ -246,7 +228,7 @@ command_line parse_command_line(const std::vector<std::string>& words,
     // matched nothing hands it over as it stands).
     // Only the name's last part counts: the '?' of Windows' long-path
     // prefix (\\?\C:\LAPS\...) is part of a folder's name.
-    if (sheet && (fnsplit_n(cmd.names.hotlap->c_str(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) & fn_wildcards))
+    if (sheet && split_path(*cmd.names.hotlap).file().find_first_of("*?") != std::string_view::npos)
         return refuse("the hotlap name " + (printable(names[0]) ? names[0] + " " : std::string()) +
                           "is a pattern, and --sheet does not expand patterns; for each file it matches: " +
                           sheet_loop_for(printable(names[0]) ? names[0] : std::string()),

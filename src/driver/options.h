@@ -1,5 +1,5 @@
 // The command line: which kind of run it asks for, and the hotlap and setup
-// names it gives, already in code page 437 and checked against their fields.
+// names it gives, exactly as the system gave them.
 // Everything here is decided before the terminal is touched.
 #pragma once
 #include <functional>
@@ -20,8 +20,8 @@ enum class run_mode {
 
 // The names a run starts with; absent ones keep what the settings file held.
 struct form_names {
-    std::optional<std::string> hotlap;  // code page 437
-    std::optional<std::string> setup;   // code page 437
+    std::optional<std::string> hotlap;  // the system's own string
+    std::optional<std::string> setup;   // the system's own string
 };
 
 struct command_line {
@@ -41,20 +41,15 @@ struct command_line {
 // ones, as they always did; --sheet needs a hotlap name without a wildcard
 // and takes at most a setup name beside it. The names are taken as the
 // form takes a typed one (settled_file_name: a quoted name without its
-// quotes) and converted by name_to_cp437.
+// quotes) and checked by checked_name.
 command_line parse_command_line(const std::vector<std::string>& words,
                                 const std::function<bool(const std::string&)>& is_file);
 
-// A command-line name (UTF-8, as names on disk are) in code page 437,
-// checked to fit its field: at most max_chars characters, none of them a
-// control character (bytes 1 to 31 and 127 in code page 437). On failure
-// error holds the one line that says which name (what: "hotlap", "setup")
-// and why.
-std::optional<std::string> name_to_cp437(const std::string& word, const char* what, size_t max_chars,
-                                         std::string& error);
-
-// The longest name the record's hotlap and setup fields hold.
-constexpr size_t name_max_chars = 79;
+// A command-line name as it stands, of any length and in any script,
+// unless it holds a control character (C0, DEL, or a C1 character of
+// UTF-8): then nothing, and error holds the one line that says which name
+// (what: "hotlap", "setup") and why.
+std::optional<std::string> checked_name(const std::string& word, const char* what, std::string& error);
 
 // What --help prints: the two ways to run the program, the keys, where the
 // files go (in the words of the system's users: `/` paths, the XDG folder

@@ -28,13 +28,10 @@ std::string without_controls(const std::string& text) {
     return out;
 }
 
-// A text of the outcome for the terminal. The settings steps speak of the
-// disk's own (UTF-8) path; the others of the record's code page 437 names,
-// in their paths and in the reasons and details that name files.
-std::string shown(const run_outcome& o, const std::string& text) {
-    if (o.kind == step_kind::settings_read || o.kind == step_kind::settings_save) return without_controls(text);
-    return without_controls(cp437_to_utf8(text.c_str()));
-}
+// A text of the outcome for the terminal: paths, reasons and details are
+// all the system's own strings (UTF-8 where the system names files so,
+// the system's messages as it gives them), never code page 437.
+std::string shown(const run_outcome&, const std::string& text) { return without_controls(text); }
 
 const char* what_done(step_kind kind) {
     switch (kind) {

@@ -32,9 +32,9 @@ struct run_outcome {
 // A run's outcomes, in order. Built by value by the steps' callers.
 using run_report = std::vector<run_outcome>;
 
-// The line for one outcome, without its line end, in UTF-8 (the sheet's and
-// the archive's paths come as code page 437, the settings path as the disk
-// path it is), chosen by the result's kind. Empty when there is nothing to
+// The line for one outcome, without its line end, in UTF-8 (every path,
+// reason and detail is the system's own string), chosen by the result's
+// kind. Empty when there is nothing to
 // tell (no settings file yet, or the user's own read as it should be).
 //   Pitcard written: LAPS/GP2MON.HTA
 //   Pitcard written: LAPS/GP2MON.HTA (no setup given)

@@ -1,7 +1,6 @@
 #include "driver/program.h"
 
 #include "console/conio.h"
-#include "dos/cp437.h"
 #include "widgets/key_reader.h"
 #include "driver/entry_form.h"
 #include "driver/form_rules.h"
@@ -51,18 +50,13 @@ void show_packing_on(std::FILE* err, int percent) {
 
 step_result start_record(form_record& form, const form_names& names, const settings_place& settings) {
     form = default_form();
-    // The record keeps a copy of the path (cut to its field); the file is
-    // always found through the full path.
-    // The record holds code page 437, the path written as the system shows
-    // paths (on Windows with backslashes); a path without that form is kept as its
-    // bytes, since nothing reads this copy back.
-    const std::string disk = platform::shown_path(settings.path);
-    std::string shown;
-    if (!utf8_to_cp437(disk, shown)) shown = disk;
-    copy_text(form.settings_path, shown.c_str());
+    // The record keeps a copy of the path, written as the system shows
+    // paths (on Windows with backslashes); the file is always found through
+    // the full path, since nothing reads this copy back.
+    form.settings_path = platform::shown_path(settings.path);
     step_result loaded = load_settings(settings, form);
-    if (names.hotlap) copy_text(form.hotlap_file, names.hotlap->c_str());
-    if (names.setup) copy_text(form.setup_file, names.setup->c_str());
+    if (names.hotlap) form.hotlap_file = *names.hotlap;
+    if (names.setup) form.setup_file = *names.setup;
     return loaded;
 }
 
@@ -98,7 +92,7 @@ cycle_result run_hotlap_cycle() {
             cycle.steps.push_back({step_kind::archive, zip_hotlap(form_rec, sheet, packing)});
         }
     } else {
-        cycle.steps.push_back({step_kind::sheet, step_result::declined(std::string(field_text(form_rec.hotlap_file)))});
+        cycle.steps.push_back({step_kind::sheet, step_result::declined(form_rec.hotlap_file)});
     }
     cycle.another = ask_yes_no("Process another Hotlap (Y/N) ? ", "                                ");
     return cycle;

@@ -11,7 +11,7 @@
 #include "record/form_record.h"
 
 // The record a run starts with: the defaults, the path of the user's
-// settings file (in code page 437) in its field, the settings read over it
+// settings file in its field, the settings read over it
 // (load_settings of the place), then the names from the command line.
 // Returns what became of reading the settings.
 step_result start_record(form_record& form, const form_names& names, const settings_place& settings);

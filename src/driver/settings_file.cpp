@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "dos/cp437.h"
+#include "dos/name_rules.h"
 #include "platform/config_folder.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -37,7 +39,23 @@ std::optional<platform::file_owner> owner_at(const std::string& path) {
         if (target == path) return std::nullopt;
         return owner;
     }
+    // A second name that others may have made is not the user's file.
+    if (platform::second_name_refusal(target, at.names)) return platform::file_owner::other;
     return platform::less_trusted(owner, at.owner);
+}
+
+// A settings file made by hand may hold anything in its texts: a line end
+// in the driver's name would break the Pitcard's line and a terminal's
+// control would act on the screen. The free texts keep only what can be
+// typed into the form; a control character becomes the stand-in the
+// screen and the Pitcard show for what cannot be shown. The file names
+// stay exact: they name the files they name (a hotlap's name with a
+// control character in it gives no Pitcard, see names_of_lap).
+void without_control_characters(form_record& form) {
+    for (std::string* text : {&form.lap_time, &form.driver, &form.email, &form.url, &form.comment}) {
+        for (char& c : *text)
+            if (is_control_byte(static_cast<unsigned char>(c))) c = cp437_replacement;
+    }
 }
 
 }  // namespace
@@ -120,10 +138,16 @@ step_result load_settings(const std::string& path, form_record& form) {
     if (int e = platform::info_of(f, info)) return step_result::failed(path, platform::error_text(e));
     if (info.owner == platform::file_owner::other)
         return step_result::failed(path, platform::error_text(platform::error_not_own));
-    uint8_t image[FORM_REC_SIZE];
+    if (const int e = platform::second_name_refusal(target, info.names))
+        return step_result::failed(path, platform::error_text(e));
+    // One byte past the longest file with a tail tells a longer one, whose
+    // tail is then not read.
+    std::vector<uint8_t> bytes(settings_file_max + 1);
     size_t got = 0;
-    if (int e = platform::read_all(f, image, sizeof image, got)) return step_result::failed(path, platform::error_text(e));
-    form_from_bytes(form, image, got);
+    if (int e = platform::read_all(f, bytes.data(), bytes.size(), got))
+        return step_result::failed(path, platform::error_text(e));
+    form_from_file(form, bytes.data(), got);
+    without_control_characters(form);
     return step_result::done(path);
 }
 
@@ -135,13 +159,12 @@ step_result load_settings(const settings_place& place, form_record& form) {
 
 step_result save_settings(const std::string& path, const form_record& form) {
     if (path.empty()) return step_result::failed(path, no_settings_folder_reason);
-    uint8_t image[FORM_REC_SIZE];
-    form_to_bytes(form, image);
+    const std::string image = form_to_file(form);
     platform::replace_options options;
     options.link = platform::at_link::replace_target;
     options.keep_hard_links = true;  // every name of the settings file sees the save
     options.only_own = true;         // another's file or link may lead anywhere the user may write
-    const platform::replace_result r = platform::replace_file(path, image, sizeof image, options);
+    const platform::replace_result r = platform::replace_file(path, image.data(), image.size(), options);
     if (r.ok) return step_result::done(path);
     // Kept as the user made it: what was asked, so no failure.
     if (r.error == platform::error_read_only) return step_result::kept_read_only(path);

@@ -49,7 +49,8 @@ extern const char* const no_settings_folder_reason;
 
 // The settings for a program path, in a portable layout. The file beside the program (see
 // settings_path_for) is the user's own when it belongs to the user (a link
-// there: the link and the file it leads to), or when nothing is there and
+// there: the link and the file it leads to) and is not a second name that
+// others may have made (platform::second_name_refusal), or when nothing is there and
 // the user may make files in the program's folder. Otherwise, a shared
 // install, the user's settings are pitcard/pitcard.CFG in the user's
 // configuration folder (platform::user_config_folder), its folders made
@@ -69,11 +70,14 @@ std::string settings_path_for(const std::string& program_path);
 // The results of load_settings and save_settings name the file by path, the
 // path on disk as given.
 
-// Reads up to FORM_REC_SIZE bytes of the file over the record. Only a
+// Reads the file over the record (form_from_file: the image, and the tail
+// of names that do not fit it). Only a
 // regular file is read; the open never waits, so a FIFO or device of that
 // name is failed, not waited on. A file (or a link on the way to it) that
 // belongs to another user is not read: only the user's own files and the
-// system's (an install's) are. Absent when there is nothing to read; failed
+// system's (an install's) are; nor is one with more than one name in a
+// folder others may write (another user may have made that name for one of
+// the user's files). Absent when there is nothing to read; failed
 // when nothing was read; the record is then unchanged.
 step_result load_settings(const std::string& path, form_record& form);
 
@@ -82,12 +86,13 @@ step_result load_settings(const std::string& path, form_record& form);
 // starting_values_detail.
 step_result load_settings(const settings_place& place, form_record& form);
 
-// Writes the record's image as the file: beside the old one, flushed to
+// Writes the record as the file (form_to_file: the image, and a tail when
+// a name does not fit it): beside the old one, flushed to
 // disk and renamed over it, so the old settings survive any failure whole.
 // A symbolic link stays: the file it leads to is replaced. In a folder that
 // takes no new file, and for a file with a second name, a writable settings
 // file is rewritten in place (its old bytes kept should that fail). A
 // read-only file is left alone on purpose: kept read-only. Anything but a
-// regular file, and a file or link of another user's, is left alone and
-// failed.
+// regular file, a file or link of another user's, and a file with more
+// than one name in a folder others may write, is left alone and failed.
 step_result save_settings(const std::string& path, const form_record& form);

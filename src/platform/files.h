@@ -52,6 +52,7 @@ struct path_info {
     // Whose it is. On Windows, where files carry no owner that matters
     // here: the user's when the user may change it, the system's otherwise.
     file_owner owner = file_owner::user;
+    uint64_t names = 1;      // how many names (hard links) the entry has
 };
 
 // The identity of the file a path leads to, links followed.
@@ -92,12 +93,25 @@ struct file_info {
     int64_t modified = 0;  // seconds since 1970, UTC
     unsigned mode = 0;     // permission bits
     file_owner owner = file_owner::user;  // whose it is (the user's on Windows)
+    uint64_t names = 1;    // how many names (hard links) it has
     // When its bytes or its record last changed, finer than a second (POSIX:
     // the change time in nanoseconds; Windows: the last write in 100 ns
     // steps): a file rewritten in place at the same size reads another.
     int64_t changed = 0;
 };
 int info_of(const file& f, file_info& out);
+
+// Whether users other than this one may make and remove names in the
+// folder that holds path: a folder anyone or its group may write, or
+// another user's (root's kept closed is not). Never on Windows, whose
+// folders carry no owner that matters here.
+bool others_may_write_folder_of(const std::string& path);
+
+// The rule for a file of the user's met at path: one with more than one
+// name (names, as info_of or look_at give it) in a folder others may write
+// is not taken as the user's own, since another user may have made the
+// name at path for it (error_second_name); 0 otherwise.
+int second_name_refusal(const std::string& path, uint64_t names);
 
 // Opens a regular file for reading. Never waits: a pipe, device, folder or
 // socket of that name is refused (error_not_regular) without blocking. A
@@ -134,10 +148,20 @@ int sync_file(const file& f);
 // Sets the file's permission bits.
 int set_mode(const file& f, unsigned mode);
 
+// Makes a new, empty regular file at path, only where nothing has that
+// name (EEXIST otherwise; a link there is not followed), with mode less
+// the user's mask, on every file system: the one sure way to claim a free
+// name where rename_to_free_name has none.
+int create_new_file(const std::string& path, unsigned mode, file& out);
+
 // Gives a file another name, replacing what had it (atomic on POSIX).
 int rename_file(const std::string& from, const std::string& to);
 // Gives a file another name only where that name is free: EEXIST, with
-// both names left as they were, when something has it.
+// both names left as they were, when something has it; error_no_free_name,
+// both names left as they were, on a file system that has no way to make
+// sure (neither a rename that refuses to replace nor hard links): a look
+// at the name first would leave a moment in which another run's file could
+// be replaced.
 int rename_to_free_name(const std::string& from, const std::string& to);
 // Removes a file (not a folder); a link is removed, never followed.
 int remove_file(const std::string& path);
@@ -151,8 +175,10 @@ int make_folders(const std::string& path, unsigned mode);
 
 // Follows a chain of symbolic links from path to the name that is no link
 // (which may not exist yet): target gets that name, and owner the least
-// trusted owner of the links met (user when path is no link). 0 or the
-// error number.
+// trusted owner of the links met (user when path is no link). Each link
+// is judged and read as one (on Linux through a descriptor of the link
+// itself): its owner and the text followed are those of the same link,
+// whatever is renamed over its name meanwhile. 0 or the error number.
 int follow_links(const std::string& path, std::string& target, file_owner& owner);
 
 }  // namespace platform

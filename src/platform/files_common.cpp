@@ -23,6 +23,9 @@ std::string error_text(int error) {
         case error_read_only: return "read-only";
         case error_not_own: return "belongs to another user";
         case error_locked: return "being written by another run";
+        case error_no_locks: return "the file system here keeps no locks, so runs at once could lose entries";
+        case error_second_name: return "has more than one name, in a folder others may write";
+        case error_no_free_name: return "the file system here cannot make a name only where it is free";
         default: return system_error_text(error);
     }
 }
@@ -33,8 +36,13 @@ std::string left_alone_text(int error) {
         case error_link: return "a symbolic link, left as it is";
         case error_read_only: return "read-only, left as it is";
         case error_not_own: return "belongs to another user, left as it is";
+        case error_second_name: return "has more than one name, in a folder others may write, left as it is";
         default: return error_text(error);
     }
+}
+
+int second_name_refusal(const std::string& path, uint64_t names) {
+    return names > 1 && others_may_write_folder_of(path) ? error_second_name : 0;
 }
 
 file::~file() { close(); }

@@ -33,7 +33,8 @@ struct replace_options {
     unsigned new_file_mode = 0666;
     // Only the user's own files: a target, or a link on the way to it, that
     // belongs to anyone else is refused (error_not_own), never followed or
-    // written.
+    // written; so is a target that second_name_refusal does not take as the
+    // user's (error_second_name).
     bool only_own = false;
 };
 

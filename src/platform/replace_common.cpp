@@ -10,10 +10,18 @@
 #include "platform/folder_listing.h"
 #include "platform/paths.h"
 #include "platform/signals.h"
+#include "platform/turns.h"
 
 namespace platform {
 
 namespace replace_parts {
+
+namespace {
+
+// How long a rewrite in place waits for another run's rewrite of the file.
+constexpr unsigned rewrite_turn_wait_ms = 10000;
+
+}  // namespace
 
 const char temp_infix[] = ".new-";
 
@@ -63,6 +71,22 @@ bool split_temp_rest(const std::string& rest, std::string& pid, std::string& tai
 }
 
 replace_result rewrite_open_file(file& f, const std::string& target, const void* data, size_t n) {
+    // Another run rewriting the same file in place waits for this one's
+    // turn: the old bytes read here are this run's to put back only while
+    // no one else may write the file, or a failed rewrite would undo a
+    // save that came in between. A file system that keeps no locks gives
+    // no turn to take, and the rewrite goes on alone.
+    file_turn turn;
+    for (unsigned waited = 0, pause = 1;; waited += pause, pause = pause < 32 ? pause * 2 : pause) {
+        const int e = turn.try_take(f);
+        if (e == 0) break;
+        if (e != error_locked) {
+            if (e == error_no_locks) break;
+            return failed(target, e);
+        }
+        if (waited >= rewrite_turn_wait_ms) return failed(target, e);
+        pause_ms(pause);
+    }
     // The new bytes go over the old ones before the length is set, so a
     // write that stops part way (a full disk, a file size limit) never
     // leaves the file emptied; the old bytes it went over are then put back

@@ -24,8 +24,8 @@ public:
 
     // Takes the turn on the file f is open on, without waiting: 0,
     // error_locked when another run (or another turn in this one) holds
-    // it, or the system's error. A file system that keeps no locks counts
-    // as granting it.
+    // it, error_no_locks on a file system that keeps no locks, or the
+    // system's error.
     int try_take(const file& f);
     bool held() const { return handle_ != -1; }
     void release();

@@ -1,9 +1,6 @@
 #include "record/file_names.h"
 
 #include <cstring>
-#include <vector>
-
-#include "dos/path_split.h"
 
 char* set_extension(char* path, size_t path_size, const char* required_ext, const char* new_ext) {
     if (!path || path_size == 0) return nullptr;
@@ -32,13 +29,3 @@ char* set_extension(char* path, size_t path_size, const char* required_ext, cons
     return path;
 }
 
-hotlap_name_parts hotlap_name(const char* hotlap_file) {
-    if (!hotlap_file) hotlap_file = "";
-    // Buffers the size of the whole path hold every part uncut.
-    const size_t size = std::strlen(hotlap_file) + 1;
-    std::vector<char> base(size), ext(size);
-    fnsplit_n(hotlap_file, nullptr, 0, nullptr, 0, base.data(), size, ext.data(), size);
-    hotlap_name_parts parts{base.data(), ext.data()};
-    if (parts.base.size() <= fn_max_file - 1 && parts.ext.size() > fn_max_ext - 1) parts.ext.resize(fn_max_ext - 1);
-    return parts;
-}

@@ -16,15 +16,3 @@ const form_field* field_named(std::string_view name) {
     return nullptr;
 }
 
-// The record is a plain struct: a field is its bytes at its offset.
-char* text_of(form_record& form, const form_field& f) { return reinterpret_cast<char*>(&form) + f.offset; }
-
-const char* text_of(const form_record& form, const form_field& f) {
-    return reinterpret_cast<const char*>(&form) + f.offset;
-}
-
-int16_t& choice_of(form_record& form, const form_field& f) { return *reinterpret_cast<int16_t*>(text_of(form, f)); }
-
-int16_t choice_of(const form_record& form, const form_field& f) {
-    return *reinterpret_cast<const int16_t*>(text_of(form, f));
-}

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,18 +13,24 @@
 #include "record/option_names.h"
 
 enum class field_kind {
-    text,    // a zero-terminated text in a fixed buffer, edited by the line editor
+    text,    // a text, edited by the line editor
     choice,  // a 16-bit index into a table of names, chosen by the option cycler
 };
 
 struct form_field {
     const char* name;  // the member of form_record
     field_kind kind;
-    size_t offset;  // in the record and in its image
-    size_t size;    // bytes: a text's buffer, 2 for a choice
+    size_t offset;  // in the record's 556-byte image
+    size_t size;    // bytes there: a text's buffer, 2 for a choice
     int row;        // on the form, 0 for a field the form does not show
     const char* label;  // the main screen's label, without its colon
     int width;          // cells of the value: a text's field, a choice's longest name
+    // The member: a text's or a choice's.
+    std::string form_record::*text = nullptr;
+    int16_t form_record::*choice = nullptr;
+    // A file name: the system's own string (else code page 437, at most
+    // size less one bytes).
+    bool file_name = false;
     // A choice's names and its highest index.
     const char* const* names = nullptr;
     int last = 0;
@@ -32,31 +39,31 @@ struct form_field {
     const char* lookup_pattern = nullptr;
 };
 
-// In the record's order. A field added at the record's end keeps older
+// In the record's order. A field added at the image's end keeps older
 // settings files readable: a shorter image leaves it at its default.
 inline constexpr form_field form_fields[] = {
-    {"settings_path", field_kind::text, offsetof(form_record, settings_path), sizeof form_record::settings_path, 0, "", 0},
-    {"hotlap_file", field_kind::text, offsetof(form_record, hotlap_file), sizeof form_record::hotlap_file, 4,
-     "HotLap Filename", 50, nullptr, 0, "Hotlap Files", "*.HL?"},
-    {"setup_file", field_kind::text, offsetof(form_record, setup_file), sizeof form_record::setup_file, 5,
-     "Setup Filename", 50, nullptr, 0, "Setup Files", "*.CS?"},
-    {"circuit", field_kind::choice, offsetof(form_record, circuit), sizeof form_record::circuit, 7, "Circuit", 13,
-     circuit_names, circuit_last},
-    {"lap_time", field_kind::text, offsetof(form_record, lap_time), sizeof form_record::lap_time, 8, "Lap Time", 12},
-    {"performance", field_kind::choice, offsetof(form_record, performance), sizeof form_record::performance, 9,
-     "Performance Data", 7, performance_names, performance_last},
-    {"control", field_kind::choice, offsetof(form_record, control), sizeof form_record::control, 11,
-     "Control Method", 8, control_names, control_last},
-    {"steering_help", field_kind::choice, offsetof(form_record, steering_help), sizeof form_record::steering_help, 12,
-     "Steering Help", 7, help_names, help_last},
-    {"opposite_lock_help", field_kind::choice, offsetof(form_record, opposite_lock_help),
-     sizeof form_record::opposite_lock_help, 13, "Opposite Lock Help", 7, help_names, help_last},
-    {"throttle_help", field_kind::choice, offsetof(form_record, throttle_help), sizeof form_record::throttle_help, 14,
-     "Throttle Help", 7, help_names, help_last},
-    {"driver", field_kind::text, offsetof(form_record, driver), sizeof form_record::driver, 16, "Driver", 50},
-    {"email", field_kind::text, offsetof(form_record, email), sizeof form_record::email, 17, "Email", 50},
-    {"url", field_kind::text, offsetof(form_record, url), sizeof form_record::url, 18, "Url", 50},
-    {"comment", field_kind::text, offsetof(form_record, comment), sizeof form_record::comment, 19, "Comment", 50},
+    {"settings_path", field_kind::text, 0, 128, 0, "", 0, &form_record::settings_path, nullptr, true},
+    {"hotlap_file", field_kind::text, 128, 80, 4, "HotLap Filename", 50, &form_record::hotlap_file, nullptr, true,
+     nullptr, 0, "Hotlap Files", "*.HL?"},
+    {"setup_file", field_kind::text, 208, 80, 5, "Setup Filename", 50, &form_record::setup_file, nullptr, true, nullptr,
+     0, "Setup Files", "*.CS?"},
+    {"circuit", field_kind::choice, 288, 2, 7, "Circuit", 13, nullptr, &form_record::circuit, false, circuit_names,
+     circuit_last},
+    {"lap_time", field_kind::text, 290, 16, 8, "Lap Time", 12, &form_record::lap_time},
+    {"performance", field_kind::choice, 306, 2, 9, "Performance Data", 7, nullptr, &form_record::performance, false,
+     performance_names, performance_last},
+    {"control", field_kind::choice, 308, 2, 11, "Control Method", 8, nullptr, &form_record::control, false,
+     control_names, control_last},
+    {"steering_help", field_kind::choice, 310, 2, 12, "Steering Help", 7, nullptr, &form_record::steering_help, false,
+     help_names, help_last},
+    {"opposite_lock_help", field_kind::choice, 312, 2, 13, "Opposite Lock Help", 7, nullptr,
+     &form_record::opposite_lock_help, false, help_names, help_last},
+    {"throttle_help", field_kind::choice, 314, 2, 14, "Throttle Help", 7, nullptr, &form_record::throttle_help, false,
+     help_names, help_last},
+    {"driver", field_kind::text, 316, 60, 16, "Driver", 50, &form_record::driver},
+    {"email", field_kind::text, 376, 60, 17, "Email", 50, &form_record::email},
+    {"url", field_kind::text, 436, 60, 18, "Url", 50, &form_record::url},
+    {"comment", field_kind::text, 496, 60, 19, "Comment", 50, &form_record::comment},
 };
 
 // The labels end with their colon at this column; the values start two
@@ -76,8 +83,8 @@ std::vector<const form_field*> fields_on_form();
 // The field of that name; nullptr when there is none.
 const form_field* field_named(std::string_view name);
 
-// A field's bytes in a record: a text's buffer, a choice's index.
-char* text_of(form_record& form, const form_field& f);
-const char* text_of(const form_record& form, const form_field& f);
-int16_t& choice_of(form_record& form, const form_field& f);
-int16_t choice_of(const form_record& form, const form_field& f);
+// A field's value in a record: a text, a choice's index.
+inline std::string& text_of(form_record& form, const form_field& f) { return form.*f.text; }
+inline const std::string& text_of(const form_record& form, const form_field& f) { return form.*f.text; }
+inline int16_t& choice_of(form_record& form, const form_field& f) { return form.*f.choice; }
+inline int16_t choice_of(const form_record& form, const form_field& f) { return form.*f.choice; }

@@ -21,6 +21,9 @@ struct step_result {
     // True when the step did what was asked of it (done, or kept as the
     // user made it); kept beside the kind for the callers that ask no more.
     bool ok = false;
+    // The texts are the system's own strings, never code page 437: names
+    // exactly as the system spells them (UTF-8 where it names files so),
+    // the system's messages as it gives them.
     // The file the step wrote, or the one it could not write or read.
     std::string path;
     // Empty when ok; otherwise the system's error text or our own reason.

@@ -11,15 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/name_rules.h"
-#include "dos/path_split.h"
 #include "platform/conventions.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/replace.h"
 #include "platform/signals.h"
 #include "platform/turns.h"
-#include "record/file_names.h"
+#include "record/lap_names.h"
 #include "sheet/sheet_format.h"
 
 // The archive is built here with libzip rather than by an outside archiver
@@ -27,15 +25,6 @@
 // anything, and nothing would tell whether the archive was made.
 
 namespace {
-
-// The bare file name an entry is stored under: the last component whole,
-// as the user's tools will show it.
-std::string entry_name(std::string_view cp437_path) {
-    const std::string path(cp437_path);
-    char name[sizeof form_record::hotlap_file + 1], ext[sizeof form_record::hotlap_file + 1];
-    fnsplit_n(path.c_str(), nullptr, 0, nullptr, 0, name, sizeof name, ext, sizeof ext);
-    return std::string(name) + ext;
-}
 
 bool plain_ascii(const std::string& s) {
     for (unsigned char c : s)
@@ -80,7 +69,7 @@ const char changed_text[] = "changed while it was packed";
 // meanwhile (emptied, rewritten in place, grown) makes no archive.
 struct entry {
     std::string part;   // what it is, for the reasons: "hotlap LAP.HLA"
-    std::string name;   // code page 437
+    std::string name;   // the system's own string
     platform::file_id id;
     platform::file file;
     uint64_t size = 0;
@@ -239,17 +228,18 @@ zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_sou
     }
 }
 
-// Opens the file at cp437_path for the archive and checks it there: a
+// Opens the file at path for the archive, to go in under name (its file
+// name whole, as the user's tools will show it), and checks it there: a
 // regular file and, where expected is given, that very file (a link at the
 // name then is not followed). Gives the reason when it cannot go in, else
 // empty.
-std::string open_entry(std::string part, std::string_view cp437_path, const platform::file_id* expected,
-                       entry& out) {
+std::string open_entry(std::string part, std::string_view path, const system_path& name,
+                       const platform::file_id* expected, entry& out) {
     out.part = std::move(part);
-    out.name = entry_name(cp437_path);
+    out.name = name.str();
     if (out.name.empty()) return "no file name";
     platform::file_info info;
-    int e = platform::open_for_reading(disk_path(cp437_path), out.file, expected == nullptr);
+    int e = platform::open_for_reading(disk_path(path), out.file, expected == nullptr);
     if (!e) e = platform::info_of(out.file, info);
     if (e) return platform::error_text(e);
     if (expected && info.id != *expected) return "not the file the Pitcard writer wrote";
@@ -276,7 +266,11 @@ std::string archive_refusal(const std::string& disk, platform::path_info& at) {
         case platform::file_kind::regular: break;
     }
     // An archive made read-only was made so on purpose.
-    return at.writable ? std::string() : platform::left_alone_text(platform::error_read_only);
+    if (!at.writable) return platform::left_alone_text(platform::error_read_only);
+    // Another user may have named one of the user's files so here: it is
+    // neither read nor written.
+    if (const int e = platform::second_name_refusal(disk, at.names)) return platform::left_alone_text(e);
+    return {};
 }
 
 // The archive as libzip sees it: read from the old archive, open and
@@ -547,6 +541,29 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
         a.drop_temp();
         return attempt::again;
     }
+    if (e == platform::error_no_free_name && !a.old) {
+        // A file system that cannot rename into a free name only: the name
+        // is claimed first by an empty file made only where nothing stands,
+        // which every run then takes turns on as on any archive (an empty
+        // one is an archive without entries), and the packing starts again
+        // from it; so no run's archive is ever replaced unseen.
+        a.drop_temp();
+        platform::file claimed;
+        e = platform::create_new_file(a.disk, 0666, claimed);
+        if (e == 0) {
+            // Where no turn can be taken either, the claim is of no use:
+            // gone again, and the update refused as on any such archive.
+            platform::file_turn probe;
+            if ((e = probe.try_take(claimed)) == platform::error_no_locks) {
+                claimed.close();
+                platform::remove_file(a.disk);
+                why = platform::error_text(e);
+                return attempt::failed;
+            }
+            e = 0;
+        }
+        if (e == 0 || e == EEXIST) return attempt::again;
+    }
     if (e) {
         why = platform::error_text(e);
         a.drop_temp();
@@ -591,6 +608,9 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
                 continue;
             }
             if (e) return platform::error_text(e);
+            // The file opened is the one judged, whatever stood at the name before.
+            if (const int refused = platform::second_name_refusal(disk, old_info.names))
+                return platform::left_alone_text(refused);
             // Locked: still the file of that name, or one put there since,
             // which is then the one to start from.
             platform::path_info now;
@@ -635,31 +655,13 @@ std::string joined(const std::vector<std::string>& parts, const char* between) {
 
 }  // namespace
 
-bool archive_name(const char* hotlap_file, char* out, size_t out_size) {
-    if (!out || out_size == 0) return false;
-    out[0] = 0;
-    const hotlap_name_parts name = hotlap_name(hotlap_file);
-    if (name.base.empty() || name.base.size() + 1 > out_size) return false;
-    copy_text(out, out_size, name.base.c_str());
-    // A base name may hold a dot of its own; a dot at the end makes sure the
-    // extension is added, not put over that part.
-    if (std::strchr(out, '.')) {
-        size_t n = std::strlen(out);
-        if (n + 2 > out_size) return false;
-        out[n] = '.';
-        out[n + 1] = 0;
-    }
-    return set_extension(out, out_size, nullptr, ".ZIP") != nullptr;
-}
-
 step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, const archive_options& options) {
-    const std::string hotlap(field_text(form.hotlap_file));
+    const std::string& hotlap = form.hotlap_file;
+    const lap_names names = names_of_lap(system_path(hotlap), system_path(form.setup_file));
     // A name that gives no Pitcard gives no archive either.
-    if (const std::string why = lap_name_refusal(hotlap); !why.empty()) return step_result::failed(hotlap, why);
-    char work[sizeof form.hotlap_file + 8];
-    if (!archive_name(hotlap.c_str(), work, sizeof work))
-        return step_result::failed(hotlap, "the hotlap's name gives no archive name");
-    const std::string name(work);
+    if (names.pitcard.empty()) return step_result::failed(hotlap, names.refusal);
+    if (names.archive.empty()) return step_result::failed(hotlap, "the hotlap's name gives no archive name");
+    const std::string& name = names.archive.str();
     const std::string disk = disk_path(name);
 
     platform::path_info at;
@@ -670,7 +672,7 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, cons
     std::vector<std::string> missing;
     // The parts are named as the system shows paths.
     const std::string hotlap_part = "hotlap " + platform::shown_path(hotlap);
-    if (std::string why = open_entry(hotlap_part, hotlap, nullptr, entries[0]); !why.empty())
+    if (std::string why = open_entry(hotlap_part, hotlap, names.hotlap_entry, nullptr, entries[0]); !why.empty())
         missing.push_back(hotlap_part + ": " + why);
     else if (entries[0].id == at.id)
         missing.push_back(hotlap_part + ": the archive itself");
@@ -682,10 +684,10 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, cons
         missing.push_back("no Pitcard");
     } else if (!sheet.written) {
         missing.push_back(sheet_part + ": not written");
-    } else if (entry_name(sheet.sheet_path) == entry_name(hotlap)) {
+    } else if (names.pitcard_entry == names.hotlap_entry) {
         // A sheet of the hotlap's own name would only replace its entry.
         missing.push_back(sheet_part + ": the hotlap's name");
-    } else if (std::string why = open_entry(sheet_part, sheet.sheet_path, &sheet.id, entries[1]); !why.empty()) {
+    } else if (std::string why = open_entry(sheet_part, sheet.sheet_path, names.pitcard_entry, &sheet.id, entries[1]); !why.empty()) {
         missing.push_back(sheet_part + ": " + why);
     } else if (entries[1].id == at.id) {
         missing.push_back(sheet_part + ": the archive itself");

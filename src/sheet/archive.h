@@ -27,14 +27,17 @@ struct archive_options {
 // read from the file opened and checked once: the hotlap
 // when it is a regular file; the sheet only when it is the very file the
 // writer wrote (no symbolic link followed, the same identity).
-// A hotlap name that cannot be a lap's (lap_name_refusal) makes no archive.
+// The archive's and the entries' names are those of names_of_lap; a
+// hotlap name that gives no Pitcard makes no archive.
 //
 // All or nothing: done, with detail listing the entries, "GP2MON.HLA,
 // GP2MON.HTA", when both went in. Otherwise no archive is made and an old
 // one stays exactly as it was, and the reason names the part that could
 // not go in and why ("Pitcard LAP.HTA: not written"), or why the archive
 // could not be written: a symbolic link, folder or other non-regular file
-// at its name, an existing archive the user may not write, a damaged one,
+// at its name, an existing archive the user may not write, one with more
+// than one name in a folder others may write (neither read nor written:
+// another user may have made that name for a file of the user's), a damaged one,
 // a write that failed, another run that kept it longer than
 // options.lock_wait_ms, or an ending signal that came while it was packed
 // (which then ends the program as the step returns).
@@ -52,10 +55,3 @@ struct archive_options {
 // it was packed (its size or change time no longer those checked) makes no
 // archive: "hotlap LAP.HLA: changed while it was packed".
 step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, const archive_options& options = {});
-
-// The archive's name for a hotlap: the hotlap's name for the files made
-// from it (record/file_names.h: the classic base name for one of at most 8
-// characters, the whole base name for a longer one), case kept, with the
-// extension .ZIP, in the current folder. False when the hotlap has no base
-// name or out is too small.
-bool archive_name(const char* hotlap_file, char* out, size_t out_size);

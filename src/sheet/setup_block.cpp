@@ -107,7 +107,7 @@ std::string block_text(const setup_rec& r) {
 step_result append_setup_block(std::string& out, const form_record& form) {
     // Only read, never written: a read-only setup file (copied from a CD or
     // out of an archive) is as good as any other.
-    const std::string path(field_text(form.setup_file));
+    const std::string& path = form.setup_file;
     if (path.empty()) {
         put_literal(out, "Setup Details not Available\n");
         return step_result::absent(path, "no setup file named");

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "dos/cp437.h"
 
 namespace {
 
@@ -78,9 +77,9 @@ void put_literal(std::string& out, const char* literal, std::initializer_list<sh
     }
 }
 
-std::string disk_path(std::string_view cp437_path) {
-    std::string path = cp437_to_utf8(std::string(cp437_path).c_str());
-    for (char& c : path)
+std::string disk_path(std::string_view path) {
+    std::string disk(path);
+    for (char& c : disk)
         if (c == '\\') c = '/';
-    return path;
+    return disk;
 }

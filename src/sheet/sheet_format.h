@@ -20,6 +20,7 @@ struct sheet_value {
     sheet_value(int64_t n) : kind(integer), number(n) {}
     sheet_value(std::string_view s) : kind(text), chars(s) {}
     sheet_value(const char* s) : kind(text), chars(s) {}
+    sheet_value(const std::string& s) : kind(text), chars(s) {}
     static sheet_value fixed_point(int64_t units, int decimals) {
         sheet_value v(units);
         v.kind = fixed;
@@ -35,14 +36,6 @@ struct sheet_value {
 // the literal becomes CR LF; the values' own bytes are copied as they are.
 void put_literal(std::string& out, const char* literal, std::initializer_list<sheet_value> values = {});
 
-// A text field of the record up to its terminator, never past its size.
-template <size_t N>
-std::string_view field_text(const char (&field)[N]) {
-    size_t n = 0;
-    while (n < N && field[n]) ++n;
-    return std::string_view(field, n);
-}
-
-// The name to open for a code page 437 path of the record: UTF-8, and a
+// The name to open for a path of the record (the system's own string): a
 // backslash taken as the folder separator it was on the original system.
-std::string disk_path(std::string_view cp437_path);
+std::string disk_path(std::string_view path);

@@ -112,13 +112,9 @@ TEST_F(CommandLineE2E, RefusedWordsLeaveTheTerminalAndTheFilesAlone) {
         bool usage;        // the synopsis follows
     } cases[] = {
         {{"-x"}, "pitcard: unknown option -x ", false},
+        {{"LAP\x1b[2J.HLA"}, "pitcard: the hotlap name holds a control character (U+001B)", false},
+        {{"--sheet", "GP2MON.HLA", "SETUP\t.CSA"}, "pitcard: the setup name holds a control character (U+0009)", false},
         {{"GP2MON.HLA", "--sheet=1"}, "pitcard: unknown option --sheet=1 ", false},
-        {{std::string(78, 'H') + ".HLA"},
-         "pitcard: the hotlap name has 82 characters; at most 79 fit: give a shorter or relative path\n", false},
-        {{"GP2MON.HLA", "SETUPS/" + std::string(73, 'S') + ".CSA"}, "pitcard: the setup name has 84 characters", false},
-        {{"\xe2\x82\xac.HLA"}, "pitcard: the hotlap name holds U+20AC \"\xe2\x82\xac\"", false},
-        {{"LAP\xff.HLA"}, "pitcard: the hotlap name is not valid UTF-8", false},
-        {{"--sheet", std::string(80, 'H')}, "pitcard: the hotlap name has 80 characters", false},
         {{"--zip", "GP2MON.HLA"}, "pitcard: --zip goes with --sheet", true},
         {{"--sheet", "LAPS/*.HL?"},
          "pitcard: the hotlap name LAPS/*.HL? is a pattern, and --sheet does not expand patterns; for each file it "

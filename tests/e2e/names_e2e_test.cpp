@@ -213,3 +213,115 @@ TEST_F(NamesE2E, ANameThatCannotBeALapGetsNoPitcardAndSaysWhy) {
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"d/x", "sel/A1.HLA"}));
 }
+
+// Names as long and in what script the system allows, by full path on the
+// command line: the Pitcard beside the hotlap, the ZIP in the current
+// folder with the entries' names exact, in the form and in --sheet alike.
+// The form saves the long name, and the next run, given no name, finds it.
+TEST_F(NamesE2E, LongAndForeignPathsWorkInBothModes) {
+    const struct {
+        const char* what;
+        std::string folder, base;
+    } cases[] = {
+        {"81 characters", "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/", "GP2BRA1_18_532"},
+        {"Cyrillic and Polish", "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8/", "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(put(c.folder + c.base + ".HLA"));
+        const std::string hotlap = s.dir().file(c.folder + c.base + ".HLA");
+        const std::string pitcard = s.dir().file(c.folder + c.base + ".HTA");
+        const std::string zip = s.dir().file(c.base + ".ZIP");
+        const std::string heading = "Grand Prix 2 - Pitcard for ";
+
+        const plain_run r = sheet({"--zip", hotlap});
+        EXPECT_EQ(r.exit_code(), 0) << r.err;
+        EXPECT_EQ(r.out, "Pitcard written: " + pitcard + " (no setup given)\nZIP written: " + c.base + ".ZIP (" + c.base + ".HLA, " +
+                             c.base + ".HTA)\n");
+        EXPECT_EQ(read_file(pitcard).rfind(heading, 0), 0u);
+        ASSERT_TRUE(file_exists(zip));
+        std::remove(pitcard.c_str());
+        std::remove(zip.c_str());
+
+        pty_terminal& t = s.start({hotlap});
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && text_field_active(t, 4); })) << t.dump();
+        ASSERT_TRUE(end_run(t, "y", "y", 0));
+        EXPECT_TRUE(file_exists(pitcard));
+        EXPECT_TRUE(file_exists(zip));
+        std::remove(pitcard.c_str());
+
+        // The settings hold the name whole; the next run needs no word.
+        pty_terminal& again = s.start();
+        ASSERT_TRUE(again.started()) << again.error();
+        ASSERT_TRUE(wait_settled(again, [&] { return main_screen_painted(again) && text_field_active(again, 4); }))
+            << again.dump();
+        ASSERT_TRUE(end_run(again, "y", "n", 0));
+        EXPECT_TRUE(file_exists(pitcard));
+        std::remove(pitcard.c_str());
+        std::remove(zip.c_str());
+    }
+}
+
+// Typed and pasted in the form, longer than the field shows: an 81-character
+// path, a 100-character quoted paste (as "Copy as path" gives it), and a
+// driver's name of the 59 characters the Pitcard holds. The Pitcard lands
+// beside the path, the ZIP in the current folder.
+TEST_F(NamesE2E, LongNamesTypedInTheFormAreTakenWhole) {
+    const std::string eighty_one = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
+    const std::string ninety_eight = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 02 Pacific qualifying laps/GP2PAC1_20_000.HLB";
+    ASSERT_EQ(eighty_one.size(), 81u);
+    ASSERT_EQ(ninety_eight.size(), 98u);
+    const std::string driver(59, 'D');
+    for (const std::string& typed : {eighty_one, "\"" + ninety_eight + "\""}) {
+        const std::string path = typed[0] == '"' ? ninety_eight : eighty_one;
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(put(path));
+        pty_terminal& t = s.start();
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && text_field_active(t, 4); })) << t.dump();
+        t.send("\x19");  // Ctrl-Y first: the last run's name is in the field
+        ASSERT_TRUE(wait_settled(t, [&] { return field(t, 4).empty(); })) << t.dump();
+        t.send(typed);
+        t.send(enter);
+        ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
+        t.send(std::string(8, '\r'));  // on to the driver's row
+        ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 16); })) << t.dump();
+        t.send(driver);
+        ASSERT_TRUE(end_run(t, "y", "y", 0));
+        const std::string dot = path.substr(0, path.size() - 2);
+        const std::string pitcard = read_file(s.dir().file(dot + "T" + path.substr(path.size() - 1)));
+        EXPECT_NE(pitcard.find("\r\nDriver: " + driver + "\r\n"), std::string::npos) << pitcard;
+        const std::string base = path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 5);
+        EXPECT_TRUE(file_exists(s.dir().file(base + ".ZIP")));
+    }
+}
+
+// Every name F2 lists gives its Pitcard when it is picked: Polish, a name
+// of 95 characters, Cyrillic, Chinese, each beside the lap under its exact
+// name.
+TEST_F(NamesE2E, EachForeignOrLongNamePickedWithF2GivesItsPitcard) {
+    // In the list's order.
+    const std::string names[] = {
+        "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532",
+        "GP2BRA1_18_532 " + std::string(76, 'x'),
+        "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8 1_18_532",
+        "\xe6\xbc\xa2\xe5\xad\x97 1_18_532",
+    };
+    for (const std::string& n : names) ASSERT_TRUE(put("laps/" + n + ".HLA"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        pty_terminal& t = s.start({"laps/"});
+        ASSERT_TRUE(t.started()) << t.error();
+        ASSERT_TRUE(wait_settled(t, [&] { return main_screen_painted(t) && text_field_active(t, 4); })) << t.dump();
+        t.send(key_bytes::f2);
+        ASSERT_TRUE(wait_settled(t, [&] { return t.cp437(1, 8) == 201 && !t.cursor_visible(); })) << t.dump();
+        for (int k = 0; k < i; ++k) t.send(down);
+        ASSERT_TRUE(wait_settled(t, [&] { return i == 0 || t.attr(5, 11 + i) != t.attr(5, 10 + i); })) << t.dump();
+        t.send(enter);
+        ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
+        ASSERT_TRUE(end_run(t, "y", "n", 0));
+        EXPECT_TRUE(file_exists(s.dir().file("laps/" + names[i] + ".HTA")));
+    }
+    EXPECT_EQ(files().size(), 8u);
+}

@@ -53,6 +53,11 @@ TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
              ASSERT_TRUE(write_file(s.settings_file() + ".new-4194305-0", record_with_driver("Half")));
          },
          "Stored Driver", after::regular_new},
+        // Made by hand: a line end and a terminal's escape in the driver's
+        // name show as stand-ins, never as the console's glyphs for them.
+        {"a hand-made file with control characters in a text",
+         [](auto& s) { ASSERT_TRUE(write_file(s.settings_file(), record_with_driver("Jo\nhn\x1b[2J"))); }, "Jo?hn?[2J",
+         after::regular_new},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);

@@ -320,19 +320,20 @@ TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
     struct name_case {
         const char* what;
         std::string hotlap, setup;
-        // Refused before the terminal is touched: too long for its field,
-        // without a code page 437 form, or with a control character.
+        // Refused before the terminal is touched: a control character.
         bool refused = false;
+        // Names the settings' image cannot hold whole: kept in its tail.
+        bool tail = false;
     };
     const name_case cases[] = {
         {"one character", "L", "S"},
         {"79 characters", std::string(75, 'H') + ".HLA", std::string(75, 'S') + ".CSA"},
-        {"80 characters", std::string(76, 'H') + ".HLA", std::string(76, 'S') + ".CSA", true},
-        {"300 characters", std::string(296, 'H') + ".HLA", std::string(300, 's'), true},
+        {"80 characters", std::string(76, 'H') + ".HLA", std::string(76, 'S') + ".CSA", false, true},
+        {"300 characters", std::string(296, 'H') + ".HLA", std::string(300, 's'), false, true},
         {"spaces", "MY HOT LAP.HLA", "MY  SETUP .CSA"},
         {"shell characters", shell + ".HLA", shell},
-        {"invalid UTF-8", "LAP\xff\xfe\xc3.HLA", "\x80\xc0\xaf.CSA", true},
-        {"outside code page 437", "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8f\x81.HLA", "\xe2\x82\xac\xe2\x84\xa2.CSA", true},
+        {"invalid UTF-8", "LAP\xff\xfe\xc3.HLA", "\x80\xc0\xaf.CSA", false, true},
+        {"outside code page 437", "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8f\x81.HLA", "\xe2\x82\xac\xe2\x84\xa2.CSA", false, true},
         {"control characters", "LAP\r\n\x1b[2J.HLA", "\x07\x08\x7f", true},
     };
     for (const name_case& c : cases) {
@@ -368,7 +369,11 @@ TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
             ASSERT_TRUE(after.count(name)) << name << " is gone";
             EXPECT_EQ(after[name], bytes) << name << " changed";
         }
-        EXPECT_EQ(after[settings_name].size(), settings_before.size());
+        if (c.tail) {
+            EXPECT_GT(after[settings_name].size(), settings_before.size());
+        } else {
+            EXPECT_EQ(after[settings_name].size(), settings_before.size());
+        }
         // At most a sheet and an archive are new; nothing ran.
         int added = 0;
         for (const auto& [name, bytes] : after) {

@@ -302,24 +302,107 @@ TEST(WindowsBuild, StartedInAConsoleOfItsOwnItsLinesWaitForAKeyUnderWine) {
     EXPECT_TRUE(file_exists(dir.file("LAPS/GP2MON.HTA")));
 }
 
-TEST(WindowsBuild, ALongDroppedNameIsRefusedAndTheRefusalStaysUnderWine) {
-    // Explorer hands a file dropped on the icon over as its whole path.
+// Explorer hands a file dropped on the icon over as its whole path: deep,
+// in a Cyrillic user folder, longer than DOS held. The form takes it whole,
+// and the Pitcard and the ZIP are made from the exact name.
+TEST(WindowsBuild, ALongCyrillicDroppedNameWorksUnderWine) {
     temp_dir dir;
     const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
     ASSERT_FALSE(exe.empty());
-    const std::string dropped =
-        "C:\\Users\\Player\\Documents\\Grand Prix 2\\Hot laps of the season\\Monaco\\GP2MON1_23_456.HLA";
+    const std::string folders[] = {"Users", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
+                                   "\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
+                                   "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8", "Grand Prix 2 hot laps of the season"};
+    std::string linux_folder = dir.path(), windows_folder = "Z:" + dir.path();
+    for (const std::string& f : folders) {
+        linux_folder += "/" + f;
+        windows_folder += "/" + f;
+        ASSERT_TRUE(make_folder(linux_folder));
+    }
+    std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
+    ASSERT_TRUE(write_file(linux_folder + "/GP2BRA1_18_532.HLA", std::string(300, 'h')));
+    const std::string dropped = windows_folder + "\\GP2BRA1_18_532.HLA";
     ASSERT_GT(dropped.size(), 79u);
+
     pty_options opt = under_wine(exe, dir.path());
     opt.args.push_back(dropped);
     pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
+    for (int row : {5, 7, 8}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    // Circuit and lap time from the file's own name: the name came whole.
+    EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
+    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
+    t.send("n");
     ASSERT_TRUE(closes_on_a_key(t));
-    EXPECT_EQ(t.exit_code(), 2);
-    const std::string refusal = "pitcard: the hotlap name has " + std::to_string(dropped.size()) +
-                                " characters; at most 79 fit: give a shorter or relative path";
-    // The line may wrap at the window's edge: its first 80 characters.
-    EXPECT_GT(row_of(t, refusal.substr(0, 80)), 0) << t.dump();
-    EXPECT_FALSE(file_exists(dir.file("pitcard.CFG")));
+    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    EXPECT_TRUE(file_exists(linux_folder + "/GP2BRA1_18_532.HTA"));
+    EXPECT_TRUE(file_exists(dir.file("GP2BRA1_18_532.ZIP")));
+    const std::string pitcard = read_file(linux_folder + "/GP2BRA1_18_532.HTA");
+    EXPECT_EQ(pitcard.rfind("Grand Prix 2 - Pitcard for GP2BRA1_18_532.HLA\r\n", 0), 0u) << pitcard;
+
+    // The same word with --sheet.
+    std::remove((linux_folder + "/GP2BRA1_18_532.HTA").c_str());
+    pty_options sheet = under_wine(exe, dir.path());
+    sheet.args.push_back("--sheet");
+    sheet.args.push_back(dropped);
+    pty_terminal u(sheet);
+    ASSERT_TRUE(closes_on_a_key(u));
+    EXPECT_EQ(u.exit_code(), 0) << u.dump();
+    EXPECT_TRUE(file_exists(linux_folder + "/GP2BRA1_18_532.HTA"));
+}
+
+// Explorer's "Copy as path" gives a path in quotes: pasted into the field,
+// 100 characters with them, it is taken whole and without them.
+TEST(WindowsBuild, AQuotedPastedPathIsTakenWholeUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    const std::string file = "GP2BRA1_18_532.HLA";
+    const size_t around = std::string("Z:").size() + dir.path().size() + 2 + file.size();
+    ASSERT_LT(around, 90u) << "the scratch folder's path is too long for this case";
+    const std::string folder = "Hot laps " + std::string(98 - around - 9, 'x');
+    ASSERT_TRUE(make_folder(dir.file(folder)));
+    ASSERT_TRUE(write_file(dir.file(folder + "/" + file), std::string(300, 'h')));
+    std::string path = "Z:" + dir.path() + "/" + folder + "/" + file;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const std::string pasted = "\"" + path + "\"";
+    ASSERT_EQ(pasted.size(), 100u);
+
+    pty_terminal t(under_wine(exe, dir.path()));
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t) && t.cursor_row() == 4; }, 60000))
+        << t.dump();
+    t.send("\x19");  // whatever the settings held
+    ASSERT_TRUE(t.wait_for([&] { return t.cursor_col() == 25; })) << t.dump();
+    t.send(pasted);
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();
+    for (int row : {7, 8}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
+    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
+        t.send(key_bytes::enter);
+        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
+    }
+    t.send(key_bytes::enter);
+    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
+    t.send("n");
+    ASSERT_TRUE(closes_on_a_key(t));
+    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    EXPECT_TRUE(file_exists(dir.file(folder + "/GP2BRA1_18_532.HTA")));
+    EXPECT_TRUE(file_exists(dir.file("GP2BRA1_18_532.ZIP")));
 }
 
 TEST(WindowsBuild, StartedFromCmdItEndsAtOnceUnderWine) {

@@ -58,7 +58,9 @@ int identity_of(const std::string& path, file_id& out) {
     return 0;
 }
 
-int look_at(const std::string& path, path_info& out) {
+namespace {
+
+int look_at_once(const std::string& path, path_info& out) {
     out = path_info{};
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
@@ -75,9 +77,41 @@ int look_at(const std::string& path, path_info& out) {
     // The real user's rights, as the person at the keyboard has them; a
     // file without any write permission was made read-only on purpose and
     // counts as such for root too.
-    out.writable = (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+    const int access_error = (st.st_mode & 0222) == 0 ? EACCES : ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+    out.writable = access_error == 0;
+    if (access_error == ENOENT && out.kind != file_kind::link) {
+        // Gone between the two looks (a link's access speaks of where it
+        // leads, which may be nothing): nothing stands there now, or
+        // another file, to be looked at again.
+        out = path_info{};
+        if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+        return EAGAIN;
+    }
     out.owner = posix::owner_of(st);
+    out.names = uint64_t(st.st_nlink);
     return 0;
+}
+
+}  // namespace
+
+int look_at(const std::string& path, path_info& out) {
+    // A name that another file takes (a rename over it) between the look
+    // and the question of rights is looked at again, so that both speak
+    // of one file.
+    for (int tries = 0;; ++tries) {
+        const int e = look_at_once(path, out);
+        if (e != EAGAIN || tries == 10) return e == EAGAIN ? 0 : e;
+    }
+}
+
+bool others_may_write_folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    // A folder that cannot be looked at is not known to be safe.
+    if (::stat(folder.c_str(), &st) != 0) return true;
+    if ((st.st_mode & 022) != 0) return true;
+    return st.st_uid != ::geteuid() && st.st_uid != 0;
 }
 
 int file::close() {
@@ -98,6 +132,7 @@ int info_of(const file& f, file_info& out) {
     out.modified = int64_t(st.st_mtime);
     out.mode = unsigned(st.st_mode & 07777);
     out.owner = posix::owner_of(st);
+    out.names = uint64_t(st.st_nlink);
     out.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
     return 0;
 }
@@ -217,10 +252,18 @@ int rename_to_free_name(const std::string& from, const std::string& to) {
         return 0;
     }
     if (errno == EEXIST) return EEXIST;
-    // A file system without hard links: the name looked at just before.
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return rename_file(from, to);
+    // A file system without hard links: nothing here makes sure, and a
+    // look before a rename would not.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return error_no_free_name;
+    return errno;
+}
+
+int create_new_file(const std::string& path, unsigned mode, file& out) {
+    out = file();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode & 0777));
+    if (fd < 0) return errno;
+    out = file{intptr_t(fd)};
+    return 0;
 }
 
 int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

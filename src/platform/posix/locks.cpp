@@ -24,9 +24,9 @@ int file_turn::try_take(const file& f) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         const int e = errno;
         if (e == EINTR) continue;
-        // A file system that keeps no locks: nothing to take turns on.
-        if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) break;
         ::close(fd);
+        // A file system that keeps no locks: no turn to be had there.
+        if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) return error_no_locks;
         return e == EWOULDBLOCK ? error_locked : e;
     }
     handle_ = fd;

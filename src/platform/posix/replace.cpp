@@ -82,6 +82,8 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
     if (fstat(fd, &st) != 0) return failed(target, errno);
     if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
     if (options.only_own && posix::owner_of(st) != file_owner::user) return refused(target, error_not_own);
+    if (options.only_own)
+        if (const int e = second_name_refusal(target, uint64_t(st.st_nlink))) return refused(target, e);
     return rewrite_open_file(f, target, data, n);
 }
 
@@ -97,6 +99,10 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         if (S_ISLNK(st.st_mode)) return refused(target, error_link);
         if (!S_ISREG(st.st_mode)) return refused(target, error_not_regular);
         if (options.only_own && posix::owner_of(st) != file_owner::user) return refused(target, error_not_own);
+        // Only the user's own: a second name in a folder others may write
+        // may be another user's, made for one of the user's files.
+        if (options.only_own)
+            if (const int e = second_name_refusal(target, uint64_t(st.st_nlink))) return refused(target, e);
         // A file without write permission was made read-only on purpose, by
         // the user; another user's that the user may not write is simply
         // that user's, and said to be.
@@ -160,25 +166,83 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
 
 }  // namespace replace_parts
 
+namespace {
+
+#ifndef O_PATH
+bool same_change_time(const struct stat& a, const struct stat& b) {
+#ifdef __APPLE__
+    return a.st_ctimespec.tv_sec == b.st_ctimespec.tv_sec && a.st_ctimespec.tv_nsec == b.st_ctimespec.tv_nsec;
+#else
+    return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+#endif
+}
+#endif
+
+// Whose a link is: a link's own permissions mean nothing, so only root's
+// links count as the system's.
+file_owner link_owner(const struct stat& st) {
+    return st.st_uid == geteuid() ? file_owner::user : st.st_uid == 0 ? file_owner::system : file_owner::other;
+}
+
+// Reads the link at path, looked at and read as one: its owner and its
+// text are those of the same link, whatever is renamed over its name in
+// between. 0 with is_link false when no link stands there (or nothing can
+// be looked at), 0 with is_link true and st and text filled, or the error.
+int read_one_link(const std::string& path, bool& is_link, struct stat& st, std::string& text) {
+    is_link = false;
+#ifdef O_PATH
+    // The link itself, opened and kept: fstat and readlinkat then speak of
+    // that one inode.
+    const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    file held{intptr_t(fd)};
+    if (fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    for (;;) {
+        const ssize_t len = readlinkat(fd, "", buf.data(), buf.size());
+        if (len < 0) return errno;
+        if (size_t(len) < buf.size()) {
+            text.assign(buf.data(), size_t(len));
+            break;
+        }
+        buf.resize(buf.size() * 2);
+    }
+#else
+    // No way to hold a link itself: looked at before and after the read, and
+    // read again when what stands at the name changed meanwhile (a link's
+    // text never changes, and every rename of it changes its change time,
+    // so the same inode and change time, to the nanosecond, mean the same
+    // link all along).
+    for (int tries = 0;; ++tries) {
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t len = readlink(path.c_str(), buf.data(), buf.size());
+        struct stat after;
+        if (len >= 0 && size_t(len) < buf.size() && lstat(path.c_str(), &after) == 0 && after.st_ino == st.st_ino &&
+            after.st_dev == st.st_dev && same_change_time(after, st) && S_ISLNK(after.st_mode)) {
+            text.assign(buf.data(), size_t(len));
+            break;
+        }
+        if (len < 0 && errno != ENOENT && errno != EINVAL) return errno;
+        if (tries == 100) return EAGAIN;
+    }
+#endif
+    is_link = true;
+    return 0;
+}
+
+}  // namespace
+
 int follow_links(const std::string& path, std::string& target, file_owner& owner) {
     target = path;
     owner = file_owner::user;
     for (int hops = 0; hops < 40; ++hops) {
+        bool is_link = false;
         struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-        // A link's own permissions mean nothing: only root's links count as the system's.
-        owner = less_trusted(owner, st.st_uid == geteuid() ? file_owner::user
-                                    : st.st_uid == 0       ? file_owner::system
-                                                           : file_owner::other);
-        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
-        ssize_t len;
-        for (;;) {
-            len = readlink(target.c_str(), buf.data(), buf.size());
-            if (len < 0) return errno;
-            if (size_t(len) < buf.size()) break;
-            buf.resize(buf.size() * 2);
-        }
-        std::string next(buf.data(), size_t(len));
+        std::string next;
+        if (const int e = read_one_link(target, is_link, st, next)) return e;
+        if (!is_link) return 0;
+        owner = less_trusted(owner, link_owner(st));
         if (next.empty()) return ENOENT;
         // A relative link is read from the folder that holds the link.
         if (next[0] != '/' && target.find('/') != std::string::npos) next = folder_of(target) + "/" + next;

@@ -121,6 +121,7 @@ int look_at(const std::string& path, path_info& out) {
     }
     out.id = id_of(info);
     out.mode = mode_of(info.dwFileAttributes);
+    out.names = info.nNumberOfLinks;
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         out.kind = file_kind::link;
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -154,9 +155,12 @@ int info_of(const file& f, file_info& out) {
     out.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     out.modified = unix_seconds(info.ftLastWriteTime);
     out.mode = mode_of(info.dwFileAttributes);
+    out.names = info.nNumberOfLinks;
     out.changed = int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
     return 0;
 }
+
+bool others_may_write_folder_of(const std::string&) { return false; }
 
 int open_for_reading(const std::string& path, file& out, bool follow_link) {
     out = file();
@@ -300,6 +304,18 @@ int rename_to_free_name(const std::string& from, const std::string& to) {
     if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD e = GetLastError();
     return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);
+}
+
+int create_new_file(const std::string& path, unsigned /*mode*/, file& out) {
+    out = file();
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);
+    }
+    out = file{reinterpret_cast<intptr_t>(h)};
+    return 0;
 }
 
 int remove_file(const std::string& path) { return DeleteFileW(wide_path(path).c_str()) ? 0 : last_error(); }

@@ -65,16 +65,15 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         // Windows' long-path prefix is part of a name: its '?' is no wildcard.
         {{"--sheet", "\\\\?\\C:\\LAPS\\A.HLA"}, run_mode::sheet, "\\\\?\\C:\\LAPS\\A.HLA"},
         {{"--sheet", "\\\\?\\C:\\LAPS\\A?.HLA"}, run_mode::refused},
-        // A name dropped on the program's icon comes whole, however long:
-        // refused in one line when it does not fit.
-        {{"C:\\Users\\Player\\Documents\\Grand Prix 2\\Hot laps of the season\\GP2MON1_23_456.HLA"},
-         run_mode::refused},
-        // Names are checked whatever the mode.
-        {{std::string(80, 'L')}, run_mode::refused},
-        {{"A.HLA", "\xe2\x82\xac.CSA"}, run_mode::refused},
-        {{"--sheet", "\xff.HLA"}, run_mode::refused},
-        // Converted: U+00C4 is byte 142 in code page 437.
-        {{"GP2\xc3\x84rger.HLA"}, run_mode::form, "GP2\x8erger.HLA"},
+        // A name dropped on the program's icon comes whole, however long,
+        // in any script, in either mode.
+        {{"C:\\Users\\Player\\Documents\\Grand Prix 2\\Hot laps of the season\\GP2MON1_23_456.HLA"}, run_mode::form,
+         "C:\\Users\\Player\\Documents\\Grand Prix 2\\Hot laps of the season\\GP2MON1_23_456.HLA"},
+        {{"--sheet", std::string(81, 'L')}, run_mode::sheet, std::string(81, 'L')},
+        {{"C:\\Users\\\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\\GP2BRA1_18_532.HLA", "\xe2\x82\xac.CSA"}, run_mode::form,
+         "C:\\Users\\\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\\GP2BRA1_18_532.HLA", "\xe2\x82\xac.CSA"},
+        {{"--sheet", "\xff.HLA"}, run_mode::sheet, "\xff.HLA"},
+        {{"GP2\xc3\x84rger.HLA"}, run_mode::form, "GP2\xc3\x84rger.HLA"},
         // A control character is refused in either name, in either mode.
         {{"LAP\x1b.HLA"}, run_mode::refused},
         {{"--sheet", "A.HLA", "B\t.CSA"}, run_mode::refused},
@@ -147,47 +146,40 @@ TEST(ParseCommandLine, AnUnknownOptionIsNamedOnlyWhenItPrintsAsItStands) {
     }
 }
 
-TEST(NameToCp437, ConvertsFromUtf8AndChecksTheLength) {
+TEST(CheckedName, KeepsEveryNameExactlyButThoseWithControlCharacters) {
+    const std::string eighty_one = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
     const struct {
         std::string word;
-        std::string cp437;  // empty: refused
-        std::string error;  // a part of the refusal
+        std::string error;  // a part of the refusal; empty: kept as it stands
     } cases[] = {
-        {"GP2MON.HLA", "GP2MON.HLA", ""},
-        {"", "", ""},
-        {"LAPS/\xc3\xa9t\xc3\xa9.HLA", "LAPS/\x82t\x82.HLA", ""},  // é is 130
-        {"\xe2\x96\x91\xe2\x94\x80", "\xb0\xc4", ""},                // box drawing has its bytes
-        // No control character: it would go raw into the Pitcard's heading
-        // and the ZIP's entry names.
-        {"LAP\r\n.HLA", "", "holds a control character (U+000D): rename the file or give another name"},
-        {"\x1b]0;x\x07.HLA", "", "holds a control character (U+001B)"},
-        {"LAP\x01.HLA", "", "(U+0001)"},
-        {"LAP\x1f.HLA", "", "(U+001F)"},
-        {"LAP\x7f.HLA", "", "holds a control character (U+007F)"},
-        {"\xe2\x98\xba.HLA", "", "U+263A"},  // byte 1's picture is no way round it: no character for it
-        {"LAP\x20~.HLA", "LAP ~.HLA", ""},   // 32 and 126 are the ends of the plain range
-        {std::string(79, 'x'), std::string(79, 'x'), ""},
-        // 79 characters of two bytes each fit: characters count, not bytes.
-        {[] { std::string s; for (int i = 0; i < 79; ++i) s += "\xc3\xa9"; return s; }(), std::string(79, '\x82'), ""},
-        {std::string(80, 'x'), "", "the hotlap name has 80 characters; at most 79 fit: give a shorter or relative path"},
-        {std::string(82, 'x'), "", "has 82 characters; at most 79 fit"},
-        {"\xe2\x82\xac", "", "holds U+20AC \"\xe2\x82\xac\", which code page 437 has no character for"},
-        {"\xe6\x97\xa5.HLA", "", "U+65E5"},
-        {"A\xc2\x85.HLA", "", "holds U+0085, which"},  // a control: named by its number only
-        {"\xe2\x80\xae.HLA", "", "holds U+202E, which"},  // a direction override too
-        {"\xff", "", "is not valid UTF-8"},
-        {"\xc3", "", "is not valid UTF-8"},          // cut short
-        {"\xc0\xaf", "", "is not valid UTF-8"},      // overlong '/'
-        {"\xed\xa0\x80", "", "is not valid UTF-8"},  // a surrogate
-        {std::string("A\0B", 3), "", "U+0000"},      // no name holds a NUL
+        {"GP2MON.HLA", ""},
+        {"", ""},
+        {"LAPS/\xc3\xa9t\xc3\xa9.HLA", ""},
+        {"LAP\x20~.HLA", ""},  // 32 and 126 are the ends of the plain range
+        // Any length, any script: the system's names as they are.
+        {eighty_one, ""},
+        {std::string(300, 'x'), ""},
+        {"\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8/GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532.HLA", ""},
+        {"\xe2\x82\xac\xe6\x97\xa5.HLA", ""},
+        {"\xe2\x98\xba.HLA", ""},
+        {"\xff\xc3.HLA", ""},  // not UTF-8: a POSIX name's bytes
+        // No control character: it would act on a terminal showing the
+        // Pitcard's heading or an outcome line.
+        {"LAP\r\n.HLA", "holds a control character (U+000D): rename the file or give another name"},
+        {"\x1b]0;x\x07.HLA", "holds a control character (U+001B)"},
+        {"LAP\x01.HLA", "(U+0001)"},
+        {"LAP\x1f.HLA", "(U+001F)"},
+        {"LAP\x7f.HLA", "holds a control character (U+007F)"},
+        {"A\xc2\x85.HLA", "holds a control character (U+0085)"},
+        {std::string("A\0B", 3), "U+0000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         std::string error;
-        const auto got = name_to_cp437(c.word, "hotlap", name_max_chars, error);
+        const auto got = checked_name(c.word, "hotlap", error);
         if (c.error.empty()) {
             ASSERT_TRUE(got) << error;
-            EXPECT_EQ(*got, c.cp437);
+            EXPECT_EQ(*got, c.word);
         } else {
             EXPECT_FALSE(got);
             EXPECT_NE(error.find(c.error), std::string::npos) << error;

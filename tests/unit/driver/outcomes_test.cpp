@@ -27,7 +27,7 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
          "Pitcard written: GP2BRA1_18_532.HTA (no setup given)", false},
         {{step_kind::sheet, step_result::done("GP2BRA1_18_532.HTA"), step_result::from_errno("GP2BRA.CSA", ENOENT)},
          "Pitcard written: GP2BRA1_18_532.HTA (setup GP2BRA.CSA: No such file or directory)", true},
-        {{step_kind::sheet, step_result::done("\x82.HTA"), step_result::failed("\x82\x1b.CSA", "too short")},
+        {{step_kind::sheet, step_result::done("\xc3\xa9.HTA"), step_result::failed("\xc3\xa9\x1b.CSA", "too short")},
          "Pitcard written: \xc3\xa9.HTA (setup \xc3\xa9?.CSA: too short)", true},
         // An answer that asked for no Pitcard.
         {{step_kind::sheet, step_result::declined("GP2BRA1_18_532.HLA")},
@@ -59,11 +59,16 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
          "Settings not read: /srv/pitcard.CFG: belongs to another user", true},
         {{step_kind::settings_save, step_result::done("/opt/pitcard.CFG", "read-only")},
          "Settings saved: /opt/pitcard.CFG (read-only)", false},
-        // The record's code page 437 in UTF-8 (130 is é); the settings path
-        // is the disk's own UTF-8 and stays as it is.
-        {{step_kind::sheet, step_result::done("\x82t\x82.HTA")}, "Pitcard written: \xc3\xa9t\xc3\xa9.HTA", false},
-        {{step_kind::archive, step_result::failed("\x82.ZIP", "hotlap \x82.HLA: No such file or directory")},
+        // Every path, reason and detail is the system's own string, shown as
+        // it stands: a name beyond code page 437, and a system's reason in
+        // UTF-8 (never taken for code page 437).
+        {{step_kind::sheet, step_result::done("\xc3\xa9t\xc3\xa9/\xd0\x9a.HTA")}, "Pitcard written: \xc3\xa9t\xc3\xa9/\xd0\x9a.HTA", false},
+        {{step_kind::archive, step_result::failed("\xc3\xa9.ZIP", "hotlap \xc3\xa9.HLA: No such file or directory")},
          "ZIP not written: \xc3\xa9.ZIP: hotlap \xc3\xa9.HLA: No such file or directory", true},
+        {{step_kind::sheet, step_result::failed("LAP.HTA", "Le p\xc3\xa9riph\xc3\xa9rique n'est pas pr\xc3\xaat.")},
+         "Pitcard not written: LAP.HTA: Le p\xc3\xa9riph\xc3\xa9rique n'est pas pr\xc3\xaat.", true},
+        {{step_kind::archive, step_result::done("\xc5\x81.ZIP", "\xc5\x81.HLA, \xc5\x81.HTA")},
+         "ZIP written: \xc5\x81.ZIP (\xc5\x81.HLA, \xc5\x81.HTA)", false},
         {{step_kind::settings_save, step_result::done("/home/\xc3\xa9/p.CFG")},
          "Settings saved: /home/\xc3\xa9/p.CFG", false},
         // No name acts on the terminal.
@@ -80,8 +85,7 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
          "Settings not read: /home/?2J/p.CFG: ?0;x", true},
         {{step_kind::settings_save, step_result::done("/home/\xff\x7f/p.CFG")}, "Settings saved: /home/\xff?/p.CFG",
          false},
-        {{step_kind::sheet, step_result::done("\x9b\x80\x9f.HTA")}, "Pitcard written: \xc2\xa2\xc3\x87\xc6\x92.HTA",
-         false},
+        {{step_kind::sheet, step_result::done("\x9b\x80\x9f.HTA")}, "Pitcard written: ???.HTA", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

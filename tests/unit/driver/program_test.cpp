@@ -69,23 +69,23 @@ TEST_F(ProgramCycle, MainScreenPicture) {
 
 TEST_F(ProgramCycle, StartTakesSettingsThenTheCommandLine) {
     form_record stored = default_form();
-    copy_text(stored.hotlap_file, "OLD.HLA");
-    copy_text(stored.setup_file, "OLD.CSA");
-    copy_text(stored.settings_path, "/elsewhere/old.CFG");
+    stored.hotlap_file = "OLD.HLA";
+    stored.setup_file = "OLD.CSA";
+    stored.settings_path = "/elsewhere/old.CFG";
     stored.control = 3;
     ASSERT_TRUE(save_settings(cfg(), stored).ok);
 
     const std::string longest(79, 'L');
     EXPECT_TRUE(program_start({longest, std::nullopt}, cfg()).ok);
     EXPECT_EQ(std::string(form_rec.hotlap_file), longest);
-    EXPECT_STREQ(form_rec.setup_file, "OLD.CSA");  // one word: the setup name stays
-    EXPECT_STREQ(form_rec.settings_path, "/elsewhere/old.CFG");  // the loaded copy wins
+    EXPECT_EQ(form_rec.setup_file, "OLD.CSA");  // one word: the setup name stays
+    EXPECT_EQ(form_rec.settings_path, "/elsewhere/old.CFG");  // the loaded copy wins
     EXPECT_EQ(form_rec.control, 3);
 
     form_rec = default_form();
     program_start({"A.HLA", "B.CSA"}, cfg());
-    EXPECT_STREQ(form_rec.hotlap_file, "A.HLA");
-    EXPECT_STREQ(form_rec.setup_file, "B.CSA");
+    EXPECT_EQ(form_rec.hotlap_file, "A.HLA");
+    EXPECT_EQ(form_rec.setup_file, "B.CSA");
 
     form_rec = default_form();
     unlink(cfg().c_str());
@@ -182,13 +182,13 @@ const stored_case stored_cases[] = {
 
 form_record stored_form(const stored_case& c) {
     form_record f = default_form();
-    copy_text(f.hotlap_file, "STORED.HLB");
-    copy_text(f.setup_file, "MON.CSA");
-    copy_text(f.lap_time, c.lap_time);
-    copy_text(f.driver, "A. Driver");
-    copy_text(f.email, "a@example.org");
-    copy_text(f.url, "example.org/laps");
-    copy_text(f.comment, "Wet track");
+    f.hotlap_file = "STORED.HLB";
+    f.setup_file = "MON.CSA";
+    f.lap_time = c.lap_time;
+    f.driver = "A. Driver";
+    f.email = "a@example.org";
+    f.url = "example.org/laps";
+    f.comment = "Wet track";
     f.circuit = 12;
     f.performance = c.performance;
     f.control = c.control;

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,7 +26,9 @@
 
 #include "driver/settings_file.h"
 #include "platform/command_line.h"
+#include "record/form_fields.h"
 #include "record/form_record.h"
+#include "sheet/sheet_writer.h"
 #include "support/form_image.h"
 #include "support/test_files.h"
 #include "support/test_files_posix.h"
@@ -46,14 +51,14 @@ std::vector<uint8_t> image_of(const form_record& f) {
 // images is neither of them.
 form_record old_record() {
     form_record f = default_form();
-    std::memset(f.settings_path, 'o', sizeof f.settings_path - 1);
-    std::memset(f.hotlap_file, 'o', sizeof f.hotlap_file - 1);
-    std::memset(f.setup_file, 'o', sizeof f.setup_file - 1);
-    std::memset(f.lap_time, 'o', sizeof f.lap_time - 1);
-    std::memset(f.driver, 'o', sizeof f.driver - 1);
-    std::memset(f.email, 'o', sizeof f.email - 1);
-    std::memset(f.url, 'o', sizeof f.url - 1);
-    std::memset(f.comment, 'o', sizeof f.comment - 1);
+    f.settings_path = std::string(field_named("settings_path")->size - 1, char('o'));
+    f.hotlap_file = std::string(field_named("hotlap_file")->size - 1, char('o'));
+    f.setup_file = std::string(field_named("setup_file")->size - 1, char('o'));
+    f.lap_time = std::string(field_named("lap_time")->size - 1, char('o'));
+    f.driver = std::string(field_named("driver")->size - 1, char('o'));
+    f.email = std::string(field_named("email")->size - 1, char('o'));
+    f.url = std::string(field_named("url")->size - 1, char('o'));
+    f.comment = std::string(field_named("comment")->size - 1, char('o'));
     f.circuit = 4;
     f.throttle_help = 2;
     return f;
@@ -61,9 +66,9 @@ form_record old_record() {
 
 form_record new_record() {
     form_record f = default_form();
-    copy_text(f.hotlap_file, "NEW.HLA");
-    copy_text(f.driver, "New Driver");
-    std::memset(f.comment, 'n', sizeof f.comment - 1);
+    f.hotlap_file = "NEW.HLA";
+    f.driver = "New Driver";
+    f.comment = std::string(field_named("comment")->size - 1, char('n'));
     f.circuit = 9;
     f.control = 3;
     return f;
@@ -181,7 +186,7 @@ void start_saving(const std::string& cfg, pid_t& pid, const std::function<void()
 
 TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     form_record f = default_form();
-    copy_text(f.hotlap_file, "LAP.HLA");
+    f.hotlap_file = "LAP.HLA";
     f.circuit = 0x1234;
     f.throttle_help = -2;
     uint8_t image[FORM_REC_SIZE];
@@ -194,7 +199,7 @@ TEST(FormRecord, ImageIsLittleEndianWithTheFieldOffsets) {
     EXPECT_EQ(choice_in(bytes, "steering_help"), 1);  // the default
     form_record back = default_form();
     form_from_bytes(back, image, sizeof image);
-    EXPECT_EQ(std::memcmp(&back, &f, sizeof f), 0);
+    EXPECT_EQ(back, f);
 }
 
 TEST(Settings, LoadCases) {
@@ -207,7 +212,7 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(missing.reason, "no settings file");
     EXPECT_EQ(missing.path, cfg);
     const form_record defaults = default_form();
-    EXPECT_EQ(std::memcmp(&f, &defaults, sizeof f), 0);
+    EXPECT_EQ(f, defaults);
 
     // 100 bytes: only the start of the record is replaced.
     std::vector<uint8_t> bytes(100, 'x');
@@ -225,10 +230,10 @@ TEST(Settings, LoadCases) {
     write_file(cfg, bytes);
     f = default_form();
     EXPECT_TRUE(load_settings(cfg, f).ok);
-    EXPECT_EQ(strlen(f.settings_path), 127u);
-    EXPECT_EQ(strlen(f.hotlap_file), 79u);
-    EXPECT_EQ(strlen(f.lap_time), 15u);
-    EXPECT_EQ(strlen(f.comment), 59u);
+    EXPECT_EQ(f.settings_path.size(), 127u);
+    EXPECT_EQ(f.hotlap_file.size(), 79u);
+    EXPECT_EQ(f.lap_time.size(), 15u);
+    EXPECT_EQ(f.comment.size(), 59u);
     EXPECT_EQ(f.circuit, 0x4141);  // out of range: left for the form to bring back
 
     // Read-only files are read all the same.
@@ -238,11 +243,51 @@ TEST(Settings, LoadCases) {
     EXPECT_EQ(f.control, 0x4141);
 }
 
+// A settings file made by hand: control characters in its texts (a line
+// end in the driver's name, a terminal's escape in the comment) come to the
+// form, the screen and the Pitcard as stand-ins, never raw; the file names
+// stay exact.
+TEST(Settings, ControlCharactersInAHandMadeFileReachNoText) {
+    test_files::scratch_folder dir{"pitcard-settings"};
+    test_files::current_folder inside{dir.path};
+    form_record made = default_form();
+    made.hotlap_file = "LAP.HLA";
+    made.lap_time = "1:2\t3.456";
+    made.driver = "Jo\nhn\r";
+    made.email = "a\x7f@b";
+    made.url = "\x01url";
+    made.comment = "\x1b[2Jfast";
+    write_file("pitcard.CFG", image_of(made));
+    write_file("LAP.HLA", "lap");
+
+    form_record f = default_form();
+    ASSERT_TRUE(load_settings(std::string("pitcard.CFG"), f).ok);
+    EXPECT_EQ(f.lap_time, "1:2?3.456");
+    EXPECT_EQ(f.driver, "Jo?hn?");
+    EXPECT_EQ(f.email, "a?@b");
+    EXPECT_EQ(f.url, "?url");
+    EXPECT_EQ(f.comment, "?[2Jfast");
+    EXPECT_EQ(f.hotlap_file, "LAP.HLA");
+
+    const sheet_outcome sheet = make_sheet(f);
+    ASSERT_TRUE(sheet.written) << sheet.result.reason;
+    const std::string text = test_files::read_file("LAP.HTA");
+    EXPECT_NE(text.find("Driver: Jo?hn?\r\n"), std::string::npos) << text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed at " << i;
+        } else if (c != '\r') {
+            EXPECT_FALSE(c < 32 || c == 127) << "control byte " << int(c) << " at " << i;
+        }
+    }
+}
+
 TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG");
     form_record f = default_form();
-    copy_text(f.driver, "Player One");
+    f.driver = "Player One";
     const step_result first = save_settings(cfg, f);
     ASSERT_TRUE(first.ok) << first.reason;
     EXPECT_EQ(first.path, cfg);
@@ -250,13 +295,13 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     ASSERT_EQ(image.size(), FORM_REC_SIZE);
     EXPECT_EQ(text_in(std::string(image.begin(), image.end()), "driver"), "Player One");
 
-    copy_text(f.driver, "Player Two");
+    f.driver = "Player Two";
     ASSERT_TRUE(save_settings(cfg, f).ok);
     EXPECT_EQ(text_in(test_files::read_file(cfg), "driver"), "Player Two");
 
     // Kept as the user made it: what was asked, so no failure.
     test_files::set_mode(cfg, 0444);
-    copy_text(f.driver, "Player Three");
+    f.driver = "Player Three";
     const step_result kept = save_settings(cfg, f);
     EXPECT_TRUE(kept.ok);
     EXPECT_EQ(kept.kind, outcome_kind::kept_read_only);
@@ -270,17 +315,35 @@ TEST(Settings, SaveWritesTheImageAndLeavesAReadOnlyFileAlone) {
     EXPECT_EQ(nowhere.reason, std::strerror(ENOENT));
 }
 
+// A name longer than the image holds goes out after the image and comes
+// back whole; the image before it is still one an older copy reads.
+TEST(Settings, ALongNameSavedIsReadBackWhole) {
+    test_files::scratch_folder dir{"pitcard-settings"};
+    const std::string cfg = dir.at("pitcard.CFG");
+    form_record f = default_form();
+    f.hotlap_file = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
+    f.driver = "Player One";
+    ASSERT_TRUE(save_settings(cfg, f).ok);
+    const std::string file = test_files::read_file(cfg);
+    ASSERT_GT(file.size(), FORM_REC_SIZE);
+    EXPECT_EQ(text_in(file.substr(0, FORM_REC_SIZE), "hotlap_file"), "GP2BRA1_18_532.HLA");
+    EXPECT_EQ(text_in(file.substr(0, FORM_REC_SIZE), "driver"), "Player One");
+    form_record back = default_form();
+    ASSERT_TRUE(load_settings(cfg, back).ok);
+    EXPECT_EQ(back, f);
+}
+
 // A settings file with a second name (a hard link kept elsewhere by the
 // user): the save reaches both names.
 TEST(Settings, SaveKeepsAHardLinkToTheFile) {
     test_files::scratch_folder dir{"pitcard-settings"};
     const std::string cfg = dir.at("pitcard.CFG"), other = dir.at("backup.CFG");
     form_record f = default_form();
-    copy_text(f.driver, "Player One");
+    f.driver = "Player One";
     ASSERT_TRUE(save_settings(cfg, f).ok);
     ASSERT_EQ(test_files::hard_link(cfg, other), 0);
 
-    copy_text(f.driver, "Player Two");
+    f.driver = "Player Two";
     const step_result saved = save_settings(cfg, f);
     ASSERT_TRUE(saved.ok) << saved.reason;
     for (const std::string& name : {cfg, other}) {
@@ -419,6 +482,8 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
     };
     const std::string refused = "failed: belongs to another user";
     const std::string left = "failed: belongs to another user, left as it is";
+    const std::string second = "failed: has more than one name, in a folder others may write";
+    const std::string second_left = second + ", left as it is";
     const auto owned = [](const std::string& path, uid_t user, unsigned mode) {
         test_files::set_mode(path, mode);
         (void)!lchown(path.c_str(), user, gid_t(user));
@@ -456,6 +521,16 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
              planted_link(d, "../home/mine.CFG", player);
          },
          "ok", "ok", nullptr},
+        // Where the system lets anyone link to others' files (the BSDs,
+        // fs.protected_hardlinks=0), the attacker's second name for the
+        // player's own notes: the player's file by its owner, not by its name.
+        {"a second name the attacker made for the player's notes", player,
+         [&](auto& d) {
+             planted_file(d, "home/notes.txt", player, 0644);
+             write_file(d.at("home/notes.txt"), std::string(1240, 'n'));
+             ASSERT_EQ(link(d.at("home/notes.txt").c_str(), d.at("shared/pitcard.CFG").c_str()), 0);
+         },
+         second.c_str(), second_left.c_str(), "home/notes.txt"},
         {"for root, the attacker's link to root's file", 0,
          [&](auto& d) {
              planted_file(d, "root.CFG", 0, 0600);
@@ -499,6 +574,65 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
     }
 }
 
+// A folder on the way to the settings that another user may write: the
+// player's link there and one of the attacker's swap names (RENAME_EXCHANGE)
+// over and over while the player loads and saves. Each link is judged by
+// its owner and followed by its own text, never one link's owner with the
+// other's text: the player's notes are never read nor written.
+TEST(Settings, ALinkSwappedWhileItIsFollowedIsJudgedByItsOwnOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+#ifndef RENAME_EXCHANGE
+    GTEST_SKIP() << "this system swaps no names (RENAME_EXCHANGE)";
+#else
+    constexpr uid_t attacker = nobody;
+    test_files::scratch_folder dir{"pitcard-swap"};
+    test_files::set_mode(dir.path, 0755);
+    ASSERT_EQ(mkdir(dir.at("shared").c_str(), 0777), 0);
+    test_files::set_mode(dir.at("shared"), 0777);  // anyone may rename anything in it
+    ASSERT_EQ(mkdir(dir.at("home").c_str(), 0700), 0);
+    const std::string notes = std::string(1240, 'n');
+    write_file(dir.at("home/notes.txt"), notes);
+    write_file(dir.at("home/mine.CFG"), image_of(old_record()));
+    const std::string cfg = dir.at("shared/pitcard.CFG"), decoy = dir.at("shared/decoy");
+    ASSERT_EQ(symlink("../home/mine.CFG", cfg.c_str()), 0);
+    ASSERT_EQ(symlink("../home/notes.txt", decoy.c_str()), 0);
+    for (const char* name : {"home", "home/notes.txt", "home/mine.CFG", "shared/pitcard.CFG"})
+        ASSERT_EQ(lchown(dir.at(name).c_str(), player, player), 0) << name;
+    ASSERT_EQ(lchown(decoy.c_str(), attacker, attacker), 0);
+
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        alarm(60);
+        if (!become(attacker)) _exit(77);
+        for (;;) renameat2(AT_FDCWD, cfg.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+    }
+    const std::optional<std::string> outcome = child_says_as(player, [&] {
+        int read_notes = 0, saves = 0, refusals = 0;
+        // At least 400 tries, and on until both links were met.
+        for (int i = 0; i < 20000 && (i < 400 || saves == 0 || refusals == 0); ++i) {
+            form_record f = default_form();
+            const step_result load = load_settings(cfg, f);
+            if (load.ok && f.driver[0] == 'n') ++read_notes;
+            const step_result save = save_settings(cfg, new_record());
+            save.ok ? ++saves : ++refusals;
+        }
+        return std::to_string(read_notes) + " " + std::to_string(saves) + " " + std::to_string(refusals);
+    });
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    ASSERT_TRUE(outcome) << "the child hung, died or could not change its user";
+    int read_notes = -1, saves = -1, refusals = -1;
+    ASSERT_EQ(std::sscanf(outcome->c_str(), "%d %d %d", &read_notes, &saves, &refusals), 3) << *outcome;
+    EXPECT_EQ(read_notes, 0) << "loads that read the player's notes, of " << saves + refusals;
+    EXPECT_EQ(test_files::read_file(dir.at("home/notes.txt")), notes) << "the notes were saved over";
+    // The swaps really raced: some saves met the attacker's link, some the player's.
+    EXPECT_GT(saves, 0);
+    EXPECT_GT(refusals, 0);
+    for (const std::string& name : folder_names(dir.at("home")))
+        EXPECT_EQ(name.find(".new-"), std::string::npos) << "a temporary file left: " << name;
+#endif
+}
+
 // Where a run finds its settings, for the states of the program's folder
 // and of the environment, and that the next run finds what this one saved.
 TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
@@ -527,6 +661,14 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
          "home/.config home/.config/pitcard", true},
         {"closed folder, XDG through a ..", false, "", "@x/../xdg", true, "xdg/pitcard/pitcard.CFG", "xdg/pitcard",
          true},
+        // ".." after a link is the folder above where the link leads, as
+        // the system takes it, not the folder that holds the link.
+        {"closed folder, XDG through a link and ..", false, "", "@hop/../cfg", true,
+         "elsewhere/cfg/pitcard/pitcard.CFG", "elsewhere/cfg elsewhere/cfg/pitcard", true},
+        // In a folder others may write, a second name of the player's notes
+        // is not taken for the player's settings.
+        {"open folder, a second name of another file there", true, "second name", "@", true,
+         "xdg/pitcard/pitcard.CFG", "xdg/pitcard", true},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -544,6 +686,14 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
         }
         if (at_name == "fifo") test_files::make_fifo(beside, 0666);
         if (at_name == "link") symlink("../elsewhere/pitcard.CFG", beside.c_str());
+        const std::string notes = dir.at("elsewhere/notes.txt");
+        write_file(notes, std::string(1240, 'n'));
+        if (at_name == "second name") {
+            ASSERT_EQ(link(notes.c_str(), beside.c_str()), 0);
+        }
+        mkdir(dir.at("elsewhere/inner").c_str(), 0777);
+        test_files::set_mode(dir.at("elsewhere/inner"), 0777);
+        symlink("elsewhere/inner", dir.at("hop").c_str());
         give_to_player(beside);  // the player's own, as a copy in their ~/bin
         if (!c.program_folder_open) test_files::set_mode(dir.at("bin"), 0555);
 
@@ -590,6 +740,8 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
             EXPECT_TRUE(folder_names(dir.at("home")).empty());
         }
         EXPECT_FALSE(test_files::exists(dir.at("x"))) << "a folder made for a \"..\" of the path";
+        EXPECT_FALSE(test_files::exists(dir.at("cfg"))) << "a \"..\" after a link taken off by its name";
+        EXPECT_EQ(test_files::read_file(notes), std::string(1240, 'n'));
     }
 }
 
@@ -732,7 +884,9 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         const std::vector<std::string> names =
             f.second_name ? std::vector<std::string>{"backup.CFG", "pitcard.CFG"} : std::vector<std::string>{"pitcard.CFG"};
         if (f.folder_read_only) give_to_player(cfg);
-        test_files::set_mode(dir.path, f.folder_read_only ? 0555 : 0777);
+        // Closed, or open to this user alone (a second name in a folder
+        // others may write is not rewritten at all).
+        test_files::set_mode(dir.path, f.folder_read_only ? 0555 : 0700);
 
         int saved = in_child([&] {
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
@@ -759,6 +913,71 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         ASSERT_TRUE(save_settings(cfg, new_record()).ok);
         EXPECT_EQ(read_bytes(cfg), image_of(new_record()));
     }
+}
+
+// Two runs rewriting one file in place (it has a second name) at once, one
+// of which fails part way (a full disk) and puts back what it read: that
+// put-back never undoes the other's save. The failing run is stopped
+// wherever it happens to be, the other saves meanwhile, and the failing
+// one goes on; a stop that falls between its read and its put-back is the
+// moment that shows the fault. (A stop while it holds the file's turn
+// leaves nothing to see: the save would only wait, so that round goes on
+// at once.)
+TEST(Settings, AFailedRewriteInPlacePutsBackNoStaleBytes) {
+    test_files::scratch_folder dir{"pitcard-turns"};
+    const std::string cfg = dir.at("pitcard.CFG");
+    ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+    ASSERT_EQ(test_files::hard_link(cfg, dir.at("backup.CFG")), 0);
+    // Different from the old record in the first bytes, which are all the
+    // failing run gets to write and put back.
+    form_record winner = old_record();
+    winner.settings_path = std::string(field_named("settings_path")->size - 1, 'B');
+    int lost = 0, tried = 0;
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(save_settings(cfg, old_record()).ok);
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t failing = fork();
+        if (failing == 0) {
+            close(started[0]);
+            alarm(20);
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{100, 100};  // every rewrite stops after 100 bytes
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(3);
+            for (int k = 0;; ++k) {
+                if (save_settings(cfg, new_record()).ok) _exit(4);  // it cannot succeed
+                if (k == 0) (void)!write(started[1], "s", 1);
+            }
+        }
+        close(started[1]);
+        char c;
+        ASSERT_EQ(read(started[0], &c, 1), 1);
+        close(started[0]);
+        // Stopped at moments spread over a few of its rewrites.
+        usleep(useconds_t((long(round) * 7919) % 1500));
+        kill(failing, SIGSTOP);
+        int status = 0;
+        ASSERT_EQ(waitpid(failing, &status, WUNTRACED), failing);
+        const int probe = open(cfg.c_str(), O_RDONLY);
+        const bool holds_turn = probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) != 0;
+        if (probe >= 0) close(probe);
+        step_result saved;
+        if (!holds_turn) {
+            ++tried;
+            saved = save_settings(cfg, winner);
+        }
+        kill(failing, SIGCONT);
+        // Ended as a run is, never in the middle of a rewrite.
+        kill(failing, SIGTERM);
+        ASSERT_EQ(waitpid(failing, &status, 0), failing);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the failing run ended on its own: " << status;
+        if (holds_turn) continue;
+        ASSERT_TRUE(saved.ok) << saved.reason;
+        if (read_bytes(cfg) != image_of(winner)) ++lost;
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_EQ(lost, 0) << "saves undone by another run's put-back, of " << tried;
 }
 
 // A signal the program handles (it ends the run, as the terminal's handlers
@@ -850,7 +1069,7 @@ TEST(Settings, RunsSavingAtOnceLeaveOneWholeImageAndTheLastStands) {
         std::vector<std::vector<uint8_t>> images;
         for (int i = 0; i < runs; ++i) {
             form_record f = old_record();
-            std::memset(f.comment, 'a' + i, sizeof f.comment - 1);
+            f.comment = std::string(field_named("comment")->size - 1, char('a' + i));
             f.circuit = int16_t(i);
             images.push_back(image_of(f));
         }

@@ -63,8 +63,8 @@ TEST_F(WindowsFiles, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
     write_file(dir.at("LAP.HLA"), "hotlap");
     write_file(dir.at("lap.hta"), std::string(84, '\x07'));
     form_record form = default_form();
-    copy_text(form.hotlap_file, "LAP.HLA");
-    copy_text(form.setup_file, "lap.hta");
+    form.hotlap_file = "LAP.HLA";
+    form.setup_file = "lap.hta";
     EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file(dir.at("lap.hta")), std::string(84, '\x07'));
     EXPECT_EQ(read_file(dir.at("LAP.HLA")), "hotlap");
@@ -133,7 +133,7 @@ TEST_F(WindowsFiles, AnArchiveUpdatedKeepsItsEntriesAndWaitsForItsTurn) {
     for (const char* lap : {"GP2MON.HLA", "GP2MON.HLB"}) {
         write_file(dir.at(lap), lap);
         form_record form = default_form();
-        copy_text(form.hotlap_file, lap);
+        form.hotlap_file = lap;
         const sheet_outcome sheet = make_sheet(form);
         ASSERT_TRUE(sheet.written);
         const step_result z = zip_hotlap(form, sheet);
@@ -153,7 +153,7 @@ TEST_F(WindowsFiles, AnArchiveUpdatedKeepsItsEntriesAndWaitsForItsTurn) {
     ASSERT_EQ(platform::open_for_reading("GP2MON.ZIP", held), 0);
     ASSERT_EQ(turn.try_take(held), 0);
     form_record form = default_form();
-    copy_text(form.hotlap_file, "GP2MON.HLA");
+    form.hotlap_file = "GP2MON.HLA";
     archive_options options;
     options.lock_wait_ms = 100;
     const step_result z = zip_hotlap(form, make_sheet(form), options);
@@ -217,7 +217,7 @@ TEST_F(WindowsFiles, LinksAreRefusedWhereTheyAreNotFollowed) {
     // The sheet's name is a link: no sheet, the link's target untouched.
     write_file(dir.at("LAP.HLA"), "hotlap");
     form_record form = default_form();
-    copy_text(form.hotlap_file, "LAP.HLA");
+    form.hotlap_file = "LAP.HLA";
     EXPECT_FALSE(make_sheet(form).written);
     EXPECT_EQ(read_file(dir.at("target.HTA")), "kept");
 }
@@ -376,7 +376,7 @@ TEST_F(WindowsFiles, AHotlapNamedWithTheLongPathPrefixGetsItsPitcard) {
     const std::string prefixed = "\\\\?\\" + platform::win::narrow(full);
     ASSERT_LE(prefixed.size(), 79u) << prefixed;
     form_record form = default_form();
-    copy_text(form.hotlap_file, prefixed.c_str());
+    form.hotlap_file = prefixed.c_str();
     EXPECT_EQ(write_sheet(form), 0);
     EXPECT_EQ(read_file(dir.at("LAP.HTA")).rfind("Grand Prix 2 - Pitcard for LAP.HLA\r\n", 0), 0u);
 }
@@ -416,7 +416,7 @@ TEST_F(WindowsFiles, APitcardWhosePathFitsIsWrittenInAFolderNearTheLimit) {
     ASSERT_GT(sheet.size() + std::string(".new-").size() + std::to_string(GetCurrentProcessId()).size() + 2, 260u);
     // The record's names are relative, as typed in the folder itself.
     test_files::current_folder in_deep{folder};
-    copy_text(form.hotlap_file, "GP2MON1.HLA");
+    form.hotlap_file = "GP2MON1.HLA";
     EXPECT_EQ(write_sheet(form), 0);
     EXPECT_EQ(read_file(sheet).rfind("Grand Prix 2 - Pitcard for GP2MON1.HLA\r\n", 0), 0u);
     // The replace over it too, with nothing left beside it.

@@ -44,33 +44,3 @@ TEST(SetExtension, NeverWritesPastTheBuffer) {
     char unterminated[4] = {'A', 'B', 'C', 'D'};
     EXPECT_EQ(set_extension(unterminated, sizeof unterminated, nullptr, ".ZIP"), nullptr);
 }
-
-TEST(HotlapName, EightThreeNamesAsDosSplitThemLongerOnesWhole) {
-    const struct {
-        const char* path;
-        const char* base;
-        const char* ext;
-    } cases[] = {
-        {"C:\\GP2\\GP2MON.HLA", "GP2MON", ".HLA"},
-        {"c:\\gp2\\lap1.hla", "lap1", ".hla"},  // case as given
-        {"LAPFILE", "LAPFILE", ""},
-        {"ABCDEFGH.HLA", "ABCDEFGH", ".HLA"},         // 8: still the DOS split
-        {"ABCDEFGH.HLAX", "ABCDEFGH", ".HLA"},        // 8: the extension cut as DOS cut it
-        {"ABCDEFGHI.HLAX", "ABCDEFGHI", ".HLAX"},     // 9: whole, the extension too
-        {"LAP.HLAB", "LAP", ".HLA"},                  // an 8.3 name's extension cut to three letters
-        {"ABCDEFGHI.HLA", "ABCDEFGHI", ".HLA"},       // 9: whole
-        {"LAPS/GP2MON1_23_456.HLA", "GP2MON1_23_456", ".HLA"},
-        {"GP2MON1_23_456.HLAB", "GP2MON1_23_456", ".HLAB"},  // a long name's extension as it stands
-        {"LONGNAME.X.HLA", "LONGNAME.X", ".HLA"},
-        {"  sub/dir/Mon.hla", "Mon", ".hla"},
-        {"GP2\\", "", ""},
-        {"", "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        const hotlap_name_parts n = hotlap_name(c.path);
-        EXPECT_EQ(n.base, c.base);
-        EXPECT_EQ(n.ext, c.ext);
-    }
-    EXPECT_EQ(hotlap_name(nullptr).base, "");
-}

@@ -20,7 +20,7 @@ std::vector<const form_field*> in_record_order() {
 
 }  // namespace
 
-// A member of the record left out of the table leaves a gap in it; a field
+// A field of the image left out of the table leaves a gap in it; a field
 // with a wrong offset or size overlaps its neighbour or runs past the image.
 TEST(FormFields, TileTheRecordAndItsImageWithoutGaps) {
     size_t next = 0;
@@ -34,18 +34,17 @@ TEST(FormFields, TileTheRecordAndItsImageWithoutGaps) {
         next = f->offset + f->size;
     }
     EXPECT_EQ(next, FORM_REC_SIZE);
-    EXPECT_EQ(sizeof(form_record), FORM_REC_SIZE);
 }
 
 // Each field, given a value of its own through the table, shows it at its
 // offset in the image (numbers little-endian) and comes back from it.
 TEST(FormFields, EachFieldIsItsOwnBytesInTheImage) {
     form_record form;
-    std::memset(&form, 0, sizeof form);
+    form = default_form();
     int16_t number = 0x0102;
     for (const form_field& f : form_fields) {
         if (f.kind == field_kind::text) {
-            copy_text(text_of(form, f), f.size, f.name);
+            text_of(form, f) = std::string(f.name).substr(0, f.size - 1);
         } else {
             choice_of(form, f) = number;
             number = int16_t(number + 0x0101);
@@ -65,7 +64,7 @@ TEST(FormFields, EachFieldIsItsOwnBytesInTheImage) {
     }
     form_record back = default_form();
     form_from_bytes(back, image, sizeof image);
-    EXPECT_EQ(std::memcmp(&back, &form, sizeof form), 0);
+    EXPECT_EQ(back, form);
 }
 
 // An image without a single terminator: every text is cut to its buffer
@@ -78,7 +77,7 @@ TEST(FormFields, EveryTextOfAnImageWithoutTerminatorsIsCut) {
     for (const form_field& f : form_fields) {
         SCOPED_TRACE(f.name);
         if (f.kind == field_kind::text) {
-            EXPECT_EQ(strnlen(text_of(form, f), f.size), f.size - 1);
+            EXPECT_EQ(text_of(form, f).size(), f.size - 1);
         } else {
             EXPECT_EQ(choice_of(form, f), 0x4141);
         }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "record/form_record.h"
+#include "record/lap_names.h"
 #include "sheet/archive.h"
 #include "sheet/sheet_writer.h"
 #include "platform/files.h"
@@ -99,7 +100,7 @@ struct ZipHotlap : ::testing::Test {
     // A hotlap on disk (path in UTF-8 where the record holds code page 437).
     void hotlap(const char* record_path, const std::string& disk_path, const std::string& bytes) {
         write_file(disk_path, bytes);
-        copy_text(form.hotlap_file, record_path);
+        form.hotlap_file = record_path;
     }
 };
 
@@ -129,38 +130,6 @@ std::string binary_bytes(size_t n) {
 
 }  // namespace
 
-TEST(ArchiveName, Table) {
-    struct row {
-        const char* hotlap;
-        const char* archive;  // null: no archive name
-    };
-    const row rows[] = {
-        {"C:\\GP2\\GP2MON.HLA", "GP2MON.ZIP"},
-        {"c:\\gp2\\lap1.hla", "lap1.ZIP"},
-        {"LAPFILE", "LAPFILE.ZIP"},
-        {"ABCDEFGHIJ.HLA", "ABCDEFGHIJ.ZIP"},  // a long base name whole
-        {"  sub/dir/Mon.hla", "Mon.ZIP"},
-        {"A.B.HLA", "A.B.ZIP"},  // a dot inside the base name stays
-        {"LONGNAME.X.HLA", "LONGNAME.X.ZIP"},
-        {"LAPS/GP2MON1_23_456.HLA", "GP2MON1_23_456.ZIP"},  // two laps, two archives
-        {"LAPS/GP2MON1_24_001.HLA", "GP2MON1_24_001.ZIP"},
-        {"ABCDEFGH.HLA", "ABCDEFGH.ZIP"},
-        {"", nullptr},
-        {"GP2\\", nullptr},
-        {".HLA", nullptr},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.hotlap);
-        char out[128] = "junk";
-        EXPECT_EQ(archive_name(r.hotlap, out, sizeof out), r.archive != nullptr);
-        if (r.archive) {
-            EXPECT_STREQ(out, r.archive);
-        }
-    }
-    char small[8];
-    EXPECT_FALSE(archive_name("GP2MON.HLA", small, sizeof small));
-}
-
 TEST_F(ZipHotlap, ArchiveInTheCurrentFolderForEachDocumentedPath) {
     struct row {
         const char* hotlap;
@@ -171,7 +140,9 @@ TEST_F(ZipHotlap, ArchiveInTheCurrentFolderForEachDocumentedPath) {
     };
     const row rows[] = {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:/GP2/GP2MON.HLA", "GP2MON.ZIP", "GP2MON.HTA"},
-        {"c:\\gp2\\lap1.hla", "c:/gp2", "c:/gp2/lap1.hla", "lap1.ZIP", "lap1.hTa"},
+        {"c:\\gp2\\lap1.hla", "c:/gp2", "c:/gp2/lap1.hla", "lap1.zip", "lap1.hta"},
+        {"Lap.Hla", nullptr, "Lap.Hla", "Lap.ZIP", "Lap.HTa"},
+        {"ABCDEFGH.HLAX", nullptr, "ABCDEFGH.HLAX", "ABCDEFGH.ZIP", "ABCDEFGH.HLTX"},
         {"LAPFILE", nullptr, "LAPFILE", "LAPFILE.ZIP", "LAPFITE"},
         {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HLA", "ABCDEFGHIJ.ZIP", "ABCDEFGHIJ.HTA"},
     };
@@ -196,7 +167,7 @@ TEST_F(ZipHotlap, UnzipListsBothAndExtractsThemUnchanged) {
     mkdir("laps", 0755);
     const std::string lap = binary_bytes(50000);
     hotlap("laps/GP2MON.HLA", "laps/GP2MON.HLA", lap);
-    copy_text(form.driver, "Player One");
+    form.driver = "Player One";
     sheet = make_sheet(form);
     ASSERT_TRUE(sheet.written);
     // Fixed modification times (even seconds: the archive's clock has
@@ -277,8 +248,7 @@ TEST_F(ZipHotlap, NamesWithShellCharactersAreOnlyNames) {
         sheet = make_sheet(form);
         ASSERT_TRUE(sheet.written);
         EXPECT_TRUE(zip_hotlap(form, sheet).ok);
-        char archive[128];
-        ASSERT_TRUE(archive_name(name, archive, sizeof archive));
+        const std::string archive = names_of_lap(system_path(name), {}).archive.str();
         ASSERT_TRUE(exists(archive));
         std::vector<std::string> expected = {name, sheet.sheet_path};
         std::sort(expected.begin(), expected.end());
@@ -290,13 +260,21 @@ TEST_F(ZipHotlap, NamesWithShellCharactersAreOnlyNames) {
     EXPECT_EQ(status, 0);
 }
 
-TEST_F(ZipHotlap, CodePage437NamesAreStoredInUtf8) {
-    // 0x8E is A with diaeresis in code page 437.
-    hotlap("\x8ERGER.HLA", "\xC3\x84RGER.HLA", "lap");
+// The archive and its entries take the names exactly, in a folder of any
+// script, a name beyond code page 437 and longer than DOS held.
+TEST_F(ZipHotlap, ForeignNamesAreStoredExactlyAndFlaggedUtf8) {
+    const std::string folder = "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8";  // Круги
+    const std::string name = "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532";        // GP2 Łódź 1_18_532
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    hotlap((folder + "/" + name + ".HLA").c_str(), folder + "/" + name + ".HLA", "lap");
     sheet = make_sheet(form);
-    ASSERT_TRUE(sheet.written);
-    EXPECT_TRUE(zip_hotlap(form, sheet).ok);
-    const std::string zip = read_file("\xC3\x84RGER.ZIP");
+    ASSERT_TRUE(sheet.written) << sheet.result.reason;
+    EXPECT_EQ(sheet.sheet_path, folder + "/" + name + ".HTA");
+    const step_result r = zip_hotlap(form, sheet);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.path, name + ".ZIP");
+    EXPECT_EQ(entries(name + ".ZIP"), (std::vector<std::string>{name + ".HLA", name + ".HTA"}));
+    const std::string zip = read_file(name + ".ZIP");
     ASSERT_GE(zip.size(), 30u);
     // The first local header: flags at 6, name length at 26, name at 30.
     ASSERT_EQ(zip.compare(0, 4, "PK\x03\x04"), 0);
@@ -304,7 +282,7 @@ TEST_F(ZipHotlap, CodePage437NamesAreStoredInUtf8) {
     const size_t name_len = uint8_t(zip[26]) | uint8_t(zip[27]) << 8;
     EXPECT_TRUE(flags & 0x800) << "no UTF-8 flag";
     const std::string first = zip.substr(30, name_len);
-    EXPECT_TRUE(first == "\xC3\x84RGER.HLA" || first == "\xC3\x84RGER.HTA") << first;
+    EXPECT_TRUE(first == name + ".HLA" || first == name + ".HTA") << first;
 }
 
 // A part that cannot go in makes no archive: a new one is not made, an old
@@ -346,7 +324,7 @@ TEST_F(ZipHotlap, APartMissingMakesNoArchiveAndKeepsTheOldOne) {
                 sheet = sheet_outcome{};
                 sheet.sheet_path = "LAP.HTA";
             } else if (what == "a hotlap named as its sheet") {
-                copy_text(form.hotlap_file, "LAP.HTA");
+                form.hotlap_file = "LAP.HTA";
                 sheet = make_sheet(form);
                 EXPECT_FALSE(sheet.written);
             } else if (what == "a folder and a pipe") {
@@ -367,7 +345,7 @@ TEST_F(ZipHotlap, APartMissingMakesNoArchiveAndKeepsTheOldOne) {
             if (old_archive) {
                 EXPECT_EQ(read_file("LAP.ZIP"), before);
             }
-            copy_text(form.hotlap_file, "LAP.HLA");
+            form.hotlap_file = "LAP.HLA";
         }
     }
 }
@@ -451,6 +429,8 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
         {"pipe", false, "not a regular file, left as it is"},
         {"read-only archive", false, "read-only, left as it is"},
         {"archive of another user", true, "read-only, left as it is"},
+        // Anyone may have made that name, here, for the user's private archive.
+        {"second name of a private archive", false, "has more than one name, in a folder others may write, left as it is"},
     };
     test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     const std::string other_archive = small_archive("SECRET.TXT", "private");
@@ -470,6 +450,9 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
             mkdir("LAP.ZIP", 0755);
         } else if (what == "pipe") {
             test_files::make_fifo("LAP.ZIP", 0644);
+        } else if (what == "second name of a private archive") {
+            test_files::set_mode("OTHER.ZIP", 0600);
+            ASSERT_EQ(test_files::hard_link("OTHER.ZIP", "LAP.ZIP"), 0);
         } else {
             write_file("LAP.ZIP", other_archive);
             test_files::set_mode("LAP.ZIP", what == "read-only archive" ? 0444 : 0644);
@@ -518,7 +501,7 @@ TEST_F(ZipHotlap, OnlyTheSheetWrittenInThisCycleGoesIn) {
         std::system("rm -rf ./*");
         hotlap("LAP.HLA", "LAP.HLA", "lap");
         write_file("secret", "private");
-        copy_text(form.setup_file, "");
+        form.setup_file = "";
         const std::string what = r.what;
         if (what == "old sheet from an earlier run") {
             write_file("LAP.HTA", "old sheet");
@@ -526,7 +509,7 @@ TEST_F(ZipHotlap, OnlyTheSheetWrittenInThisCycleGoesIn) {
             sheet.sheet_path = "LAP.HTA";
         } else if (what == "setup file at the sheet's name") {
             write_file("LAP.HTA", "setup bytes");
-            copy_text(form.setup_file, "LAP.HTA");
+            form.setup_file = "LAP.HTA";
             sheet = make_sheet(form);
         } else if (what == "link at the sheet's name before writing") {
             ASSERT_EQ(symlink("secret", "LAP.HTA"), 0);

@@ -63,7 +63,7 @@ struct SetupBlock : ::testing::Test {
     // Runs the block for a setup path and gives what reached the sheet.
     std::string block_for_path(const std::string& setup_path, int* result = nullptr) {
         form_record form = default_form();
-        copy_text(form.setup_file, setup_path.c_str());
+        form.setup_file = setup_path.c_str();
         std::string out;
         const step_result r = append_setup_block(out, form);
         if (result) *result = r.ok ? 0 : -1;

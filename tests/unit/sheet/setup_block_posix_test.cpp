@@ -44,7 +44,7 @@ TEST_F(SetupBlock, ReadOnlySetupFileGivesTheBlock) {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
         if (access(file("CAR.CSA").c_str(), W_OK) == 0) _exit(78);  // still writable: no proof
         form_record form = default_form();
-        copy_text(form.setup_file, file("CAR.CSA").c_str());
+        form.setup_file = file("CAR.CSA").c_str();
         std::string block;
         const bool read = append_setup_block(block, form).ok;
         const bool sent = write(fds[1], block.data(), block.size()) == ssize_t(block.size());

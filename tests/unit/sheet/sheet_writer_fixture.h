@@ -45,7 +45,7 @@ struct WriteSheet : ::testing::Test {
     // The form names a hotlap that is there: a file at its name, a
     // backslash taken as the separator the writer takes it for.
     void lap(const char* name) {
-        copy_text(form.hotlap_file, name);
+        form.hotlap_file = name;
         std::string disk = name;
         for (char& c : disk)
             if (c == '\\') c = '/';
@@ -55,14 +55,14 @@ struct WriteSheet : ::testing::Test {
     // The Monaco example's record: its setup file cannot be opened.
     void monaco() {
         lap("C:\\GP2\\HOTLAPS\\MONACO.HLD");
-        copy_text(form.setup_file, "C:\\GP2\\HOTLAPS\\MISSING.CSD");
+        form.setup_file = "C:\\GP2\\HOTLAPS\\MISSING.CSD";
         form.circuit = 4;
-        copy_text(form.lap_time, "1:21.345");
+        form.lap_time = "1:21.345";
         form.performance = 1;
         form.control = 3;
         form.steering_help = form.opposite_lock_help = form.throttle_help = 2;
-        copy_text(form.driver, "Player One");
-        copy_text(form.comment, "Dry track, full tank.");
+        form.driver = "Player One";
+        form.comment = "Dry track, full tank.";
     }
 };
 

@@ -64,6 +64,8 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         {"hard link to the setup file", "CAR.CSA", false, "the same file as the setup file"},
         {"read-only Pitcard", "", false, "read-only, left as it is"},
         {"Pitcard of another user", "", true, "belongs to another user, left as it is"},
+        // In a folder others may write, anyone may have made that name.
+        {"second name of another file", "", false, "has more than one name, in a folder others may write, left as it is"},
     };
     test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     for (const row& r : rows) {
@@ -85,12 +87,14 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
             write_file("LAP.HTA", example_setup_bytes());
         } else if (what == "hard link to the setup file") {
             ASSERT_EQ(test_files::hard_link("CAR.CSA", "LAP.HTA"), 0);
+        } else if (what == "second name of another file") {
+            ASSERT_EQ(test_files::hard_link("victim", "LAP.HTA"), 0);
         } else {
             write_file("LAP.HTA", "old Pitcard");
             test_files::set_mode("LAP.HTA", what == "read-only Pitcard" ? 0444 : 0644);
         }
-        copy_text(form.hotlap_file, "LAP.HLA");
-        copy_text(form.setup_file, r.setup);
+        form.hotlap_file = "LAP.HLA";
+        form.setup_file = r.setup;
         const auto names_before = test_files::folder_names(".");
         const std::string sheet_before = snapshot("LAP.HTA");
 
@@ -126,7 +130,7 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     write_file("LAP.HTA", std::string(20000, 'x'));
     test_files::set_mode("LAP.HTA", 0640);
     lap("LAP.HLA");
-    copy_text(form.setup_file, "MISSING.CSA");
+    form.setup_file = "MISSING.CSA";
     const sheet_outcome s = make_sheet(form);
     EXPECT_TRUE(s.written);
     EXPECT_TRUE(s.result.ok);
@@ -145,7 +149,7 @@ TEST_F(WriteSheet, ReplacedWholeKeepingItsPermissionsAndReported) {
     EXPECT_EQ(s.setup.reason, "No such file or directory");
     EXPECT_EQ(test_files::folder_names("."), (std::vector<std::string>{"LAP.HLA", "LAP.HTA"}));
 
-    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    form.hotlap_file = "NOFOLDER/LAP.HLA";
     const sheet_outcome none = make_sheet(form);
     EXPECT_FALSE(none.result.ok);
     EXPECT_EQ(none.result.path, "NOFOLDER/LAP.HTA");

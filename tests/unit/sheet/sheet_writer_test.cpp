@@ -42,7 +42,7 @@ TEST_F(WriteSheet, SetupBlockStandsInTheSetupSection) {
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
     write_file("CAR.CSD", example_setup_bytes());
-    copy_text(form.setup_file, "CAR.CSD");
+    form.setup_file = "CAR.CSD";
     EXPECT_TRUE(make_sheet(form).written);
     // The Monaco sheet with its notice line replaced by the block, which
     // ends in an empty line: two empty lines before the NOTES heading.
@@ -64,14 +64,22 @@ TEST_F(WriteSheet, SheetPathAndFirstLine) {
     };
     const row rows[] = {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:\\GP2\\GP2MON.HTA", "C:/GP2/GP2MON.HTA", "Grand Prix 2 - Pitcard for GP2MON.HLA"},
-        {"c:\\gp2\\lap1.hla", "c:/gp2", "c:\\gp2\\lap1.hTa", "c:/gp2/lap1.hTa", "Grand Prix 2 - Pitcard for LAP1.HLA"},
+        // A lower-case extension gives a lower-case t.
+        {"c:\\gp2\\lap1.hla", "c:/gp2", "c:\\gp2\\lap1.hta", "c:/gp2/lap1.hta", "Grand Prix 2 - Pitcard for LAP1.HLA"},
+        {"gp2mon1_25_456.hld", nullptr, "gp2mon1_25_456.htd", "gp2mon1_25_456.htd",
+         "Grand Prix 2 - Pitcard for GP2MON1_25_456.HLD"},
         {"LAPFILE", nullptr, "LAPFITE", "LAPFITE", "Grand Prix 2 - Pitcard for LAPFILE"},
-        // A base name longer than 8 characters is named whole; one of 8 is
-        // split as DOS did, its extension cut to three letters.
+        // A base name longer than 8 characters is named whole.
         {"ABCDEFGHIJ.HLA", nullptr, "ABCDEFGHIJ.HTA", "ABCDEFGHIJ.HTA", "Grand Prix 2 - Pitcard for ABCDEFGHIJ.HLA"},
-        {"ABCDEFGH.HLAX", nullptr, "ABCDEFGH.HLTX", "ABCDEFGH.HLTX", "Grand Prix 2 - Pitcard for ABCDEFGH.HLA"},
-        {"ABCDEFGHI.HLAX", nullptr, "ABCDEFGHI.HLTX", "ABCDEFGHI.HLTX", "Grand Prix 2 - Pitcard for ABCDEFGHI.HLAX"},
-        {"  sub/dir/Mon.hla", "  sub/dir", "  sub/dir/Mon.hTa", "  sub/dir/Mon.hTa", "Grand Prix 2 - Pitcard for MON.HLA"},
+        {"  sub/dir/Mon.hla", "  sub/dir", "  sub/dir/Mon.hta", "  sub/dir/Mon.hta", "Grand Prix 2 - Pitcard for MON.HLA"},
+        // Not 8.3: named whole, a four-letter extension with an 8-letter
+        // base name too.
+        {"ABCDEFGH.HLAX", nullptr, "ABCDEFGH.HLTX", "ABCDEFGH.HLTX", "Grand Prix 2 - Pitcard for ABCDEFGH.HLAX"},
+        {"lap.HLAX", nullptr, "lap.HLTX", "lap.HLTX", "Grand Prix 2 - Pitcard for LAP.HLAX"},
+        // A name code page 437 cannot show whole: its replacement in the
+        // heading, the exact name on disk.
+        {"\xc5\x81\xc3\xb3" "d\xc5\xba" "1_18_532.HLA", nullptr, "\xc5\x81\xc3\xb3" "d\xc5\xba" "1_18_532.HTA",
+         "\xc5\x81\xc3\xb3" "d\xc5\xba" "1_18_532.HTA", "Grand Prix 2 - Pitcard for ?\xa2" "D?" "1_18_532.HLA"},
         {"AB", nullptr, "TB", "TB", "Grand Prix 2 - Pitcard for AB"},
     };
     for (const row& r : rows) {
@@ -130,7 +138,7 @@ TEST_F(WriteSheet, NamesThatCannotBeALapGiveNoSheet) {
     const auto names_before = test_files::folder_names(".");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hotlap);
-        copy_text(form.hotlap_file, c.hotlap);
+        form.hotlap_file = c.hotlap;
         const sheet_outcome s = make_sheet(form);
         EXPECT_FALSE(s.written);
         EXPECT_FALSE(s.result.ok);
@@ -141,7 +149,7 @@ TEST_F(WriteSheet, NamesThatCannotBeALapGiveNoSheet) {
     EXPECT_EQ(test_files::folder_names("."), names_before) << "a file was created";
     EXPECT_EQ(test_files::folder_names("LAPS"), (std::vector<std::string>{"FOLDER.HLA", "GP2MON.HLA"}));
     // Two characters after the folder are enough.
-    copy_text(form.hotlap_file, "ab");
+    form.hotlap_file = "ab";
     EXPECT_TRUE(make_sheet(form).written);
     EXPECT_EQ(first_line(read_file("Tb")), "Grand Prix 2 - Pitcard for AB");
 }
@@ -169,8 +177,8 @@ TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
         }
         const std::string hotlap_before = read_file(r.hotlap);
         const std::string sheet_before = read_file("LAP.HTA");
-        copy_text(form.hotlap_file, r.hotlap);
-        copy_text(form.setup_file, r.setup);
+        form.hotlap_file = r.hotlap;
+        form.setup_file = r.setup;
         const sheet_outcome s = make_sheet(form);
         EXPECT_FALSE(s.written);
         EXPECT_EQ(s.sheet_path, "LAP.HTA");
@@ -183,12 +191,12 @@ TEST_F(WriteSheet, SheetThatWouldReplaceTheHotlapOrTheSetup) {
 TEST_F(WriteSheet, DocumentedResultSaysWhetherTheSheetWasWritten) {
     lap("LAP.HLA");
     EXPECT_EQ(write_sheet(form), 0);
-    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    form.hotlap_file = "NOFOLDER/LAP.HLA";
     EXPECT_EQ(write_sheet(form), -1);
 }
 
 TEST_F(WriteSheet, SheetThatCannotBeCreated) {
-    copy_text(form.hotlap_file, "NOFOLDER/LAP.HLA");
+    form.hotlap_file = "NOFOLDER/LAP.HLA";
     EXPECT_EQ(make_sheet(form).sheet_path, "NOFOLDER/LAP.HTA");
     EXPECT_FALSE(make_sheet(form).written);
     EXPECT_FALSE(exists("NOFOLDER"));
@@ -216,13 +224,12 @@ TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
     form.steering_help = 3;
     form.opposite_lock_help = 0;
     form.throttle_help = -32768;
-    // Code page 437 bytes go out unchanged; a field filled to its last byte
-    // with no terminator ends at its size.
-    copy_text(form.driver, "J\x81rgen \x99zt\xE1");
-    std::memset(form.email, 'e', sizeof form.email);
-    copy_text(form.url, "");
-    copy_text(form.lap_time, "");
-    copy_text(form.comment, "");
+    // Code page 437 bytes go out unchanged; the longest free text whole.
+    form.driver = "J\x81rgen \x99zt\xE1";
+    form.email = std::string(59, 'e');
+    form.url = "";
+    form.lap_time = "";
+    form.comment = "";
     EXPECT_TRUE(make_sheet(form).written);
     const std::string sheet = read_file("LAP.HTA");
     for (const char* line : {"\r\nCircuit: Unknown\r\n", "\r\nPerformance Data: Unknown\r\n\r\n", "\r\nControl: Unknown\r\n",
@@ -231,7 +238,7 @@ TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
                              "\r\nDriver: J\x81rgen \x99zt\xE1\r\n"}) {
         EXPECT_NE(sheet.find(line), std::string::npos) << line;
     }
-    EXPECT_NE(sheet.find("\r\nEmail: " + std::string(60, 'e') + "\r\nUrl: "), std::string::npos);
+    EXPECT_NE(sheet.find("\r\nEmail: " + std::string(59, 'e') + "\r\nUrl: "), std::string::npos);
     // An empty comment: one empty line between the heading's and the rule's.
     EXPECT_NE(sheet.find(" NOTES \r\n-=-=-=-\r\n\r\n\r\n\r\n-=-=-="), std::string::npos);
 }
