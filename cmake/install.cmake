@@ -5,11 +5,8 @@ include(GNUInstallDirs)
 option(PITCARD_DEBIAN_LAYOUT
   "Install the documentation as a Debian package has it (copyright, compressed man page and changelog)" OFF)
 
-# A release is stripped when it is installed; a build with debug
-# information keeps it.
-if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
-  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
-endif()
+# Stripping is the installer's choice: `cmake --install build --strip`
+# (the packages strip through CPACK_STRIP_FILES below).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS pitcard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -23,9 +20,9 @@ if(PITCARD_DEBIAN_LAYOUT)
   file(MAKE_DIRECTORY ${debian_doc})
   add_custom_command(OUTPUT ${debian_doc}/pitcard.1.gz ${debian_doc}/changelog.Debian.gz ${debian_doc}/README.md.gz
     COMMAND ${GZIP_PROGRAM} -9n -c ${PROJECT_BINARY_DIR}/man/pitcard.1 > ${debian_doc}/pitcard.1.gz
-    COMMAND ${GZIP_PROGRAM} -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${debian_doc}/changelog.Debian.gz
-    COMMAND ${GZIP_PROGRAM} -9n -c ${CMAKE_SOURCE_DIR}/README.md > ${debian_doc}/README.md.gz
-    DEPENDS ${PROJECT_BINARY_DIR}/man/pitcard.1 ${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_SOURCE_DIR}/README.md
+    COMMAND ${GZIP_PROGRAM} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${debian_doc}/changelog.Debian.gz
+    COMMAND ${GZIP_PROGRAM} -9n -c ${PROJECT_SOURCE_DIR}/README.md > ${debian_doc}/README.md.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/man/pitcard.1 ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/README.md
     VERBATIM)
   add_custom_target(debian_doc ALL DEPENDS ${debian_doc}/pitcard.1.gz)
   # Stripped as Debian's own packages are: the compiler's notes go too.
@@ -33,10 +30,10 @@ if(PITCARD_DEBIAN_LAYOUT)
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pitcard\" COMMAND_ERROR_IS_FATAL ANY)")
   install(FILES ${debian_doc}/pitcard.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${debian_doc}/changelog.Debian.gz ${debian_doc}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 else()
   install(FILES ${PROJECT_BINARY_DIR}/man/pitcard.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The menu entry: the desktop opens the program in a terminal of its own.
@@ -57,8 +54,8 @@ recording and the car setup, it takes you once through a keyboard-driven\n\
 form about the lap, writes the Pitcard (a plain-text sheet with the setup\n\
 decoded around a text picture of the car) beside the hotlap, can pack\n\
 hotlap and Pitcard into a ZIP file, and remembers the form for next time.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES TRUE)
 
 # The Debian package: the program in /usr/bin with its man page and
@@ -73,7 +70,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # The source tarball: what the repository holds, none of the build
 # folders, dist/ or editor files.
-string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" source_dir_pattern "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" source_dir_pattern "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 set(CPACK_SOURCE_IGNORE_FILES

@@ -3,6 +3,9 @@
 #
 #   driver > sheet > widgets > terminal > console > record > dos > platform
 #
+# (each with the layers it may use in cmake/layers.txt, which the build's
+# libraries are made from too)
+#
 # - Every file is a .cpp or .h in a layer's folder, or in that layer's
 #   system folders posix/ and win/, the seams chosen by the build, which
 #   may also hold a system's resources (the Windows manifest).
@@ -26,19 +29,15 @@ set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "${1:-$ROOT/src}"
 
-# What each layer may include of ours.
+# What each layer may include of ours: itself and the layers cmake/layers.txt
+# names for it, the list the build makes its libraries from. Nothing for a
+# folder that is no layer.
+LAYERS_LIST="$ROOT/cmake/layers.txt"
+[ -f "$LAYERS_LIST" ] || { echo "check-layers.sh: no $LAYERS_LIST" >&2; exit 2; }
+LAYER_NAMES=$(sed -n 's/^\([a-z][a-z]*\):.*/\1/p' "$LAYERS_LIST")
 allowed() {
-    case "$1" in
-        driver)   echo "driver sheet widgets terminal console record dos platform" ;;
-        sheet)    echo "sheet record dos platform" ;;
-        widgets)  echo "widgets console dos platform" ;;
-        terminal) echo "terminal console dos platform" ;;
-        console)  echo "console dos" ;;
-        record)   echo "record dos" ;;
-        dos)      echo "dos platform" ;;
-        platform) echo "platform" ;;
-        *)        echo "" ;;
-    esac
+    uses=$(sed -n "s/^$1:[[:space:]]*//p" "$LAYERS_LIST")
+    if is_layer "$1"; then echo "$1 $uses"; fi
 }
 
 # The C++ standard library's headers (C++20), the C ones in their <cxxx> form.
@@ -65,7 +64,7 @@ SEAM_HEADERS=' platform/conventions.h '
 SYSTEM_MACROS='_WIN32|_WIN64|__linux__|__APPLE__|__MACH__|__unix__|__unix|__CYGWIN__|__MINGW32__|__MINGW64__|_MSC_VER|__FreeBSD__|__OpenBSD__|__NetBSD__'
 
 is_layer() {
-    case "$1" in driver | sheet | widgets | terminal | console | record | dos | platform) return 0 ;; esac
+    case " $(echo $LAYER_NAMES) " in *" $1 "*) return 0 ;; esac
     return 1
 }
 is_terminal_library() {

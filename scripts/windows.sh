@@ -59,6 +59,7 @@ wineboot </dev/null >/dev/null 2>&1 || true
 
 cmake -S "$ROOT" -B "$OUT" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DPITCARD_TESTS=ON -DPITCARD_BENCH=OFF -DPITCARD_WINE_PREFIX="$WINEPREFIX" \
+    ${PITCARD_WERROR:+-DPITCARD_WERROR="$PITCARD_WERROR"} \
     -Dlibzip_DIR="$PREFIX/lib/cmake/libzip" -DGTest_DIR="$PREFIX/lib/cmake/GTest" >/dev/null
 cmake --build "$OUT" -j "$JOBS"
 
@@ -72,7 +73,7 @@ for dll in $(x86_64-w64-mingw32-objdump -p "$OUT/pitcard.exe" | sed -n 's/^[[:sp
 done
 echo "pitcard.exe: $(wc -c <"$OUT/pitcard.exe") bytes, imports only: $(x86_64-w64-mingw32-objdump -p "$OUT/pitcard.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
 
-(cd "$OUT" && ctest --output-on-failure -j "$JOBS")
+(cd "$OUT" && ctest --output-on-failure -j "$JOBS" --output-junit ctest-junit.xml)
 
 # --- A whole cycle under wine, against the Linux build --------------------
 # The pseudo-terminal harness is the Linux one: the Linux build runs the
@@ -82,7 +83,8 @@ cmake -S "$ROOT" -B "$LINUX" -DPITCARD_TESTS=ON -DPITCARD_WINDOWS_PROGRAM="$OUT/
     -DPITCARD_WINE_PREFIX="$WINEPREFIX" >/dev/null
 cmake --build "$LINUX" -j "$JOBS"
 status=0
-(cd "$LINUX" && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.') || status=$?
+(cd "$LINUX" && ctest --output-on-failure --no-tests=error -R '^WindowsBuild\.' --output-junit windows-junit.xml) ||
+    status=$?
 # The Linux build's own test runs go without it again.
 cmake -S "$ROOT" -B "$LINUX" -DPITCARD_WINDOWS_PROGRAM= >/dev/null
 exit "$status"

@@ -8,7 +8,9 @@
 #include <string_view>
 
 // One value for a placeholder: an integer, a fixed-point number held as an
-// integer count of 10^-decimals, or a text of code page 437 bytes.
+// integer count of 10^-decimals, or a text of code page 437 bytes. The
+// value says how it is shown: a fixed-point number with its own decimals,
+// never rounded.
 struct sheet_value {
     enum kind_t { integer, fixed, text } kind;
     int64_t number = 0;
@@ -27,10 +29,11 @@ struct sheet_value {
     }
 };
 
-// Appends a literal to out with its placeholders (%d, %f and %s with the
-// flags 0 and -, a width and a precision; %% for a percent sign) filled
-// from values in order. Each \n of the literal becomes CR LF; the values'
-// own bytes are copied as they are.
+// Appends a literal to out with its placeholders (%d, %f and %s, with a
+// width, right-aligned, and the flag 0 to pad a number with zeros; %f with
+// a precision that names the decimals its value has, as in %2.3f; %% for a
+// percent sign) filled from values in order: the sheet's own. Each \n of
+// the literal becomes CR LF; the values' own bytes are copied as they are.
 void put_literal(std::string& out, const char* literal, std::initializer_list<sheet_value> values = {});
 
 // The name to open for a path of the record (the system's own string): a

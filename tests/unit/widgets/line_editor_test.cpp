@@ -765,7 +765,7 @@ TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
     EXPECT_EQ(std::string(text), drive + "Set1.CSA");
 
     // A drive alone, or a name behind it, names that drive's folder for F2.
-    for (const std::string start : {drive, drive + "old.csa", "\"" + drive + "old.csa\""}) {
+    for (const std::string& start : {drive, drive + "old.csa", "\"" + drive + "old.csa\""}) {
         SCOPED_TRACE(start);
         con.backend.push({key_f2, key_enter});
         std::snprintf(text, sizeof text, "%s", start.c_str());
