@@ -2,7 +2,7 @@
 // file's identity (its volume and its index there), so the turn holds no
 // handle of the file, over which no rename could go. The system hands a
 // mutex whose owner ended to the next one waiting (WAIT_ABANDONED), so a
-// killed run gives its turn back.
+// killed run gives its turn back. And the pause between tries.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,7 +10,6 @@
 #include <set>
 #include <string>
 
-#include "platform/own_window.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/turns.h"
@@ -73,10 +72,5 @@ void file_turn::release() {
 }
 
 void pause_ms(unsigned ms) { Sleep(ms); }
-
-bool error_output_is_terminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
 
 }  // namespace platform
