@@ -105,6 +105,7 @@ struct column {
     fs::path outputs;
     std::string extension;
     std::vector<double> seconds;
+    bool loop = true;  // once for each hotlap, or once for all
 };
 
 bool have_zip() { return std::system("command -v zip >/dev/null 2>&1") == 0; }
@@ -165,15 +166,15 @@ int main(int argc, char** argv) {
     column zip_flushed{zip_floor + " && sync \"${b%.HLA}.ZIP\" .", root, ".ZIP", {}};
     // All the hotlaps in one run: the default build, the portable binary.
     column once[2][2] = {
-        {{"./pitcard --sheet LAPS/*.HLA", laps, ".HTA", {}}, {"portable/pitcard --sheet LAPS/*.HLA", laps, ".HTA", {}}},
-        {{"./pitcard --sheet --zip LAPS/*.HLA", root, ".ZIP", {}},
-         {"portable/pitcard --sheet --zip LAPS/*.HLA", root, ".ZIP", {}}},
+        {{"./pitcard --sheet LAPS/*.HLA", laps, ".HTA", {}, false},
+         {"portable/pitcard --sheet LAPS/*.HLA", laps, ".HTA", {}, false}},
+        {{"./pitcard --sheet --zip LAPS/*.HLA", root, ".ZIP", {}, false},
+         {"portable/pitcard --sheet --zip LAPS/*.HLA", root, ".ZIP", {}, false}},
     };
     auto take = [&](column& c) {
         remove_with_extension(laps, ".HTA");
         remove_with_extension(root, ".ZIP");
-        const bool loop = c.command.find("$f") != std::string::npos;
-        const double s = timed_shell(root, loop ? "for f in LAPS/*.HLA; do " + c.command + " >/dev/null || exit 1; done"
+        const double s = timed_shell(root, c.loop ? "for f in LAPS/*.HLA; do " + c.command + " >/dev/null || exit 1; done"
                                                 : c.command + " >/dev/null");
         if (s < 0 || (!c.extension.empty() && count_with_extension(c.outputs, c.extension) != size_t(hotlaps))) {
             std::fprintf(stderr, "bench_sheet: the loop of %s did not write every file\n", c.command.c_str());

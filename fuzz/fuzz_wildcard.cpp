@@ -75,7 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(++steps <= int(sizeof scratch_files / sizeof *scratch_files));
         if (in.remaining_bytes() && in.ConsumeBool()) break;  // a search given up part way
     }
-    findclose(&block);
-    findclose(&block);  // twice is harmless
     return 0;
 }

@@ -84,8 +84,6 @@ void gotoxy(int col, int row) {
     s.screen.cursor_row = r;
 }
 
-int wherex() { return state().screen.cursor_col - state().win_left + 1; }
-int wherey() { return state().screen.cursor_row - state().win_top + 1; }
 
 void textattr(int attr) { state().attr = uint8_t(attr); }
 int gettextattr() { return state().attr; }

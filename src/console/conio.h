@@ -11,9 +11,9 @@
 void clrscr();
 void window(int left, int top, int right, int bottom);
 void gotoxy(int col, int row);
-int wherex();  // cursor column, relative to the window
-int wherey();  // cursor row, relative to the window
 void textattr(int attr);
+// The attribute the next text is written in: the tests' way to see that a
+// widget gave back the attribute it was handed (the program keeps its own).
 int gettextattr();
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int putch(int c);
@@ -27,6 +27,9 @@ void delline();
 // (a scan code; for a character without a code page 437 form, the key
 // code less 256).
 int getch();
+// Whether a key waits, without taking it. The DOS console library's own
+// call, kept with the others under its name: the program's reads go
+// through getch and the key reader; its tests read the console with it.
 int kbhit();
 // Rings the terminal's bell: a key that was refused.
 void ring_bell();
@@ -34,6 +37,8 @@ void ring_bell();
 // Which backend shows the screen and delivers the keys (none: getch
 // answers Esc at once, so nothing can hang).
 void console_attach(console_backend* backend);
+// The backend attached now: for a test console that puts the one before it
+// back when it ends.
 console_backend* console_attached();
 
 // Hands the screen to the backend now (getch does this before it waits).

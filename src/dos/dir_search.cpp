@@ -182,19 +182,29 @@ int search_names(const char* pattern, const std::function<void(const char* name,
     return error;
 }
 
+namespace {
+
+// Ends a search: the listing goes (swap, not clear: its memory with it).
+void let_go(search_block* block) {
+    std::vector<std::string>().swap(block->names);
+    block->next = 0;
+}
+
+}  // namespace
+
 // "?" stands for exactly one character. DOS let a trailing "?" match
 // nothing as well (its names were blank-padded to 8.3), so "*.HL?" found
 // "LAP.HL"; here it does not: a hotlap or setup file is named by the letter
 // after HL or CS, and a name without it is not one.
 int findfirst(const char* pattern, search_block* block, int /*attrib*/) {
-    findclose(block);
+    let_go(block);
     block->ff_name[0] = 0;
     try {
         const int error = search_names(pattern, [&](const char* name, size_t len) {
             block->names.emplace_back(name, len);
         });
         if (error != 0) {
-            findclose(block);
+            let_go(block);
             return -1;
         }
     } catch (const std::bad_alloc&) {
@@ -212,12 +222,7 @@ int findnext(search_block* block) {
         std::string().swap(name);  // given out: its memory goes now
         return 0;
     }
-    findclose(block);
+    let_go(block);
     return -1;
 }
 
-void findclose(search_block* block) {
-    // swap, not clear: the memory goes with the listing.
-    std::vector<std::string>().swap(block->names);
-    block->next = 0;
-}

@@ -15,7 +15,7 @@ constexpr int fa_normal = 0;
 constexpr size_t ff_name_max = 1023;
 
 // The state of one search. Zero-initialised blocks are ready for findfirst;
-// a block runs from findfirst until a call reports the end (or findclose).
+// a block runs from findfirst until a call reports the end.
 struct search_block {
     char ff_name[ff_name_max + 1] = "";  // the name found, as the system spells it, no directory
     // The folder's normal files that match, read at findfirst, and the
@@ -24,6 +24,11 @@ struct search_block {
     size_t next = 0;
 };
 
+// findfirst and findnext are the DOS search under its own names, one name
+// per call, for a reader who knows it and for the tests of the rules every
+// search keeps; the program itself lists through search_names below,
+// which keeps no listing of its own.
+//
 // Starts a search for pattern (a system path: an optional folder, either
 // separator, then a last component that may hold * and ?). Returns 0 with
 // the first name in block.ff_name, exactly as the system spells it;
@@ -59,9 +64,6 @@ int search_names(const char* pattern, const std::function<void(const char* name,
 // The next name of the search; 0 while a name was found, non-zero at the
 // end, where the listing has been let go already.
 int findnext(search_block* block);
-
-// Ends a search early; harmless on a finished or never-started block.
-void findclose(search_block* block);
 
 // Whether a name matches a wildcard pattern, both system strings. The ASCII
 // letters and the accented ones code page 437 held in both cases match

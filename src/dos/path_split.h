@@ -34,6 +34,8 @@ constexpr size_t fn_max_ext = 5;
 // every part cut to the sizes above; any buffer may be
 // null. Returns the bit set of the parts present.
 int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext);
+// (fnsplit keeps its DOS name and sizes for a reader who knows them, and
+// its tests hold the rule the program's own splits keep.)
 
 // The same split into buffers of the given sizes (each part cut to fit).
 int fnsplit_n(const char* path, char* drive, size_t drive_size, char* dir, size_t dir_size, char* name,

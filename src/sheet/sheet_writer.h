@@ -37,5 +37,7 @@ struct sheet_outcome {
 // which may be another user's name for one of the user's files.
 sheet_outcome make_sheet(const form_record& form);
 
-// The documented form: 0 when the sheet was written, -1 when not.
+// The classic form under its classic name, for a reader who knows it: 0
+// when the sheet was written, -1 when not. The program calls make_sheet,
+// which says why.
 int write_sheet(form_record form);

@@ -83,7 +83,9 @@ file_list load_file_list(const char* pattern, size_t longest = longest_listed_na
 // Releases every name of list; its count becomes -1. Returns 0.
 int16_t free_file_list(file_list& list);
 // Sort order: byte by byte, a-z taken as A-Z, bytes unsigned (UTF-8 names
-// so stand in the order of their code points).
+// so stand in the order of their code points). The list's order stated as
+// one comparison, for a reader and for the tests and benchmarks that hold
+// the list's own sort (a radix sort, which calls no comparison) to it.
 int compare_names(const char* a, const char* b);
 // A shown name (one byte a character) in cells cells: whole when it fits;
 // otherwise its start, a '~' and its end with the whole extension, so names

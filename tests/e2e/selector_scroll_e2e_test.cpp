@@ -150,7 +150,7 @@ const change changes[] = {
      }},
     {"a character where the cursor stood, after a scroll", true,
      [] {
-         const int col = wherex(), row = wherey();  // the window is the whole screen
+         const int col = console_screen().cursor_col + 1, row = console_screen().cursor_row + 1;
          window(32, 11, 48, 22);
          delline();
          window(1, 1, 80, 25);

@@ -13,6 +13,7 @@
 
 #include "pitcard_e2e.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 

@@ -67,21 +67,4 @@ std::vector<std::string> folder_names(const std::string& path);
 // -1 when it cannot be made.
 int hard_link(const std::string& existing, const std::string& new_name);
 
-#ifndef _WIN32
-// What stands at a name, without following a link or opening a pipe: its
-// kind ("nothing", "link", "folder", "other"), or "file: " and a regular
-// file's bytes.
-std::string snapshot(const std::string& path);
-// Where a symbolic link points; empty when path is no link.
-std::string link_text(const std::string& path);
-// The st_mode of what stands at path, a link itself not followed; 0 when
-// nothing stands there.
-unsigned mode_of(const std::string& path);
-// Sets the permission bits of what stands at path (links followed): 0, or
-// -1 with errno set.
-int set_mode(const std::string& path, unsigned mode);
-// A FIFO at path with the permission bits mode: 0, or -1 with errno set.
-int make_fifo(const std::string& path, unsigned mode);
-#endif
-
 }  // namespace test_files

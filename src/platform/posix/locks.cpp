@@ -2,7 +2,7 @@
 // descriptor of the open file, so the lock, which belongs to that open
 // file, stays when the caller closes its own descriptor, holds against
 // every other open of the file in this process or another, and goes with
-// the process.
+// the process. And the pause between tries.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>
@@ -10,7 +10,6 @@
 
 #include <cerrno>
 
-#include "platform/own_window.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/turns.h"
@@ -47,7 +46,5 @@ void pause_ms(unsigned ms) {
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
-
-bool error_output_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace platform

@@ -6,12 +6,11 @@
 // and ".lock", hidden, and stays: a file removed while others may hold it
 // open could let two runs hold turns on two files of one name. A run that
 // ends in any way loses its locks with it, so a killed run gives its turn
-// back and nothing stale is left to recognise.
+// back and nothing stale is left to recognise. And the pause between tries.
 #include <windows.h>
 
 #include <string>
 
-#include "platform/own_window.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/turns.h"
@@ -90,10 +89,5 @@ void file_turn::release() {
 }
 
 void pause_ms(unsigned ms) { Sleep(ms); }
-
-bool error_output_is_terminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
 
 }  // namespace platform

@@ -60,4 +60,9 @@ void wait_for_key(const char* prompt) {
     CloseHandle(in);
 }
 
+bool error_output_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace platform

@@ -9,8 +9,8 @@ TEST(Conio, GotoxyIsRelativeToTheWindowAndIgnoresPlacesOutsideIt) {
     gotoxy(1, 1);
     EXPECT_EQ(console_screen().cursor_col, 24);
     EXPECT_EQ(console_screen().cursor_row, 3);
-    gotoxy(52, 1);  // one past the window's right edge
-    EXPECT_EQ(wherex(), 1);
+    gotoxy(52, 1);  // one past the window's right edge: the cursor stays
+    EXPECT_EQ(console_screen().cursor_col, 24);
     gotoxy(51, 18);
     EXPECT_EQ(console_screen().cursor_col, 74);
     EXPECT_EQ(console_screen().cursor_row, 20);
@@ -38,7 +38,7 @@ TEST(Conio, CprintfWritesAtTheCursorAndWrapsAtTheWindowEdge) {
     EXPECT_EQ(cprintf("%-*.*s|%c%-15.15s|", 5, 5, "abcdefgh", ' ', "a_long_file_name.HLA"), 23);
     EXPECT_EQ(screen_text(3, 2, 23), "abcde| a_long_file_nam|");
     EXPECT_EQ(cell_at(3, 2).attr, 112);
-    EXPECT_EQ(wherex(), 26);
+    EXPECT_EQ(console_screen().cursor_col, 25);
 
     window(10, 5, 14, 6);
     textattr(30);

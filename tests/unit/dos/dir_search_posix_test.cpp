@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dos/dir_search.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 
@@ -51,4 +53,40 @@ TEST(DirSearch, YieldsOnlyNormalFiles) {
 
     EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA"}));
     EXPECT_EQ(found(d.path + "/*"), (std::set<std::string>{"PLAIN.HLA", "LINKED.HLA", "target.txt"}));
+}
+
+// Names no Windows disk holds: bytes that are not UTF-8 are listed as they
+// are; control characters, the wildcards a field would take for patterns
+// and a backslash (read later as a folder separator: LAPS\GP2MON.HLA would
+// be LAPS/GP2MON.HLA, another file) are left out.
+TEST(DirSearch, NamesNoWindowsDiskHolds) {
+    scratch_folder d;
+    for (const char* n : {"bad\xff.HLA", "new\nline.HLA", "tab\t.HLA", "ask?.HLA", "star*.HLA", "LAPS\\GP2MON.HLA",
+                          "GOOD.HLA"})
+        d.file(n);
+    fs::create_directory(d.at("LAPS"));
+    d.file("LAPS/GP2MON.HLA", "another file");
+    EXPECT_EQ(found(d.path + "/*.HLA"), (std::set<std::string>{"GOOD.HLA", "bad\xff.HLA"}));
+}
+
+// Names with control characters are left out and counted: only the files
+// that would have been listed, so a folder or a name of another pattern is
+// not among them (one without a code page 437 form is).
+TEST(DirSearch, NamesWithControlCharactersAreCountedApart) {
+    scratch_folder d;
+    for (const char* n : {"GP2MON.HLA", "esc\x1b]0;x\a.HLA", "del\x7f.HLA", "one\x01.HLA", "line\n.HLB",
+                          "other\x01.CSA", "ctl\x01\xe6\x97\xa5.HLA"})
+        d.file(n);
+    fs::create_directory(d.at("dir\x01.HLA"));
+    std::vector<std::string> names;
+    search_tally tally;
+    ASSERT_EQ(search_names((d.path + "/*.HL?").c_str(),
+                           [&](const char* name, size_t len) { names.emplace_back(name, len); }, &tally),
+              0);
+    EXPECT_EQ(names, std::vector<std::string>{"GP2MON.HLA"});
+    EXPECT_EQ(tally.control_names, 5u);
+    EXPECT_EQ(found(d.path + "/*.HL?"), std::set<std::string>{"GP2MON.HLA"});
+    // A folder that cannot be read counts nothing.
+    EXPECT_NE(search_names((d.path + "/NOWHERE/*").c_str(), [](const char*, size_t) {}, &tally), 0);
+    EXPECT_EQ(tally.control_names, 0u);
 }

@@ -129,11 +129,6 @@ TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
     ASSERT_EQ(findfirst((d.path + "/B.*").c_str(), &b, fa_normal), 0);
     EXPECT_STREQ(b.ff_name, "B.HLA");
     EXPECT_NE(findnext(&b), 0);
-    ASSERT_EQ(findfirst((d.path + "/*.HLA").c_str(), &b, fa_normal), 0);
-    findclose(&b);
-    EXPECT_TRUE(b.names.empty());
-    EXPECT_NE(findnext(&b), 0);
-    findclose(&b);  // twice is harmless
 }
 
 // Every name is found as the system spells it, whatever its script or
@@ -151,15 +146,6 @@ TEST(DirSearch, NamesComeAsTheSystemSpellsThem) {
                                        long_name};
     for (const std::string& n : listed) d.file(n);
     std::set<std::string> want = listed;
-#ifndef _WIN32
-    // Names no Windows disk holds.
-    d.file("bad\xff.HLA");  // not UTF-8: listed, its bytes exact
-    want.insert("bad\xff.HLA");
-    for (const char* n : {"new\nline.HLA", "tab\t.HLA",
-                          "ask?.HLA", "star*.HLA",  // a field would take these for patterns
-                          "LAPS\\GP2MON.HLA"})  // read later as LAPS/GP2MON.HLA, another file
-        d.file(n);
-#endif
     fs::create_directory(d.at("LAPS"));
     d.file("LAPS/GP2MON.HLA", "another file");
     EXPECT_EQ(found(d.path + "/*.HLA"), want);
@@ -171,30 +157,6 @@ TEST(DirSearch, NamesComeAsTheSystemSpellsThem) {
     // ? takes one character, however many bytes it has.
     EXPECT_EQ(found(d.path + "/\xd0\x9a???.HLA"), std::set<std::string>{"\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3.HLA"});
 }
-
-#ifndef _WIN32
-// Names with control characters are left out and counted: only the files
-// that would have been listed, so a folder or a name of another pattern is
-// not among them (one without a code page 437 form is).
-TEST(DirSearch, NamesWithControlCharactersAreCountedApart) {
-    scratch_folder d;
-    for (const char* n : {"GP2MON.HLA", "esc\x1b]0;x\a.HLA", "del\x7f.HLA", "one\x01.HLA", "line\n.HLB",
-                          "other\x01.CSA", "ctl\x01\xe6\x97\xa5.HLA"})
-        d.file(n);
-    fs::create_directory(d.at("dir\x01.HLA"));
-    std::vector<std::string> names;
-    search_tally tally;
-    ASSERT_EQ(search_names((d.path + "/*.HL?").c_str(),
-                           [&](const char* name, size_t len) { names.emplace_back(name, len); }, &tally),
-              0);
-    EXPECT_EQ(names, std::vector<std::string>{"GP2MON.HLA"});
-    EXPECT_EQ(tally.control_names, 5u);
-    EXPECT_EQ(found(d.path + "/*.HL?"), std::set<std::string>{"GP2MON.HLA"});
-    // A folder that cannot be read counts nothing.
-    EXPECT_NE(search_names((d.path + "/NOWHERE/*").c_str(), [](const char*, size_t) {}, &tally), 0);
-    EXPECT_EQ(tally.control_names, 0u);
-}
-#endif
 
 TEST(DirSearch, NoNameReachesTheLongestLimitUncut) {
     scratch_folder d;

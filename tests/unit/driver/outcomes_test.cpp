@@ -151,16 +151,8 @@ TEST(PrintOutcomes, DoneOnStandardOutputFailuresOnErrorsOneLineEach) {
 TEST(LocaleEncoding, LinesLeaveInTheLocalesEncoding) {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
     const std::string text = "Pitcard written: GP2\xc3\x84rger\xe2\x82\xac.HTA";
-    if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
-        EXPECT_EQ(to_locale_encoding(text), text);
-        EXPECT_EQ(to_locale_encoding("A\xff" "B\xc3"), "A?B?");  // not UTF-8: one '?' a byte
-    }
-#ifdef _WIN32
-    std::setlocale(LC_CTYPE, before.c_str());
-    GTEST_SKIP() << "the C runtime's C locale here writes the first 256 code points as bytes";
-#endif
-    // A locale that writes ASCII only.
-    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
-    EXPECT_EQ(to_locale_encoding(text), "Pitcard written: GP2?rger?.HTA");
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
+    EXPECT_EQ(to_locale_encoding(text), text);
+    EXPECT_EQ(to_locale_encoding("A\xff" "B\xc3"), "A?B?");  // not UTF-8: one '?' a byte
     std::setlocale(LC_CTYPE, before.c_str());
 }

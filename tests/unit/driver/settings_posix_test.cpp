@@ -31,6 +31,7 @@
 #include "sheet/sheet_writer.h"
 #include "support/form_image.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 

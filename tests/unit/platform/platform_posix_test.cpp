@@ -23,6 +23,7 @@
 #include "support/child_process.h"
 #include "support/process_view.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 

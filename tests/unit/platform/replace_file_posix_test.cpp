@@ -15,6 +15,7 @@
 
 #include "platform/replace.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "platform/turns.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 extern char** environ;
 

@@ -11,6 +11,7 @@
 #include "setup_block_fixture.h"
 #include "sheet/setup_block.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 

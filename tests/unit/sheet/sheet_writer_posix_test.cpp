@@ -17,6 +17,7 @@
 #include "sheet_writer_fixture.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 

@@ -26,9 +26,7 @@ const std::string example_block = read_file(PITCARD_TEST_DATA "/sheet/setup_bloc
 }  // namespace
 
 TEST_F(WriteSheet, MonacoExampleByteForByte) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the example's C: is a real drive here";
-#endif
+    if (platform::paths_have_drives) GTEST_SKIP() << "the example's C: is a real drive here";
     ASSERT_FALSE(monaco_sheet.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
@@ -39,9 +37,7 @@ TEST_F(WriteSheet, MonacoExampleByteForByte) {
 }
 
 TEST_F(WriteSheet, SetupBlockStandsInTheSetupSection) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the example's C: is a real drive here";
-#endif
+    if (platform::paths_have_drives) GTEST_SKIP() << "the example's C: is a real drive here";
     ASSERT_FALSE(example_block.empty()) << "fixture missing";
     make_dirs("C:/GP2/HOTLAPS");
     monaco();
@@ -58,9 +54,7 @@ TEST_F(WriteSheet, SetupBlockStandsInTheSetupSection) {
 }
 
 TEST_F(WriteSheet, SheetPathAndFirstLine) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the example's C: is a real drive here";
-#endif
+    if (platform::paths_have_drives) GTEST_SKIP() << "the example's C: is a real drive here";
     struct row {
         const char* hotlap;
         const char* folder;
@@ -214,9 +208,7 @@ TEST_F(WriteSheet, SheetThatCannotBeCreated) {
 }
 
 TEST_F(WriteSheet, ExistingSheetIsReplacedWhole) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the example's C: is a real drive here";
-#endif
+    if (platform::paths_have_drives) GTEST_SKIP() << "the example's C: is a real drive here";
     make_dirs("C:/GP2/HOTLAPS");
     write_file("C:/GP2/HOTLAPS/MONACO.HTD", std::string(20000, 'x'));
     monaco();

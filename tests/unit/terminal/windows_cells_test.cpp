@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "dos/cp437.h"
 
 namespace {
@@ -41,15 +37,6 @@ TEST(ConsoleOutput, AttributeBitsAreTheConsolesColourBits) {
         {0xFF, 0x007F, "every bit but blink"},
     };
     for (const auto& c : cases) EXPECT_EQ(console_attributes(c.attr), c.expected) << c.what;
-#ifdef _WIN32
-    EXPECT_EQ(console_attributes(0x01), FOREGROUND_BLUE);
-    EXPECT_EQ(console_attributes(0x02), FOREGROUND_GREEN);
-    EXPECT_EQ(console_attributes(0x04), FOREGROUND_RED);
-    EXPECT_EQ(console_attributes(0x08), FOREGROUND_INTENSITY);
-    EXPECT_EQ(console_attributes(0x10), BACKGROUND_BLUE);
-    EXPECT_EQ(console_attributes(0x20), BACKGROUND_GREEN);
-    EXPECT_EQ(console_attributes(0x40), BACKGROUND_RED);
-#endif
     for (int a = 0; a < 256; ++a) EXPECT_EQ(console_attributes(uint8_t(a)), a & 0x7F) << a;
 }
 

@@ -21,6 +21,7 @@
 #include "console/keys.h"
 #include "widgets/line_editor.h"
 #include "support/test_files.h"
+#include "support/test_files_posix.h"
 
 namespace {
 

@@ -47,7 +47,7 @@ TEST_F(ReadKeyHelp, ReadKeyShowsHelpOnF1AndReturnsItAfterTheBoxCloses) {
     con.keys().push({key_f1, key_up, 'x'});
     EXPECT_EQ(read_key(), key_f1);
     EXPECT_EQ(screen_block(1, 1, 80, 25), before);
-    EXPECT_EQ(wherex(), 40);  // the cursor's place is not touched
+    EXPECT_EQ(console_screen().cursor_col, 39);  // the cursor's place is not touched
     EXPECT_EQ(gettextattr(), 31);
     EXPECT_EQ(read_key(), 'x');  // Up closed the box, both halves taken
     EXPECT_EQ(box_seen, (std::vector<bool>{false, true, false}));
@@ -59,7 +59,7 @@ TEST_F(ReadKeyHelp, ReadKeyEchoEchoesCharactersAndSkipsF1) {
     EXPECT_EQ(read_key_echo(), 'y');  // F1, any key, F1, F1 (closes), y
     EXPECT_EQ(cell_at(28, 21), (cell{'y', 31}));
     EXPECT_EQ(read_key_echo(), key_up);
-    EXPECT_EQ(wherex(), 29);  // Up was not echoed
+    EXPECT_EQ(console_screen().cursor_col, 28);  // Up was not echoed
     EXPECT_EQ(box_seen, (std::vector<bool>{false, true, false, true, false, false}));
 }
 
@@ -119,8 +119,8 @@ TEST(SetCursor, LettersActOnShapeAndPlace) {
     set_cursor('N');
     gotoxy(1, 1);
     set_cursor('R');
-    EXPECT_EQ(wherex(), 33);
-    EXPECT_EQ(wherey(), 11);
+    EXPECT_EQ(console_screen().cursor_col, 32);
+    EXPECT_EQ(console_screen().cursor_row, 10);
     EXPECT_EQ(m.cursor_start, 4);
     saved_cursor_shape = 0;
     saved_cursor_pos = 0;

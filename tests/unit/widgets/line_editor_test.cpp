@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "console/conio.h"
 #include "console/keys.h"
 #include "widgets/key_reader.h"
+#include "platform/conventions.h"
 #include "support/headless_backend.h"
 #include "support/help_box_scope.h"
 #include "support/test_files.h"
@@ -676,17 +676,6 @@ const std::vector<lookup_case> lookup_cases = {
      "Hotlap Files", 1},
     {"a name in the text is used", 5, "sub/O*", {key_enter, key_enter}, key_enter, "sub/Other.CSB", "Setup Files",
      1},
-#ifndef _WIN32
-    // No drives here: "C:" is the start of a folder's name or of the file
-    // name, and the result is the file the selector listed. Where drives
-    // are real, C: is one (the Windows platform tests).
-    {"drive-like start of a folder", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
-    {"drive-like start of the name", 5, "T:*", {key_enter, key_enter}, key_enter, "T:x.CSA", "Setup Files", 1},
-    {"drive-like start of the name, other case", 5, "t:*.csa", {key_f2, key_down, key_enter}, key_f2, "T:x.CSA",
-     "Setup Files", 2},
-    {"drive-like start that names no file", 4, "C:*", {key_enter, 'k', key_esc}, key_esc, "C:*", "Hotlap Files",
-     1},
-#endif
     {"no match: editing goes on until esc", 5, "nomatch/*", {key_enter, 'k', key_f10, key_left, key_esc}, key_esc,
      "nomatch/*", "Setup Files", 2},
     {"no match: removing the wildcard leaves", 4, "sub/X*", {key_enter, 'k', key_backspace, key_enter}, key_enter,
@@ -709,18 +698,33 @@ const std::vector<lookup_case> lookup_cases = {
      0},
 };
 
+// Only where a letter and a colon name no drive: "C:" is then the start of
+// a folder's name or of the file name, and the result is the file the
+// selector listed. Where drives are real, C: is one (below, and the
+// Windows platform tests).
+const std::vector<lookup_case> drive_like_cases = {
+    {"drive-like start of a folder", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
+    {"drive-like start of the name", 5, "T:*", {key_enter, key_enter}, key_enter, "T:x.CSA", "Setup Files", 1},
+    {"drive-like start of the name, other case", 5, "t:*.csa", {key_f2, key_down, key_enter}, key_f2, "T:x.CSA",
+     "Setup Files", 2},
+    {"drive-like start that names no file", 4, "C:*", {key_enter, 'k', key_esc}, key_esc, "C:*", "Hotlap Files",
+     1},
+};
+
 }  // namespace
 
 TEST(EditFieldLookup, PatternPrefixAndPick) {
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
     for (const char* f : {"Fast1.HLA", "notes.txt", "Set1.CSA", "sub/Lap2.HLB", "sub/Other.CSB"}) dir.file(f);
-#ifndef _WIN32
-    for (const char* f : {"C:sub/Drv.CSC", "T:x.CSA"}) dir.file(f);
-#endif
+    std::vector<lookup_case> cases = lookup_cases;
+    if (!platform::paths_have_drives) {
+        for (const char* f : {"C:sub/Drv.CSC", "T:x.CSA"}) dir.file(f);
+        cases.insert(cases.end(), drive_like_cases.begin(), drive_like_cases.end());
+    }
     dir.file(long_dir + "/ABCDEFGHI.HLB");
 
-    for (const auto& c : lookup_cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         editor_console con;
         for (int k : c.keys) con.backend.push(k);
@@ -748,10 +752,10 @@ TEST(EditFieldLookup, PatternPrefixAndPick) {
     }
 }
 
-#ifdef _WIN32
-// Drives are real here: the drive of "C:*" stays in front of the name the
+// Where drives are real, the drive of "C:*" stays in front of the name the
 // selector picked in that drive's folder, so the text names the listed file.
 TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
+    if (!platform::paths_have_drives) GTEST_SKIP() << "no drives here";
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
     dir.file("Set1.CSA");
@@ -777,6 +781,7 @@ TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
 // Where the system opens a name without its trailing blanks and dots, the
 // field takes it without them, on Enter as on F2.
 TEST(EditFieldLookup, TrailingBlanksAndDotsGoWhereTheSystemDropsThem) {
+    if (!platform::names_lose_trailing_dots_and_spaces) GTEST_SKIP() << "names keep their trailing blanks and dots here";
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
     dir.file("sub/Lap2.HLB");
@@ -790,7 +795,6 @@ TEST(EditFieldLookup, TrailingBlanksAndDotsGoWhereTheSystemDropsThem) {
     EXPECT_EQ(edit_buf(col, 4, text, sizeof text, 50, active, idle, &hotlap_lookup), key_f2);
     EXPECT_STREQ(text, "sub/Lap2.HLB");
 }
-#endif
 
 TEST(EditFieldLookup, EditingGoesOnInTheActiveLookAfterTheSelector) {
     test_files::scratch_folder dir;
