@@ -8,27 +8,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
+#include <vector>
 #include <string>
 
 #include "pitcard_e2e.h"
 #include "support/test_files.h"
 
-namespace {
-
-std::set<std::string> names_in(const std::string& folder) {
-    std::set<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
-    return out;
-}
-
-}  // namespace
-
 TEST(Installed, AFormRunWritesNothingBesideTheProgram) {
     const char* program = std::getenv("PITCARD_INSTALLED_PROGRAM");
     if (!program || !*program) GTEST_SKIP() << "no installed program named in PITCARD_INSTALLED_PROGRAM";
     const std::string program_folder = std::filesystem::path(program).parent_path().string();
-    const std::set<std::string> beside_before = names_in(program_folder);
+    const std::vector<std::string> beside_before = test_files::folder_names(program_folder);
 
     temp_dir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -51,5 +41,5 @@ TEST(Installed, AFormRunWritesNothingBesideTheProgram) {
 
     EXPECT_TRUE(test_files::exists(dir.file("GP2MON1_23_456.HTF")));
     EXPECT_EQ(test_files::read_file(home + "/.config/pitcard/pitcard.CFG").size(), FORM_REC_SIZE);
-    EXPECT_EQ(names_in(program_folder), beside_before) << "a file made beside the program";
+    EXPECT_EQ(test_files::folder_names(program_folder), beside_before) << "a file made beside the program";
 }
