@@ -36,9 +36,11 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# The menu entry: the desktop opens the program in a terminal of its own.
+# The menu entry, which the desktop opens in a terminal of its own, and
+# the program's icon (the Windows exe carries the same picture).
 if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/pitcard.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/pitcard.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
 # --- Packages -------------------------------------------------------------

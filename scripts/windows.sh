@@ -79,6 +79,12 @@ trap 'wineserver -k 2>/dev/null || true; WINEPREFIX="$SECOND" wineserver -k 2>/d
 wineboot </dev/null >/dev/null 2>&1 || true
 WINEPREFIX="$SECOND" wineboot </dev/null >/dev/null 2>&1 || true
 
+# A build folder configured with another compiler of the toolchain (the
+# other thread model) keeps it, as CMake does: configured afresh then.
+if [ -f "$OUT/CMakeCache.txt" ] && ! grep -qs "^set(CMAKE_CXX_COMPILER \".*-$GTEST_COMPILER\")" \
+    "$OUT"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+    rm -rf "$OUT/CMakeCache.txt" "$OUT/CMakeFiles"
+fi
 cmake -S "$ROOT" -B "$OUT" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DPITCARD_TESTS=ON -DPITCARD_BENCH=OFF -DPITCARD_WINE_PREFIX="$WINEPREFIX" \
     ${PITCARD_WERROR:+-DPITCARD_WERROR="$PITCARD_WERROR"} \

@@ -119,6 +119,8 @@ deb_installs_runs_and_leaves_nothing() {
     desktop="$target/usr/share/applications/pitcard.desktop"
     [ -f "$desktop" ] || fail "no menu entry"
     desktop-file-validate "$desktop" || fail "the menu entry does not validate"
+    cmp -s "$target/usr/share/icons/hicolor/scalable/apps/pitcard.svg" "$ROOT/packaging/pitcard.svg" ||
+        fail "no icon for the menu entry"
     lap_run "$target/usr/bin/pitcard"
     form_runs "$target/usr/bin/pitcard"
     # Under /usr only the package's own files, whatever the runs did.
