@@ -200,6 +200,23 @@ bool raw_mode(const pty_terminal& t) {
     return t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
 }
 
+// Enter on the field of row from and on each later one the form visits,
+// every field waited for on its row: up to the field of row until, or with
+// until 0 through the last field to the sheet prompt.
+::testing::AssertionResult enter_through_form(pty_terminal& t, int from, int until = 0) {
+    for (const form_field* f : fields_on_form()) {
+        if (f->row <= from || (until && f->row > until)) continue;
+        t.send(key_bytes::enter);
+        if (!t.wait_for([&] { return t.cursor_row() == f->row; }))
+            return ::testing::AssertionFailure() << "no field on row " << f->row << "\n" << t.dump();
+    }
+    if (until) return ::testing::AssertionSuccess();
+    t.send(key_bytes::enter);
+    if (!t.wait_for([&] { return prompt_waiting(t, sheet_prompt); }))
+        return ::testing::AssertionFailure() << "no sheet prompt\n" << t.dump();
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(WindowsBuild, CtrlCEndsTheRunWithoutSavingUnderWine) {
@@ -260,19 +277,11 @@ TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
     ASSERT_TRUE(t.wait_for_text(25, 4, name)) << t.dump();
     EXPECT_EQ(t.cp437(28, 4), 142);
     // The lap time comes from the name's digits: the name arrived whole.
-    for (int row : {5, 7, 8}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
+    ASSERT_TRUE(enter_through_form(t, 4, 8));
     EXPECT_EQ(t.text(25, 8, 8), "1:23.456");
     // The rest of the form, a Pitcard of that name, and the line that
     // tells of it, in the console's own code page.
-    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
-    t.send(key_bytes::enter);
-    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(enter_through_form(t, 8));
     ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
     ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
     t.send("n");
@@ -329,18 +338,10 @@ TEST(WindowsBuild, ALongCyrillicDroppedNameWorksUnderWine) {
     opt.args.push_back(dropped);
     pty_terminal t(opt);
     ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
-    for (int row : {5, 7, 8}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
+    ASSERT_TRUE(enter_through_form(t, 4, 8));
     // Circuit and lap time from the file's own name: the name came whole.
     EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
-    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
-    t.send(key_bytes::enter);
-    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(enter_through_form(t, 8));
     ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
     ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
     t.send("n");
@@ -396,17 +397,9 @@ TEST(WindowsBuild, ACyrillicFolderTypedAndPickedWithF2UnderWine) {
         << t.dump();
     t.send(key_bytes::enter);
     ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();
-    for (int row : {7, 8}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
+    ASSERT_TRUE(enter_through_form(t, 5, 8));
     EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
-    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
-    t.send(key_bytes::enter);
-    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(enter_through_form(t, 8));
     ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
     ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
     t.send("n");
@@ -440,17 +433,9 @@ TEST(WindowsBuild, AQuotedPastedPathIsTakenWholeUnderWine) {
     t.send(pasted);
     t.send(key_bytes::enter);
     ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();
-    for (int row : {7, 8}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
+    ASSERT_TRUE(enter_through_form(t, 5, 8));
     EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
-    for (int row : {9, 11, 12, 13, 14, 16, 17, 18, 19}) {
-        t.send(key_bytes::enter);
-        ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == row; })) << t.dump();
-    }
-    t.send(key_bytes::enter);
-    ASSERT_TRUE(t.wait_for([&] { return prompt_waiting(t, sheet_prompt); })) << t.dump();
+    ASSERT_TRUE(enter_through_form(t, 8));
     ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
     ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
     t.send("n");
