@@ -200,6 +200,17 @@ bool raw_mode(const pty_terminal& t) {
     return t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
 }
 
+// The form's first screen under wine, its hotlap row emptied of whatever
+// the settings held (Ctrl-Y), the cursor at the row's start.
+::testing::AssertionResult at_an_empty_hotlap_row(pty_terminal& t) {
+    if (!t.wait_for([&] { return main_screen_painted(t) && raw_mode(t) && t.cursor_row() == 4; }, 60000))
+        return ::testing::AssertionFailure() << "no form\n" << t.dump();
+    t.send("\x19");
+    if (!t.wait_for([&] { return t.cursor_col() == 25; }))
+        return ::testing::AssertionFailure() << "the hotlap row was not emptied\n" << t.dump();
+    return ::testing::AssertionSuccess();
+}
+
 // Enter on the field of row from and on each later one the form visits,
 // every field waited for on its row: up to the field of row until, or with
 // until 0 through the last field to the sheet prompt.
@@ -385,10 +396,7 @@ TEST(WindowsBuild, ACyrillicFolderTypedAndPickedWithF2UnderWine) {
     ASSERT_TRUE(write_file(linux_folder + "/GP2BRA1_18_532.HLA", std::string(300, 'h')));
 
     pty_terminal t(under_wine(exe, dir.path()));
-    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t) && t.cursor_row() == 4; }, 60000))
-        << t.dump();
-    t.send("\x19");  // whatever the settings held
-    ASSERT_TRUE(t.wait_for([&] { return t.cursor_col() == 25; })) << t.dump();
+    ASSERT_TRUE(at_an_empty_hotlap_row(t));
     t.send(typed);
     // Круги\ at the field's end, each Cyrillic letter one cell of '?'.
     ASSERT_TRUE(t.wait_for([&] { return t.text(25, 4, 50).find("?????\\ ") != std::string::npos; })) << t.dump();
@@ -426,10 +434,7 @@ TEST(WindowsBuild, AQuotedPastedPathIsTakenWholeUnderWine) {
     ASSERT_EQ(pasted.size(), 100u);
 
     pty_terminal t(under_wine(exe, dir.path()));
-    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t) && t.cursor_row() == 4; }, 60000))
-        << t.dump();
-    t.send("\x19");  // whatever the settings held
-    ASSERT_TRUE(t.wait_for([&] { return t.cursor_col() == 25; })) << t.dump();
+    ASSERT_TRUE(at_an_empty_hotlap_row(t));
     t.send(pasted);
     t.send(key_bytes::enter);
     ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();

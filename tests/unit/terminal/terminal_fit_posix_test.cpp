@@ -96,13 +96,7 @@ TEST(PainterOnTwentyFourRows, ShowsTheScreenWithoutRowTwoThroughScrollsAndBackOn
 
     // The selector's Down on its bottom line: the list scrolls inside its
     // frame, one row higher on the terminal.
-    window(32, 11, 48, 21);
-    textattr(0x30);
-    delline();
-    window(1, 1, screen_cols, screen_rows);
-    gotoxy(32, 22);
-    textattr(0x07);
-    cprintf(" %-15.15s ", "NEWNAME.HLA");
+    scroll_list_up();
     gotoxy(40, 25);
     out.clear();
     p.paint(console_screen(), 24, 80, out);

@@ -42,17 +42,6 @@ void draw_busy_screen() {
     }
 }
 
-// What the selector does for a Down on its bottom line: the lines above
-// move up inside the list, the new name goes on the bottom line.
-void scroll_list_up() {
-    window(32, 11, 48, 21);
-    textattr(0x30);
-    delline();
-    window(1, 1, screen_cols, screen_rows);
-    gotoxy(32, 22);
-    textattr(0x07);
-    cprintf(" %-15.15s ", "NEWNAME.HLA");
-}
 
 // Paints the busy screen, then the screen after change(); returns the bytes
 // of the second paint.
