@@ -165,9 +165,10 @@ int remove_stale_replacements(const std::string& path) {
     for (const std::string& name : found.names) {
         std::string pid, tail;
         if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !temp_tail(tail)) continue;
-        if (running(std::stol(pid))) continue;
-        // Only a regular file of that name itself, never through a link.
+        const long of = std::stol(pid);
         const std::string full = path_in(folder, name);
+        if (running(of) || (of != long(own_process_id()) && written_lately(full))) continue;
+        // Only a regular file of that name itself, never through a link.
         path_info info;
         if (look_at(full, info) != 0 || info.kind != file_kind::regular) continue;
         if (remove_file(full) == 0) ++removed;

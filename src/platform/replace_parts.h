@@ -71,6 +71,13 @@ bool temp_tail(const std::string& tail);
 // Whether the process of that id still runs (and may be writing its file);
 // false for this process, which has no replace under way.
 bool running(long pid);
+// Whether the temporary file at path was written so lately that a run this
+// process cannot see may still be writing it: on Windows a run of another
+// session's or another machine's on a shared folder, whose process id
+// means nothing here. A run writes its temporary file as it goes and
+// renames it moments after its last write; a killed run's file is cleared
+// by a later run.
+bool written_lately(const std::string& path);
 // Replaces target, a name that is no followed link, by the n bytes at data.
 replace_result replace_resolved(const std::string& target, const void* data, size_t n,
                                 const replace_options& options);

@@ -28,6 +28,9 @@ bool temp_tail(const std::string& tail) {
     return true;
 }
 
+// Process ids are this machine's, where a replace's file goes with its run.
+bool written_lately(const std::string&) { return false; }
+
 bool running(long pid) {
     if (pid <= 0 || pid == long(getpid())) return false;
     return kill(pid_t(pid), 0) == 0 || errno == EPERM;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/replace_parts.h"
 #include "platform/win/wide.h"
@@ -38,6 +39,18 @@ bool running(long pid) {
     const bool alive = WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
     CloseHandle(p);
     return alive;
+}
+
+bool written_lately(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide_path(path).c_str(), GetFileExInfoStandard, &data)) return false;
+    FILETIME now_ft;
+    GetSystemTimeAsFileTime(&now_ft);
+    const auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    // A minute, in the 100 ns ticks of file times; a time ahead of the
+    // clock (another machine's) counts as lately.
+    constexpr uint64_t minute = 60ull * 10'000'000ull;
+    return ticks(data.ftLastWriteTime) + minute > ticks(now_ft);
 }
 
 unsigned long own_process_id() { return GetCurrentProcessId(); }

@@ -167,16 +167,40 @@ TEST_F(WindowsFiles, AnArchiveUpdatedKeepsItsEntriesAndWaitsForItsTurn) {
     EXPECT_EQ(read_file(dir.at("GP2MON.ZIP")), before);
 }
 
+// Writes a file last written two minutes ago, as a killed run leaves it.
+void write_old_file(const std::string& path, const std::string& bytes) {
+    write_file(path, bytes);
+    HANDLE h = CreateFileW(platform::win::wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= 120ull * 10'000'000ull;
+    const FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+    CloseHandle(h);
+}
+
 TEST_F(WindowsFiles, StaleReplacementsOfEndedRunsGo) {
     write_file(dir.at("pitcard.CFG"), "settings");
     // One of a process that has ended, one of this process (which is
     // replacing nothing while it looks), and a name of another pattern.
-    write_file(dir.at("pitcard.CFG.new-999999991-0"), "stale");
+    write_old_file(dir.at("pitcard.CFG.new-999999991-0"), "stale");
     write_file(dir.at("pitcard.CFG.new-" + std::to_string(GetCurrentProcessId()) + "-0"), "ours");
     write_file(dir.at("pitcard.CFG.new-x-0"), "not a temporary file of the replace");
-    write_file(dir.at("PITCARD.cfg.new-999999992-1"), "the disk ignores case");
+    write_old_file(dir.at("PITCARD.cfg.new-999999992-1"), "the disk ignores case");
     EXPECT_EQ(platform::remove_stale_replacements(dir.at("pitcard.CFG")), 3);
     EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"pitcard.CFG", "pitcard.CFG.new-x-0"}));
+}
+
+// A process id of another session's or machine's run on a shared folder
+// means nothing here: its temporary file, written a moment ago, is still
+// being written and stays.
+TEST_F(WindowsFiles, AFreshReplacementOfARunNotSeenHereStays) {
+    write_file(dir.at("GP2MON.ZIP.new-999999993-0"), "being written elsewhere");
+    EXPECT_EQ(platform::remove_stale_replacements(dir.at("GP2MON.ZIP")), 0);
+    EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"GP2MON.ZIP.new-999999993-0"}));
 }
 
 // A file the user may change is the user's, the read-only attribute
