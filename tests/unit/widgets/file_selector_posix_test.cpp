@@ -1,6 +1,7 @@
 // The file selector on POSIX systems: names that only a POSIX disk holds,
 // and short of memory part way through a folder (an address-space limit in
 // a child process).
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -109,6 +111,52 @@ TEST(FileSelector, FilesThatCannotBeListedAreCountedWithTheReason) {
     }
 }
 
+namespace {
+
+constexpr int names_in_the_folder = 8000;
+constexpr const char* short_of_memory_folder = "PITCARD_SHORT_OF_MEMORY_FOLDER";
+
+// What the child of the test below does under an address-space limit: 0
+// when the selector held, otherwise the number of the step that failed.
+int load_short_of_memory(const std::string& pattern) {
+    headless_console con;
+    con.keys().push(key_enter);
+    // A little room above what the process holds now: enough to open the
+    // folder, far from enough for 2 MB of names.
+    const long pages = look_at_process(0).size_pages;
+    if (pages <= 0) return 10;
+    rlimit lim{};
+    getrlimit(RLIMIT_AS, &lim);
+    lim.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 512 * 1024;
+    if (setrlimit(RLIMIT_AS, &lim) != 0) return 11;
+    file_list list = load_file_list(pattern.c_str());
+    int32_t n = list.count();
+    if (n <= 0) return 12;
+    if (n >= names_in_the_folder) return 13;  // the limit never bit
+    for (int32_t i = 1; i < n; ++i)
+        if (compare_names(list[i - 1], list[i]) > 0) return 14;
+    free_file_list(list);
+    if (list.count() != -1 || list.holds_storage()) return 15;
+    // Still short of memory the selector offers what it could load, or
+    // says "No Files." and leaves the destination alone; given memory
+    // again it offers a name.
+    char dest[300] = "";
+    bool no_files = false;
+    con.keys().on_wait = [&](const screen_model&) { no_files = screen_text(33, 11, 9) == "No Files."; };
+    const int short_of_memory = select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
+    if (short_of_memory == 1 ? !dest[0] : (!no_files || dest[0])) return 16;
+    lim.rlim_cur = lim.rlim_max;
+    if (setrlimit(RLIMIT_AS, &lim) != 0) return 17;
+    con.keys().push(key_enter);
+    if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) return 18;
+    return 0;
+}
+
+}  // namespace
+
+// The child is this test program started afresh on this test alone: in a
+// process that has run other tests first, the heap they freed would serve
+// the names below the limit.
 TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit means nothing under AddressSanitizer";
@@ -117,50 +165,30 @@ TEST(FileSelector, OutOfMemoryPartWayKeepsWhatWasLoaded) {
     GTEST_SKIP() << "an address-space limit means nothing under AddressSanitizer";
 #endif
 #endif
+    if (const char* pattern = std::getenv(short_of_memory_folder)) {
+        fflush(nullptr);
+        _exit(load_short_of_memory(pattern));
+    }
     if (look_at_process(0).size_pages <= 0) GTEST_SKIP() << "the process's size is not known here";
+    if (access("/proc/self/exe", X_OK) != 0) GTEST_SKIP() << "this program cannot start itself afresh here";
     scratch_folder d;
-    constexpr int total = 8000;
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0; i < names_in_the_folder; ++i) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%05d", i);
         d.file(prefix + std::string(240, 'x') + ".HLA");
     }
-    std::string pattern = d.pattern();
+    const std::string pattern = d.pattern();
+    const std::string filter = "--gtest_filter=FileSelector.OutOfMemoryPartWayKeepsWhatWasLoaded";
     fflush(nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        headless_console con;
-        con.keys().push(key_enter);
-        // A little room above what the process holds now: enough to open the
-        // folder, far from enough for 2 MB of names.
-        const long pages = look_at_process(0).size_pages;
-        if (pages <= 0) _exit(10);
-        rlimit lim{};
-        getrlimit(RLIMIT_AS, &lim);
-        lim.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 512 * 1024;
-        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(11);
-        file_list list = load_file_list(pattern.c_str());
-        int32_t n = list.count();
-        if (n <= 0) _exit(12);
-        if (n >= total) _exit(13);  // the limit never bit
-        for (int32_t i = 1; i < n; ++i)
-            if (compare_names(list[i - 1], list[i]) > 0) _exit(14);
-        free_file_list(list);
-        if (list.count() != -1 || list.holds_storage()) _exit(15);
-        // Still short of memory the selector offers what it could load, or
-        // says "No Files." and leaves the destination alone; given memory
-        // again it offers a name.
-        char dest[300] = "";
-        bool no_files = false;
-        con.keys().on_wait = [&](const screen_model&) { no_files = screen_text(33, 11, 9) == "No Files."; };
-        const int short_of_memory = select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest);
-        if (short_of_memory == 1 ? !dest[0] : (!no_files || dest[0])) _exit(16);
-        lim.rlim_cur = lim.rlim_max;
-        if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(17);
-        con.keys().push(key_enter);
-        if (select_file("Hotlap Files", pattern.c_str(), dest, sizeof dest) != 1 || !dest[0]) _exit(18);
-        _exit(0);
+        if (setenv(short_of_memory_folder, pattern.c_str(), 1) != 0) _exit(20);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, 1);
+        char* const argv[] = {const_cast<char*>("unit_tests"), const_cast<char*>(filter.c_str()), nullptr};
+        execv("/proc/self/exe", argv);
+        _exit(21);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
