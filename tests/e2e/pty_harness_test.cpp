@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "pty/pty_terminal.h"
 
 namespace {
@@ -142,4 +146,50 @@ TEST(PtyHarness, WaitsForIdleAndStoppedProgramsWithAndWithoutProc) {
         EXPECT_EQ(t.exit_code(), 0);
         EXPECT_FALSE(t.wait_idle());  // nothing left to wait for
     }
+}
+
+// A program that dies at its start without a word is started again, up to
+// the starts allowed; one that said something, or ended well, is not. The
+// failure text says how the program ended.
+TEST(PtyHarness, ASilentFailedStartIsTriedAgainUpToTheStartsAllowed) {
+    struct {
+        const char* name;
+        int dies_first;  // starts that end at once, silent, with status 3
+        int attempts;
+        bool greets;     // the start that gets through writes "hello"
+        int starts;      // starts made in all
+    } cases[] = {
+        {"second start greets", 1, 3, true, 2},
+        {"every start allowed dies", 5, 3, false, 3},
+        {"one start only", 1, 1, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        const std::string count = dir.file("starts");
+        pty_options o = shell("n=$(cat '" + count + "' 2>/dev/null || echo 0); n=$((n + 1)); echo $n >'" + count +
+                              "'; [ $n -gt " + std::to_string(c.dies_first) + " ] || exit 3; echo hello; read x");
+        o.start_attempts = c.attempts;
+        pty_terminal t(o);
+        ASSERT_TRUE(t.started()) << t.error();
+        EXPECT_EQ(t.wait_for_text(1, 1, "hello", 2000), c.greets) << t.dump();
+        std::ifstream in(count);
+        int starts = 0;
+        in >> starts;
+        EXPECT_EQ(starts, c.starts);
+        if (!c.greets) {
+            EXPECT_NE(t.dump().find("program: 0 bytes written, ended with exit status 3"), std::string::npos)
+                << t.dump();
+        }
+    }
+    // Silence that ends well is an answer of its own.
+    temp_dir dir;
+    pty_options o = shell("echo x >>'" + dir.file("starts") + "'");
+    o.start_attempts = 3;
+    pty_terminal t(o);
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.exit_code(), 0);
+    std::ifstream in(dir.file("starts"));
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "x\n");
 }

@@ -81,6 +81,7 @@ constexpr std::string_view close_prompt = "Press any key to close this window.";
         opt.program = "wine";
         opt.args.insert(opt.args.begin(), program);
         opt.env = {std::string("WINEPREFIX=") + wine_prefix, "WINEDEBUG=-all"};
+        opt.start_attempts = 3;
     } else {
         opt.program = program;
     }
@@ -192,6 +193,7 @@ pty_options under_wine(const std::string& exe, const std::string& folder, int co
     opt.env = {std::string("WINEPREFIX=") + wine_prefix, "WINEDEBUG=-all"};
     opt.cols = cols;
     opt.rows = rows;
+    opt.start_attempts = 3;
     return opt;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,10 +266,50 @@ pty_terminal::pty_terminal(const pty_options& options)
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
     vterm_output_set_callback(vt_, pty_callbacks::output, this);
-    if (!options.preamble.empty()) vterm_input_write(vt_, options.preamble.data(), options.preamble.size());
+    for (int attempt = 1;; ++attempt) {
+        vterm_screen_reset(screen_, 1);
+        if (!options.preamble.empty()) vterm_input_write(vt_, options.preamble.data(), options.preamble.size());
+        start(options);
+        if (attempt >= options.start_attempts || !ended_without_a_word()) break;
+        std::fprintf(stderr, "pty: %s ended before it wrote a byte (%s); started again\n", options.program.c_str(),
+                     how_it_ended().c_str());
+        forget_the_run();
+    }
+}
 
+// Waits for the program's first byte; true when instead it ended, without
+// a byte and not through exit(0), reaped then.
+bool pty_terminal::ended_without_a_word() {
+    if (master_ < 0) return false;
+    if (!wait_for([&] { return !output_.empty(); }, 60000) && hung_up_ && output_.empty()) {
+        if (!reaped_) {
+            if (program_ != pid_) kill(-program_, SIGKILL);
+            kill(-pid_, SIGKILL);
+            reap(true);
+        }
+        return !(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+    }
+    return false;
+}
+
+// Back to the state before start(): the reaped run's pty closed.
+void pty_terminal::forget_the_run() {
+    if (shell_control_ >= 0) close(shell_control_);
+    if (master_ >= 0) close(master_);
+    if (other_master_ >= 0) close(other_master_);
+    shell_control_ = master_ = other_master_ = -1;
+    pid_ = program_ = -1;
+    reaped_ = hung_up_ = false;
+    status_ = 0;
+    output_.clear();
+    cursor_visible_ = true;
+    cursor_shape_ = 1;
+    altscreen_ = false;
+    rchar_goal_ = 0;
+}
+
+void pty_terminal::start(const pty_options& options) {
     // Everything the child needs is built before the fork.
     const exec_args exec(options);
     const std::string cwd = options.cwd;
@@ -452,7 +493,10 @@ bool pty_terminal::wait_for(const std::function<bool()>& done, int timeout_ms) {
     const auto deadline = deadline_after(timeout_ms);
     for (;;) {
         if (done()) return true;
-        if (hung_up_) return false;
+        if (hung_up_) {
+            settle_after_hang_up();
+            return false;
+        }
         int left = ms_left(deadline);
         if (left == 0) return false;
         pump(std::min(left, 50));
@@ -639,7 +683,25 @@ std::string pty_terminal::dump() const {
         out << (r < 10 ? " " : "") << r << "|" << text(1, r) << "|\n";
     }
     out << "cursor " << cursor_col() << "," << cursor_row() << (cursor_visible_ ? " shown" : " hidden") << "\n";
+    out << "program: " << output_.size() << " bytes written, " << how_it_ended() << "\n";
     return out.str();
+}
+
+std::string pty_terminal::how_it_ended() const {
+    if (pid_ <= 0) return "never started" + (error_.empty() ? std::string() : ": " + error_);
+    if (reaped_ && WIFEXITED(status_)) return "ended with exit status " + std::to_string(WEXITSTATUS(status_));
+    if (reaped_ && WIFSIGNALED(status_)) return "ended by signal " + std::to_string(WTERMSIG(status_));
+    return hung_up_ ? "its terminal closed" : "running";
+}
+
+// Once the pty has hung up the program is on its way out: a short while
+// to reap it, so that what the failure shows says how it ended.
+void pty_terminal::settle_after_hang_up() {
+    const auto deadline = deadline_after(500);
+    while (!reap(false) && ms_left(deadline) > 0) {
+        pollfd none{-1, 0, 0};
+        poll(&none, 1, 2);
+    }
 }
 
 std::vector<std::pair<int, int>> pty_terminal::block(int left, int top, int right, int bottom) const {

@@ -95,6 +95,12 @@ struct pty_options {
     // /proc on the system, or a folder that is not one) they wait for the
     // program to be running and silent for a while instead.
     std::string proc = "/proc";
+    // Starts the program again, up to this many starts in all, when it
+    // ends before it writes a byte and not with exit status 0: for wine,
+    // whose loader now and then dies at its start without a word. The
+    // constructor then waits for the first byte; each new start is told
+    // on standard error.
+    int start_attempts = 1;
 };
 
 // Screen colour values besides the DOS colours 0 to 15.
@@ -194,6 +200,11 @@ public:
     int master_fd() const { return master_; }
 
 private:
+    void start(const pty_options& options);
+    bool ended_without_a_word();
+    void forget_the_run();
+    void settle_after_hang_up();
+    std::string how_it_ended() const;
     void feed(const char* data, size_t len);
     void drain();
     bool reap(bool block);
