@@ -197,6 +197,30 @@ pty_options under_wine(const std::string& exe, const std::string& folder, int co
     return opt;
 }
 
+// A lap, GP2BRA1_18_532.HLA, in the scratch folder's Users\Иван\Документы\Круги
+// and the folders below (a Windows path from its first separator): its
+// folder as Linux names it and as wine does, or empty paths when it could
+// not be made.
+struct lap_folder {
+    std::string linux_path, windows_path;
+};
+lap_folder cyrillic_user_lap(const temp_dir& dir, const std::string& below = "") {
+    const std::string user = "\\Users\\\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"
+                             "\\\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b"
+                             "\\\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8";
+    std::string folders = user + below, windows = "Z:" + dir.path();
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    std::string linux_path = dir.path();
+    for (size_t at = 0; at < folders.size();) {
+        const size_t next = std::min(folders.find('\\', at + 1), folders.size());
+        linux_path += "/" + folders.substr(at + 1, next - at - 1);
+        if (!make_folder(linux_path)) return {};
+        at = next;
+    }
+    if (!write_file(linux_path + "/GP2BRA1_18_532.HLA", std::string(300, 'h'))) return {};
+    return {linux_path, windows + folders};
+}
+
 bool raw_mode(const pty_terminal& t) {
     struct termios m;
     return t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
@@ -333,18 +357,10 @@ TEST(WindowsBuild, ALongCyrillicDroppedNameWorksUnderWine) {
     temp_dir dir;
     const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
     ASSERT_FALSE(exe.empty());
-    const std::string folders[] = {"Users", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
-                                   "\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
-                                   "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8", "Grand Prix 2 hot laps of the season"};
-    std::string linux_folder = dir.path(), windows_folder = "Z:" + dir.path();
-    for (const std::string& f : folders) {
-        linux_folder += "/" + f;
-        windows_folder += "/" + f;
-        ASSERT_TRUE(make_folder(linux_folder));
-    }
-    std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
-    ASSERT_TRUE(write_file(linux_folder + "/GP2BRA1_18_532.HLA", std::string(300, 'h')));
-    const std::string dropped = windows_folder + "\\GP2BRA1_18_532.HLA";
+    const lap_folder lap = cyrillic_user_lap(dir, "\\Grand Prix 2 hot laps of the season");
+    ASSERT_FALSE(lap.linux_path.empty());
+    const std::string linux_folder = lap.linux_path;
+    const std::string dropped = lap.windows_path + "\\GP2BRA1_18_532.HLA";
     ASSERT_GT(dropped.size(), 79u);
 
     pty_options opt = under_wine(exe, dir.path());
@@ -384,18 +400,10 @@ TEST(WindowsBuild, ACyrillicFolderTypedAndPickedWithF2UnderWine) {
     temp_dir dir;
     const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
     ASSERT_FALSE(exe.empty());
-    const std::string folders[] = {"Users", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
-                                   "\xd0\x94\xd0\xbe\xd0\xba\xd1\x83\xd0\xbc\xd0\xb5\xd0\xbd\xd1\x82\xd1\x8b",
-                                   "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8"};
-    std::string linux_folder = dir.path(), typed = "Z:" + dir.path();
-    for (const std::string& f : folders) {
-        linux_folder += "/" + f;
-        typed += "/" + f;
-        ASSERT_TRUE(make_folder(linux_folder));
-    }
-    typed += "/";
-    std::replace(typed.begin(), typed.end(), '/', '\\');
-    ASSERT_TRUE(write_file(linux_folder + "/GP2BRA1_18_532.HLA", std::string(300, 'h')));
+    const lap_folder lap = cyrillic_user_lap(dir);
+    ASSERT_FALSE(lap.linux_path.empty());
+    const std::string linux_folder = lap.linux_path;
+    const std::string typed = lap.windows_path + "\\";
 
     pty_terminal t(under_wine(exe, dir.path()));
     ASSERT_TRUE(at_an_empty_hotlap_row(t));
