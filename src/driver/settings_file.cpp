@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/replace.h"
-#include "record/file_names.h"
 
 const char* const no_settings_reason = "no settings file";
 const char* const starting_values_detail = "starting values";
@@ -61,10 +60,13 @@ void without_control_characters(form_record& form) {
 }  // namespace
 
 std::string settings_path_for(const std::string& program_path) {
-    std::vector<char> buf(program_path.begin(), program_path.end());
-    buf.resize(buf.size() + 8, 0);
-    set_extension(buf.data(), buf.size(), nullptr, ".CFG");
-    return buf.data();
+    // The program's path is the system's own: only the system's separators
+    // part it (on POSIX a backslash is a character of a name), and its
+    // folder stays as the system spells it. The program's name keeps what
+    // stands before its last dot and takes the extension CFG.
+    const std::string name = platform::name_of(program_path);
+    const std::string folder = program_path.substr(0, program_path.size() - name.size());
+    return folder + name.substr(0, name.rfind('.')) + ".CFG";
 }
 
 namespace {

@@ -13,4 +13,8 @@
 // has no room, in which case the name is left as it was after the first
 // two steps.
 char* set_extension(char* path, size_t path_size, const char* required_ext, const char* new_ext);
+// (set_extension keeps its DOS name and rule for a reader who knows them.
+// The program's own path is a system path, whose backslashes it would
+// turn into separators, so settings_path_for names the settings file by
+// the system's own separators instead.)
 

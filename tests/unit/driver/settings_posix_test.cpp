@@ -359,6 +359,11 @@ TEST(Settings, PathLiesBesideTheProgram) {
     EXPECT_EQ(settings_path_for("/usr/local/bin/pitcard"), "/usr/local/bin/pitcard.CFG");
     EXPECT_EQ(settings_path_for("/opt/tools.v1/sheet"), "/opt/tools.v1/sheet.CFG");
     EXPECT_EQ(settings_path_for("/opt/gp2/pitcard.exe"), "/opt/gp2/pitcard.CFG");
+    // A backslash is a character of a name here, no separator: the file
+    // stays in the program's own folder, named after the program.
+    EXPECT_EQ(settings_path_for("/home/p/C:\\GP2\\Tools/pitcard"), "/home/p/C:\\GP2\\Tools/pitcard.CFG");
+    EXPECT_EQ(settings_path_for("/opt/pit\\card"), "/opt/pit\\card.CFG");
+    EXPECT_EQ(settings_path_for("/opt/pit.v2\\card"), "/opt/pit.CFG");
     const std::string self = platform::own_program_path(nullptr);
     EXPECT_EQ(self.front(), '/');
     EXPECT_NE(self.find("unit_tests"), std::string::npos);
