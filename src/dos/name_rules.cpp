@@ -40,6 +40,7 @@ std::string lap_name_refusal(std::string_view hotlap, bool drives) {
         if (is_control_byte(static_cast<unsigned char>(c))) return "the hotlap's name holds a control character";
     const std::string_view file = split_path(hotlap, drives).file();
     if (file.find_first_of("*?") != std::string_view::npos) return "the hotlap's name is a pattern, not one file";
+    if (hotlap.empty()) return "no hotlap was named";
     if (char_count(file) < 2) return "the hotlap's file name is too short to name a Pitcard beside it";
     return {};
 }

@@ -22,7 +22,7 @@ std::string settled_file_name(std::string_view text,
                               bool trim_end = platform::names_lose_trailing_dots_and_spaces);
 
 // Why a hotlap's name cannot name the Pitcard and the ZIP made from it, or
-// empty when it can: a control character (bytes 1 to 31 and 127), a
+// empty when it can: no name at all, a control character (bytes 1 to 31 and 127), a
 // pattern (a * or ? in the file name, the last component), or a file name
 // of fewer than two characters (UTF-8 characters, as a cursor steps) after its folder (and its drive, where
 // paths have drives), whose Pitcard, named by making the next-to-last

@@ -53,7 +53,7 @@ TEST(LapNameRefusal, ControlsPatternsAndFileNamesTooShortForAPitcard) {
         {"LAPS/GP2MON1_23_456.HLD", ok, ok},
         {"AB", ok, ok},
         {"d/ab", ok, ok},
-        {"", short_name, short_name},
+        {"", "no hotlap was named", "no hotlap was named"},
         {"A", short_name, short_name},
         {"d/x", short_name, short_name},
         {"d\\x", short_name, short_name},

@@ -61,7 +61,7 @@ const names_case names_cases[] = {
     {"LAPS/x", "", "", "X", "x.ZIP", "x", "", 0, "too short"},
     {"LAPS/\xc3\xa9", "", "", "\x82", "\xc3\xa9.ZIP", "\xc3\xa9", "", 0, "too short"},  // two bytes, one character
     {"C:x", "", "", "X", "x.ZIP", "x", "", 0, "too short", true},
-    {"", "", "", "", "", "", "", 0, "too short"},
+    {"", "", "", "", "", "", "", 0, "no hotlap was named"},
     {"LAPS/", "", "", "", "", "", "", 0, "too short"},
     // A Pitcard that would take the hotlap's or the setup file's name.
     {"X.HTA", "", "X.HTA", "X.HTA", "X.ZIP", "X.HTA", "X.HTA", 1, "the same name as the hotlap"},

@@ -110,7 +110,7 @@ TEST_F(WriteSheet, NamesThatCannotBeALapGiveNoSheet) {
         std::string reason;
     };
     std::vector<refused> cases = {
-        {"", "", "", short_name},
+        {"", "", "", "no hotlap was named"},
         {"A", "A", "", short_name},
         {"d/x", "d/x", "", short_name},     // would give dTx, beside d
         {"d\\x", "d\\x", "", short_name},  // the DOS separator counts too
