@@ -155,7 +155,9 @@ struct row {
     uint64_t bytes = 0;  // the archive it made
 };
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // Runs each row in turn, runs times over, with prepare before each.
 template <class Prepare, class Check>
@@ -177,7 +179,8 @@ bool run_rows(std::vector<row>& rows, int runs, const fs::path& work, Prepare pr
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::string(argv[1]) == "--measure") return measure(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc > 2 && std::string(argv[1]) == "--measure")
+        return measure(std::vector<std::string>(argv + 2, argv + argc));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const size_t megabytes = argc > 2 ? size_t(std::max(1, std::atoi(argv[2]))) : 100;
     const long folder_files = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100000;
@@ -186,7 +189,8 @@ int main(int argc, char** argv) {
     const std::string program = copy_program(PITCARD_BINARY, dir.path());
     self_program = look_at_process(0).program;
     if (program.empty() || self_program.empty()) {
-        std::fprintf(stderr, "bench_archive: cannot copy the program, or this program's own file is not known (no /proc)\n");
+        std::fprintf(stderr,
+                     "bench_archive: cannot copy the program, or this program's own file is not known (no /proc)\n");
         return 1;
     }
     if (!have("zip")) {
@@ -202,11 +206,13 @@ int main(int argc, char** argv) {
         const char* name;
         std::string (*make)(size_t);
     };
-    const corpus corpora[] = {{"half random", half_random}, {"lap bytes", slow_to_pack}, {"odd values 0", odd_made_zero}};
+    const corpus corpora[] = {
+        {"half random", half_random}, {"lap bytes", slow_to_pack}, {"odd values 0", odd_made_zero}};
     std::printf("Packing one hotlap of %zu MB (median of %d runs)\n\n", megabytes, runs);
     std::printf("| bytes | command | time | archive | peak memory | time / zip's |\n|---|---|---|---|---|---|\n");
     for (const corpus& c : corpora) {
         std::ofstream(work / "BIGLAP.HLA", std::ios::binary) << c.make(size);
+        // clang-format off
         std::vector<row> rows = {
             {"`pitcard --sheet --zip BIGLAP.HLA`", {program, "--sheet", "--zip", "BIGLAP.HLA"}, {}, {}},
             {"`taskset -c 0 pitcard --sheet --zip BIGLAP.HLA` (one processor)",
@@ -214,6 +220,7 @@ int main(int argc, char** argv) {
             {"`zip -q BIGZIP.ZIP BIGLAP.HLA`", {"zip", "-q", "BIGZIP.ZIP", "BIGLAP.HLA"}, {}, {}},
             {"`cp BIGLAP.HLA COPY.HLA`", {"cp", "BIGLAP.HLA", "COPY.HLA"}, {}, {}},
         };
+        // clang-format on
         const bool ok = run_rows(
             rows, runs, work,
             [&] {
@@ -252,9 +259,12 @@ int main(int argc, char** argv) {
     {
         // The Pitcard the zip row packs.
         std::vector<row> first = {{"sheet", {many_program, "--sheet", "LAP.HLA"}, {}, {}}};
-        if (!run_rows(first, 1, many, [] {}, [](row&) { return true; })) return 1;
+        if (!run_rows(
+                first, 1, many, [] {}, [](row&) { return true; }))
+            return 1;
     }
     const int update_runs = std::max(runs * 7, 21);
+    // clang-format off
     std::vector<row> updates = {
         {"`pitcard --sheet --zip LAP.HLA`", {many_program, "--sheet", "--zip", "LAP.HLA"}, {}, {}},
         {"C writer, `zip -q LAP.ZIP LAP.HLA LAP.HTA`, `sync LAP.ZIP`",
@@ -264,8 +274,10 @@ int main(int argc, char** argv) {
         {"`zip -q LAP.ZIP LAP.HLA LAP.HTA`, `sync LAP.ZIP` (no Pitcard written)",
          {"zip", "-q", "LAP.ZIP", "LAP.HLA", "LAP.HTA", ";", "sync", "LAP.ZIP"}, {}, {}},
     };
+    // clang-format on
     if (!run_rows(
-            updates, update_runs, many, [&] { fs::copy_file(work / "MANY.ORIG", many / "LAP.ZIP", fs::copy_options::overwrite_existing); },
+            updates, update_runs, many,
+            [&] { fs::copy_file(work / "MANY.ORIG", many / "LAP.ZIP", fs::copy_options::overwrite_existing); },
             [](row&) { return true; }))
         return 1;
     std::printf("\nAdding a hotlap to an archive of 2,000 entries (median of %d runs)\n\n", update_runs);
@@ -324,12 +336,14 @@ int main(int argc, char** argv) {
         {"`pitcard --sheet --zip BIGLAP.HLA`", {program, "--sheet", "--zip", "BIGLAP.HLA"}, {}, {}},
         {"`zip -q BIGZIP.ZIP BIGLAP.HLA`", {"zip", "-q", "BIGZIP.ZIP", "BIGLAP.HLA"}, {}, {}},
     };
-    if (have("pigz")) bigs.push_back({"`pigz -6 -p8 -k BIGLAP.HLA`", {"pigz", "-6", "-p8", "-k", "-f", "BIGLAP.HLA"}, {}, {}});
+    if (have("pigz"))
+        bigs.push_back({"`pigz -6 -p8 -k BIGLAP.HLA`", {"pigz", "-6", "-p8", "-k", "-f", "BIGLAP.HLA"}, {}, {}});
     const int big_runs = std::max(1, runs / 3);
     if (!run_rows(
             bigs, big_runs, work,
             [&] {
-                for (const char* old : {"BIGLAP.ZIP", "BIGLAP.HTA", "BIGZIP.ZIP", "BIGLAP.HLA.gz"}) fs::remove(work / old);
+                for (const char* old : {"BIGLAP.ZIP", "BIGLAP.HTA", "BIGZIP.ZIP", "BIGLAP.HLA.gz"})
+                    fs::remove(work / old);
             },
             [&](row& w) {
                 if (w.args[0] == program) {

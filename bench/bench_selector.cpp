@@ -137,9 +137,9 @@ size_t heap_in_use() {
 }
 
 struct child_result {
-    double ms = 0;            // call to painted list
-    size_t list_heap = 0;     // heap held while the list is shown
-    long hwm_kb = 0;          // the process's peak resident set (VmHWM)
+    double ms = 0;         // call to painted list
+    size_t list_heap = 0;  // heap held while the list is shown
+    long hwm_kb = 0;       // the process's peak resident set (VmHWM)
     int32_t count = 0;
 };
 
@@ -444,7 +444,6 @@ struct terminal_figures {
     size_t first_paint = 0, move = 0, scroll_down = 0, scroll_up = 0;
 };
 
-
 // Opens the selector on f through the terminal; with keys, also measures
 // the moves (f must hold at least 13 names then).
 bool terminal_run(const folder& f, bool keys, terminal_figures& out) {
@@ -454,9 +453,8 @@ bool terminal_run(const folder& f, bool keys, terminal_figures& out) {
     t.bytes = 0;
     auto t0 = bench_clock::now();
     t.send("g");
-    if (!t.wait_for([&] {
-            return f.names.empty() ? t.text(33, 11, 9) == "No Files." : shows(t, f, 0, thumb_for(0, last));
-        }))
+    if (!t.wait_for(
+            [&] { return f.names.empty() ? t.text(33, 11, 9) == "No Files." : shows(t, f, 0, thumb_for(0, last)); }))
         return fail(t, "the list never appeared");
     out.open_ms = ms_since(t0);
     if (!t.wait_idle()) return fail(t, "the program did not settle");
@@ -523,8 +521,8 @@ int main(int argc, char** argv) {
 
     const long idle_kb = headless_run("").hwm_kb;
     std::printf("File selector, %d runs each, medians; 70%% of the files match\n", runs);
-    std::printf("%9s %9s %12s %12s %7s %11s %11s %11s %6s\n", "files", "matching", "to painted", "floor",
-                "ratio", "name bytes", "list heap", "peak +", "ratio");
+    std::printf("%9s %9s %12s %12s %7s %11s %11s %11s %6s\n", "files", "matching", "to painted", "floor", "ratio",
+                "name bytes", "list heap", "peak +", "ratio");
     for (const folder& f : folders) {
         std::vector<double> ms, floor;
         std::vector<size_t> heap;
@@ -544,9 +542,9 @@ int main(int argc, char** argv) {
         }
         const double time_ratio = median(ms) / median(floor);
         const double memory_ratio = double(median(peak)) * 1024.0 / double(f.name_bytes);
-        std::printf("%9d %9zu %9.2f ms %9.2f ms %6.2fx %8.1f kB %8.1f kB %7.0f KiB %5.2fx\n", f.files,
-                    f.names.size(), median(ms), median(floor), time_ratio, double(f.name_bytes) / 1e3,
-                    double(median(heap)) / 1e3, double(median(peak)), memory_ratio);
+        std::printf("%9d %9zu %9.2f ms %9.2f ms %6.2fx %8.1f kB %8.1f kB %7.0f KiB %5.2fx\n", f.files, f.names.size(),
+                    median(ms), median(floor), time_ratio, double(f.name_bytes) / 1e3, double(median(heap)) / 1e3,
+                    double(median(peak)), memory_ratio);
         if (f.files == 1000000) {
             std::printf("%9s goals: time <= 1.20x the floor (%s), peak <= 1.50x the names' bytes (%s)\n", "",
                         time_ratio <= 1.2 ? "met" : "NOT MET", memory_ratio <= 1.5 ? "met" : "NOT MET");

@@ -58,7 +58,6 @@ constexpr std::string_view home_key = "\x1bOH";
 constexpr std::string_view pgdn_key = "\x1b[6~";
 constexpr std::string_view pgup_key = "\x1b[5~";
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,9 +80,8 @@ int main(int argc, char** argv) {
         }
         close(fd);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return compare_names(a.c_str(), b.c_str()) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return compare_names(a.c_str(), b.c_str()) < 0; });
     const size_t last = names.size() - 1;
     size_t first_m = 0;
     while (first_m < names.size() && names[first_m][0] != 'M') ++first_m;
@@ -106,8 +104,7 @@ int main(int argc, char** argv) {
         return term.attr(33, highlight) == 7 && term.cp437(49, 11 + int(offset)) == 219;
     };
 
-    if (!term.wait_for([&] { return term.text(2, 25, 10) == "(F1)-Help!"; }, quiet_ms) ||
-        !term.wait_idle(quiet_ms)) {
+    if (!term.wait_for([&] { return term.text(2, 25, 10) == "(F1)-Help!"; }, quiet_ms) || !term.wait_idle(quiet_ms)) {
         std::fprintf(stderr, "the main screen never appeared; the terminal shows:\n%s", term.dump().c_str());
         return 1;
     }
@@ -120,8 +117,8 @@ int main(int argc, char** argv) {
         auto t0 = bench_clock::now();
         if (write(term.master_fd(), key.data(), key.size()) != ssize_t(key.size()) ||
             !term.wait_for(expect, quiet_ms)) {
-            std::fprintf(stderr, "%s: the screen never showed the key's effect; it shows:\n%s",
-                         s ? s->name : "open", term.dump().c_str());
+            std::fprintf(stderr, "%s: the screen never showed the key's effect; it shows:\n%s", s ? s->name : "open",
+                         term.dump().c_str());
             return false;
         }
         auto t1 = bench_clock::now();

@@ -148,10 +148,13 @@ int main(int argc, char** argv) {
     // Rows: start, a Pitcard, a Pitcard and its ZIP; columns: the default
     // build, the portable binary, the floor.
     const std::string empty_floor = PITCARD_FLOOR_EMPTY, writer = PITCARD_FLOOR_WRITER;
-    const std::string zip_floor = "'" + writer + "' \"$f\" && b=${f##*/} && zip -qj \"${b%.HLA}.ZIP\" \"$f\" \"${f%.HLA}.HTA\"";
+    const std::string zip_floor =
+        "'" + writer + "' \"$f\" && b=${f##*/} && zip -qj \"${b%.HLA}.ZIP\" \"$f\" \"${f%.HLA}.HTA\"";
     const fs::path laps = root / "LAPS";
     column table[3][3] = {
-        {{"./pitcard --version", {}, "", {}}, {"portable/pitcard --version", {}, "", {}}, {"'" + empty_floor + "'", {}, "", {}}},
+        {{"./pitcard --version", {}, "", {}},
+         {"portable/pitcard --version", {}, "", {}},
+         {"'" + empty_floor + "'", {}, "", {}}},
         {{"./pitcard --sheet \"$f\"", laps, ".HTA", {}},
          {"portable/pitcard --sheet \"$f\"", laps, ".HTA", {}},
          {"'" + writer + "' \"$f\"", laps, ".HTA", {}}},
@@ -174,8 +177,9 @@ int main(int argc, char** argv) {
     auto take = [&](column& c) {
         remove_with_extension(laps, ".HTA");
         remove_with_extension(root, ".ZIP");
-        const double s = timed_shell(root, c.loop ? "for f in LAPS/*.HLA; do " + c.command + " >/dev/null || exit 1; done"
-                                                : c.command + " >/dev/null");
+        const double s =
+            timed_shell(root, c.loop ? "for f in LAPS/*.HLA; do " + c.command + " >/dev/null || exit 1; done"
+                                     : c.command + " >/dev/null");
         if (s < 0 || (!c.extension.empty() && count_with_extension(c.outputs, c.extension) != size_t(hotlaps))) {
             std::fprintf(stderr, "bench_sheet: the loop of %s did not write every file\n", c.command.c_str());
             return false;
@@ -204,8 +208,9 @@ int main(int argc, char** argv) {
                              "that writer, then `zip -q`"};
     const double goals[3] = {1.3, 1.2, 1.0};
     auto ms = [&](const column& c) { return median(c.seconds) * 1000 / hotlaps; };
-    std::printf("pitcard over %d hotlaps of 4 KB, one process each from a shell loop; per hotlap, median of %d runs\n\n",
-                hotlaps, runs);
+    std::printf(
+        "pitcard over %d hotlaps of 4 KB, one process each from a shell loop; per hotlap, median of %d runs\n\n",
+        hotlaps, runs);
     std::printf("| per hotlap | default build | portable binary | floor | portable / floor (goal) |\n"
                 "|---|---|---|---|---|\n");
     for (int row = 0; row < 3; ++row) {
@@ -246,11 +251,11 @@ int main(int argc, char** argv) {
         char portable_cell[64] = "not built", portable_ratio[64] = "-";
         if (portable) {
             std::snprintf(portable_cell, sizeof portable_cell, "%.2f ms", ms(once[row][1]));
-            std::snprintf(portable_ratio, sizeof portable_ratio, "%.2f (\xE2\x89\xA4 1.1: %s)", ms(once[row][1]) / floor,
-                          ms(once[row][1]) / floor <= 1.1 ? "met" : "not met");
+            std::snprintf(portable_ratio, sizeof portable_ratio, "%.2f (\xE2\x89\xA4 1.1: %s)",
+                          ms(once[row][1]) / floor, ms(once[row][1]) / floor <= 1.1 ? "met" : "not met");
         }
-        std::printf("| %s | %.2f ms | %s | %.2f ms, %s | %.2f | %s |\n", once_names[row], ms(once[row][0]), portable_cell,
-                    floor, once_floor_names[row], ms(once[row][0]) / floor, portable_ratio);
+        std::printf("| %s | %.2f ms | %s | %.2f ms, %s | %.2f | %s |\n", once_names[row], ms(once[row][0]),
+                    portable_cell, floor, once_floor_names[row], ms(once[row][0]) / floor, portable_ratio);
     }
     std::printf("\nPitcards per second: %.0f from the default build", 1000 / ms(table[1][0]));
     if (portable) std::printf(", %.0f from the portable binary", 1000 / ms(table[1][1]));

@@ -142,7 +142,7 @@ size_t erase_floor(const pty_terminal& t) {
             int end = c;
             while (end <= 80 && t.ch(end, r) == U' ' && t.attr(end, r) == a) ++end;
             const size_t spaces = size_t(end - c);
-            const size_t el = end > 80 ? 3 : SIZE_MAX;  // ESC [ K
+            const size_t el = end > 80 ? 3 : SIZE_MAX;                               // ESC [ K
             const size_t ech = 3 + digits(end - c) + (end <= 80 ? cup(r, end) : 0);  // ESC [ n X, then a jump
             bytes += std::min({spaces, el, ech});
             if (el < std::min(spaces, ech)) break;  // the row is done

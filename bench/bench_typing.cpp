@@ -70,7 +70,6 @@ void trace_bytes(std::string_view bytes) {
     std::fputc('\n', stderr);
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

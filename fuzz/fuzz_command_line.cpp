@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (cmd.mode == run_mode::refused) {
         FUZZ_CHECK(!cmd.error.empty());
-        for (unsigned char c : cmd.error) FUZZ_CHECK(c >= 32 && c != 127);  // one line, nothing for the terminal to act on
+        for (unsigned char c : cmd.error)
+            FUZZ_CHECK(c >= 32 && c != 127);  // one line, nothing for the terminal to act on
         std::string cp437;
         FUZZ_CHECK(utf8_to_cp437(cmd.error, cp437) || cmd.error.find("U+") != std::string::npos);
         return 0;
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (cmd.mode != run_mode::sheet) FUZZ_CHECK(cmd.more_hotlaps.empty());
     if (cmd.mode == run_mode::sheet) FUZZ_CHECK(cmd.names.hotlap && !cmd.names.hotlap->empty());
-    if (cmd.mode != run_mode::sheet) FUZZ_CHECK(!cmd.zip || cmd.mode == run_mode::help || cmd.mode == run_mode::version);
+    if (cmd.mode != run_mode::sheet)
+        FUZZ_CHECK(!cmd.zip || cmd.mode == run_mode::help || cmd.mode == run_mode::version);
     // A kept name reads back as the word it came from, taken as a name.
     for (const auto* name : {&cmd.names.hotlap, &cmd.names.setup}) {
         if (!*name) continue;

@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    static const char* const hotlaps[] = {"LAP0_59_512.HLB", "SUB\\T1_23_456.HLA", "*.HL?", "SUB/*", "LAP0_59_512.HTB",
-                                          "", nullptr};
+    static const char* const hotlaps[] = {
+        "LAP0_59_512.HLB", "SUB\\T1_23_456.HLA", "*.HL?", "SUB/*", "LAP0_59_512.HTB", "", nullptr};
     static const char* const setups[] = {"LAP.CSB", "*.CS?", "MISSING.CSA", "LAP0_59_512.HLB", nullptr};
 
     form_rec = default_form();
@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fill_text(in, form_rec.lap_time, 15);
     fill_text(in, form_rec.driver, 59);
     fill_text(in, form_rec.comment, 59);
-    for (int16_t* n : {&form_rec.performance, &form_rec.control, &form_rec.steering_help,
-                       &form_rec.opposite_lock_help, &form_rec.throttle_help})
+    for (int16_t* n : {&form_rec.performance, &form_rec.control, &form_rec.steering_help, &form_rec.opposite_lock_help,
+                       &form_rec.throttle_help})
         *n = in.ConsumeIntegral<int16_t>();
 
     headless_console con;

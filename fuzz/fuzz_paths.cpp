@@ -105,7 +105,8 @@ void force_extension(const std::string& path, FuzzedDataProvider& in) {
 // What is made of a lap's names: the archive and the entries in the
 // current folder, the Pitcard beside the hotlap and never the hotlap.
 void name_archive(const std::string& path, FuzzedDataProvider& in) {
-    const lap_names n = names_of_lap(system_path(path), system_path(in.ConsumeRandomLengthString(40)), in.ConsumeBool());
+    const lap_names n =
+        names_of_lap(system_path(path), system_path(in.ConsumeRandomLengthString(40)), in.ConsumeBool());
     const std::string& name = n.archive.str();
     if (!name.empty()) {
         FUZZ_CHECK(name.size() >= 5);

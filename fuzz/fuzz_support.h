@@ -18,12 +18,12 @@
 #include "record/option_names.h"
 
 // Aborts with a message, so the fuzzer keeps the input as a crash.
-#define FUZZ_CHECK(cond)                                                                  \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
+#define FUZZ_CHECK(cond)                                                                        \
+    do {                                                                                        \
+        if (!(cond)) {                                                                          \
             std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                                 \
-        }                                                                                 \
+            std::abort();                                                                       \
+        }                                                                                       \
     } while (0)
 
 inline bool text_terminated(const char* buf, size_t size) { return std::memchr(buf, 0, size) != nullptr; }
@@ -70,9 +70,10 @@ inline const std::string& scratch_dir() {
         }
         auto* made = new std::string(tmpl);
         std::atexit([] {
-            nftw(scratch_dir().c_str(),
-                 [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p) == 0 ? 0 : 0; }, 16,
-                 FTW_DEPTH | FTW_PHYS);
+            nftw(
+                scratch_dir().c_str(),
+                [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p) == 0 ? 0 : 0; }, 16,
+                FTW_DEPTH | FTW_PHYS);
         });
         return made;
     }();

@@ -32,10 +32,11 @@ namespace {
 // list whole (too long for 8.3, a folder, bytes that are not UTF-8), and a
 // subfolder for patterns with a directory.
 const char* const scratch_files[] = {
-    "LAP01.HLA", "LAP02.HLB", "lap03.hlc", "T1_23_456.HLA", "GP2MON.HLD", "A_.HLA", "AZ.HLA", "AB.HLA",
-    "ABC.HLA", "0_59_512.HLB", "Z9.HLP", "MONACO.HLD", "X.HLE", "Y.HLF", "A_VERY_LONG_NAME_OF_A_HOTLAP.HLA",
-    "caf\xc3\xa9.HLA", "bad\xff.HLB", "SETUP.CSA", "setup.csb", "S1.CSC", "README.TXT", "SUB/LAP9.HLA",
-    "SUB/SET9.CSA",
+    "LAP01.HLA",       "LAP02.HLB",    "lap03.hlc",    "T1_23_456.HLA", "GP2MON.HLD",
+    "A_.HLA",          "AZ.HLA",       "AB.HLA",       "ABC.HLA",       "0_59_512.HLB",
+    "Z9.HLP",          "MONACO.HLD",   "X.HLE",        "Y.HLF",         "A_VERY_LONG_NAME_OF_A_HOTLAP.HLA",
+    "caf\xc3\xa9.HLA", "bad\xff.HLB",  "SETUP.CSA",    "setup.csb",     "S1.CSC",
+    "README.TXT",      "SUB/LAP9.HLA", "SUB/SET9.CSA",
 };
 
 void make_scratch_folder() {
@@ -133,8 +134,8 @@ void fuzz_option_cycler(FuzzedDataProvider& in, headless_backend& keys) {
 }
 
 void fuzz_file_selector(FuzzedDataProvider& in, headless_backend& keys) {
-    static const char* const patterns[] = {"*.HL?", "*.CS?", "SUB/*.HL?", "NOWHERE/*.HL?", "*", "*.*",
-                                           "?.HL?", "*.hl?", "FOLDER.HLA", "", nullptr};
+    static const char* const patterns[] = {"*.HL?", "*.CS?",      "SUB/*.HL?", "NOWHERE/*.HL?", "*", "*.*", "?.HL?",
+                                           "*.hl?", "FOLDER.HLA", "",          nullptr};
     const char* chosen = in.PickValueInArray(patterns);
     std::string pattern;
     if (chosen) {
@@ -174,8 +175,8 @@ void fill_text(FuzzedDataProvider& in, std::string& field, size_t longest) {
 }
 
 void fuzz_entry_form(FuzzedDataProvider& in, headless_backend& keys) {
-    static const char* const hotlaps[] = {"LAP01.HLA", "*.HL?", "SUB/*", "D:\\GP2\\GP2LAP\\12.HLA",
-                                          "NOWHERE/*.HLA", "", nullptr};
+    static const char* const hotlaps[] = {"LAP01.HLA",     "*.HL?", "SUB/*", "D:\\GP2\\GP2LAP\\12.HLA",
+                                          "NOWHERE/*.HLA", "",      nullptr};
     form_rec = default_form();
     const char* hotlap = in.PickValueInArray(hotlaps);
     if (hotlap)
@@ -227,18 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0:
-        fuzz_line_editor(in, keys);
-        break;
-    case 1:
-        fuzz_option_cycler(in, keys);
-        break;
-    case 2:
-        fuzz_file_selector(in, keys);
-        break;
-    default:
-        fuzz_entry_form(in, keys);
-        break;
+    case 0: fuzz_line_editor(in, keys); break;
+    case 1: fuzz_option_cycler(in, keys); break;
+    case 2: fuzz_file_selector(in, keys); break;
+    default: fuzz_entry_form(in, keys); break;
     }
     return 0;
 }

@@ -13,8 +13,9 @@
 
 namespace {
 
-const char* const scratch_files[] = {"LAP1.HLA", "lap2.hlb", "A.B.C", "NODOT", ".HIDDEN", "x", "TWO..DOTS",
-                                     "trailing.", "caf\xc3\xa9.CSA", "bad\xff.CSA", "S P A C E.HLA", "a*b?.c"};
+const char* const scratch_files[] = {"LAP1.HLA",        "lap2.hlb",    "A.B.C",         "NODOT",
+                                     ".HIDDEN",         "x",           "TWO..DOTS",     "trailing.",
+                                     "caf\xc3\xa9.CSA", "bad\xff.CSA", "S P A C E.HLA", "a*b?.c"};
 
 std::string upper_ascii(std::string s) {
     for (char& c : s)

@@ -54,8 +54,10 @@ public:
     explicit scratch(std::string& error) {
         std::error_code ec;
         std::string tmpl = (fs::temp_directory_path(ec) / "pitcard-pictures-XXXXXX").string();
-        if (!ec && ::mkdtemp(tmpl.data())) path = tmpl;
-        else error = "no scratch folder under the temporary folder";
+        if (!ec && ::mkdtemp(tmpl.data()))
+            path = tmpl;
+        else
+            error = "no scratch folder under the temporary folder";
     }
     ~scratch() {
         std::error_code ec;
@@ -125,8 +127,8 @@ std::string text_at(const screen_model& s, int col, int row, int len) {
 uint8_t attr_at(const screen_model& s, int col, int row) { return s.cells[row - 1][col - 1].attr; }
 
 bool form_shown(const screen_model& s) {
-    return text_at(s, 9, 11, 15) == "Control Method:" && attr_at(s, 9, 11) == 112 &&
-           text_at(s, 25, 11, 5) == "Wheel" && text_at(s, 25, 8, 8) == "1:18.532";
+    return text_at(s, 9, 11, 15) == "Control Method:" && attr_at(s, 9, 11) == 112 && text_at(s, 25, 11, 5) == "Wheel" &&
+           text_at(s, 25, 8, 8) == "1:18.532";
 }
 
 bool help_shown(const screen_model& s) {
@@ -152,12 +154,12 @@ bool selector_shown(const screen_model& s) {
 // derived).
 struct answer {
     const char* field;
-    const char* text;    // typed into a text field
-    int rights;          // Right presses on a choice
+    const char* text;  // typed into a text field
+    int rights;        // Right presses on a choice
 };
 constexpr answer answers[] = {
-    {"performance", nullptr, 1},  // Yes
-    {"control", nullptr, 3},      // Wheel
+    {"performance", nullptr, 1},    // Yes
+    {"control", nullptr, 3},        // Wheel
     {"steering_help", nullptr, 1},  // Off
     {"opposite_lock_help", nullptr, 1},
     {"throttle_help", nullptr, 1},

@@ -131,10 +131,14 @@ std::string screen_svg(const screen_model& screen, const std::string& title) {
     if (!title.empty()) {
         out += "<title>";
         for (unsigned char ch : title) {
-            if (ch == '&') out += "&amp;";
-            else if (ch == '<') out += "&lt;";
-            else if (ch == '>') out += "&gt;";
-            else out += char(ch);  // UTF-8 already
+            if (ch == '&')
+                out += "&amp;";
+            else if (ch == '<')
+                out += "&lt;";
+            else if (ch == '>')
+                out += "&gt;";
+            else
+                out += char(ch);  // UTF-8 already
         }
         out += "</title>\n";
     }

@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
     snprintf(temporary, sizeof temporary, "%s.new-%ld", target, (long)getpid());
     memcpy(folder, target, n + 1);
     char* slash = strrchr(folder, '/');
-    if (slash) *slash = '\0';
-    else strcpy(folder, ".");
+    if (slash)
+        *slash = '\0';
+    else
+        strcpy(folder, ".");
 
     static char text[4096];
     memset(text, 'P', sizeof text);

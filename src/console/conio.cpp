@@ -84,7 +84,6 @@ void gotoxy(int col, int row) {
     s.screen.cursor_row = r;
 }
 
-
 void textattr(int attr) { state().attr = uint8_t(attr); }
 int gettextattr() { return state().attr; }
 
@@ -148,8 +147,8 @@ int puttext(int left, int top, int right, int bottom, const void* src) {
 static void record_scroll(console_state& s, int shift) {
     screen_model& m = s.screen;
     if (m.cursor_row < s.win_top || m.cursor_row >= s.win_bottom) return;
-    m.add_scroll_hint({uint8_t(s.win_left), uint8_t(m.cursor_row), uint8_t(s.win_right), uint8_t(s.win_bottom),
-                       int8_t(shift)});
+    m.add_scroll_hint(
+        {uint8_t(s.win_left), uint8_t(m.cursor_row), uint8_t(s.win_right), uint8_t(s.win_bottom), int8_t(shift)});
 }
 
 // The cursor row can be set off the screen through the model itself;

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+// clang-format off
 const char32_t cp437_to_unicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -38,6 +39,7 @@ const char32_t cp437_to_unicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 namespace {
 
@@ -68,6 +70,7 @@ int unicode_to_cp437(char32_t cp) {
 std::string nearest_cp437(char32_t cp) {
     if (cp < 32 || cp == 127) return {};
     if (const int b = unicode_to_cp437(cp); b > 0) return std::string(1, char(b));
+    // clang-format off
     switch (cp) {
     case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
         return "-";  // hyphens, dashes, the minus sign
@@ -80,6 +83,7 @@ std::string nearest_cp437(char32_t cp) {
     default:
         return {};
     }
+    // clang-format on
 }
 
 void append_utf8(std::string& out, char32_t cp) {

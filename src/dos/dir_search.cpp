@@ -157,7 +157,8 @@ struct matching_names final : platform::folder_reader {
         // A run of stars counts as one, as the search itself folds them.
         size_t stars = 0;
         while (stars < pn && p[pn - 1 - stars] == '*') ++stars;
-        return stars > 0 && pn > stars && p[pn - 1 - stars] == '.' && match_range(p.data(), pn - 1 - stars, s.data(), sn);
+        return stars > 0 && pn > stars && p[pn - 1 - stars] == '.' &&
+               match_range(p.data(), pn - 1 - stars, s.data(), sn);
     }
 };
 
@@ -200,9 +201,8 @@ int findfirst(const char* pattern, search_block* block, int /*attrib*/) {
     let_go(block);
     block->ff_name[0] = 0;
     try {
-        const int error = search_names(pattern, [&](const char* name, size_t len) {
-            block->names.emplace_back(name, len);
-        });
+        const int error =
+            search_names(pattern, [&](const char* name, size_t len) { block->names.emplace_back(name, len); });
         if (error != 0) {
             let_go(block);
             return -1;
@@ -225,4 +225,3 @@ int findnext(search_block* block) {
     let_go(block);
     return -1;
 }
-

@@ -18,8 +18,7 @@ constexpr bool is_control_byte(unsigned char c) { return (c > 0 && c < 32) || c 
 // trailing spaces and dots (trim_end), they go as well, so the Pitcard and
 // the ZIP are named after the file that opens. Any other text is kept as
 // it stands.
-std::string settled_file_name(std::string_view text,
-                              bool trim_end = platform::names_lose_trailing_dots_and_spaces);
+std::string settled_file_name(std::string_view text, bool trim_end = platform::names_lose_trailing_dots_and_spaces);
 
 // Why a hotlap's name cannot name the Pitcard and the ZIP made from it, or
 // empty when it can: no name at all, a control character (bytes 1 to 31 and 127), a

@@ -6,4 +6,3 @@ struct form_record;
 // Visits every field of form once, top to bottom, and leaves the text
 // cursor shown; F1 opens the help box all the while.
 void run_entry_form(form_record& form);
-

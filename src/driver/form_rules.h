@@ -26,4 +26,3 @@ void after_leaving(const form_field& f, form_record& form);
 // name, every choice outside its table brought back to 0 ("Unknown"), and
 // the keyboard rule applied. The other texts are kept.
 form_record form_as_offered(form_record form);
-

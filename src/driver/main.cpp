@@ -72,33 +72,29 @@ int run(int argc, char** argv) {
         words, names_a_file,
         platform::conventions == platform::user_conventions::windows ? expand_hotlap_pattern : nullptr);
     switch (cmd.mode) {
-    case run_mode::help:
-        std::fputs(usage_text, stdout);
-        return flushed(0);
-    case run_mode::version:
-        std::fputs(version_text, stdout);
-        return flushed(0);
+    case run_mode::help: std::fputs(usage_text, stdout); return flushed(0);
+    case run_mode::version: std::fputs(version_text, stdout); return flushed(0);
     case run_mode::refused:
         std::fprintf(stderr, "pitcard: %s\n", to_locale_encoding(cmd.error).c_str());
         if (cmd.show_usage) std::fputs(usage_synopsis, stderr);
         return 2;
     case run_mode::sheet:
-    case run_mode::form:
-        break;
+    case run_mode::form: break;
     }
 
     // A run without the form only reads the settings: it makes no folder for
     // them. Where they live is the build's choice (the system's packages
     // configure the system's layout).
     const settings_layout layout{PITCARD_SYSTEM_LAYOUT != 0, PITCARD_SYSTEM_DEFAULTS};
-    const settings_place settings = find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr),
-                                                  cmd.mode == run_mode::form, layout);
+    const settings_place settings =
+        find_settings(platform::own_program_path(argc > 0 ? argv[0] : nullptr), cmd.mode == run_mode::form, layout);
     if (cmd.mode == run_mode::sheet) {
         // A file-size limit makes the Pitcard or the ZIP fail, and says so;
         // it never kills the run with a temporary file left behind.
         platform::ignore_write_signals();
         std::function<void(int, int)> progress;
-        if (platform::error_output_is_terminal()) progress = [](int done, int all) { show_pitcards_on(stderr, done, all); };
+        if (platform::error_output_is_terminal())
+            progress = [](int done, int all) { show_pitcards_on(stderr, done, all); };
         const run_report report = run_sheet_only(cmd.names, cmd.zip, settings, cmd.more_hotlaps, progress);
         print_outcomes(report, stdout, stderr);
         // The lines are what a script reads: lost on the way, the run failed.

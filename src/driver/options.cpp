@@ -12,37 +12,37 @@
 #include "driver/locale_text.h"
 
 // The usage's parts that read the same on every system.
-#define USAGE_SYNOPSIS                                \
+#define USAGE_SYNOPSIS                                   \
     "usage: pitcard [HOTLAP [SETUP]]\n"                  \
     "       pitcard --sheet [--zip] HOTLAP... [SETUP]\n" \
     "       pitcard --help | --version\n"
-#define USAGE_OPTIONS                                                            \
-    "\n"                                                                         \
-    "A form about a Grand Prix 2 hot lap, written out as a Pitcard.\n"           \
-    "\n"                                                                         \
-    "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"       \
-    "            it fills the form's first row (any length, any script)\n"       \
-    "  SETUP     the car setup used for the lap (.CS?), the second row\n"        \
-    "            (a name in quotes, \"...\" or '...', is taken without them)\n"  \
+#define USAGE_OPTIONS                                                               \
+    "\n"                                                                            \
+    "A form about a Grand Prix 2 hot lap, written out as a Pitcard.\n"              \
+    "\n"                                                                            \
+    "  HOTLAP    the hotlap recording (.HL?), with or without a folder;\n"          \
+    "            it fills the form's first row (any length, any script)\n"          \
+    "  SETUP     the car setup used for the lap (.CS?), the second row\n"           \
+    "            (a name in quotes, \"...\" or '...', is taken without them)\n"     \
     "  --sheet   no form, no terminal: a Pitcard for each HOTLAP from the form's\n" \
-    "            saved values, circuit and lap time from HOTLAP's name; the\n"   \
-    "            settings file is read, never changed\n"                        \
-    "  --zip     with --sheet: the ZIP too\n"                                    \
-    "  --        ends the options: pitcard -- -LAP.HLA names a file\n"           \
-    "\n"                                                                         \
-    "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"    \
-    "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"   \
-    "of a name to jump to it; Enter takes the name and goes on to the next\n"    \
-    "field); Left and Right cycle the choices; Enter, Tab, Up or Down accept\n"  \
-    "a text and go on; Esc undoes a text's edits and goes on; Ins\n"             \
-    "insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a prompt, any\n"  \
-    "other key no; Ctrl-C ends without saving.\n"                                \
-    "\n"                                                                         \
-    "Texts: one longer than its field scrolls in it, a mark in the first or\n"   \
-    "last cell where more of it stands beyond; the driver, e-mail, url and\n"    \
-    "comment hold 59 characters of code page 437 (dashes, curly quotes and\n"    \
-    "the ellipsis are written - \" ' ..., any other character it lacks is\n"    \
-    "refused with the bell); a name shows ? for a character it lacks.\n"        \
+    "            saved values, circuit and lap time from HOTLAP's name; the\n"      \
+    "            settings file is read, never changed\n"                            \
+    "  --zip     with --sheet: the ZIP too\n"                                       \
+    "  --        ends the options: pitcard -- -LAP.HLA names a file\n"              \
+    "\n"                                                                            \
+    "Keys: F1 help, anywhere; F2 the file selector on the hotlap and setup\n"       \
+    "rows, in the folder the row names (PgUp, PgDn, Home, End, or the start\n"      \
+    "of a name to jump to it; Enter takes the name and goes on to the next\n"       \
+    "field); Left and Right cycle the choices; Enter, Tab, Up or Down accept\n"     \
+    "a text and go on; Esc undoes a text's edits and goes on; Ins\n"                \
+    "insert/overwrite; Ctrl-Y empties a text; Y or y is yes at a prompt, any\n"     \
+    "other key no; Ctrl-C ends without saving.\n"                                   \
+    "\n"                                                                            \
+    "Texts: one longer than its field scrolls in it, a mark in the first or\n"      \
+    "last cell where more of it stands beyond; the driver, e-mail, url and\n"       \
+    "comment hold 59 characters of code page 437 (dashes, curly quotes and\n"       \
+    "the ellipsis are written - \" ' ..., any other character it lacks is\n"        \
+    "refused with the bell); a name shows ? for a character it lacks.\n"            \
     "\n"
 #define USAGE_EXIT_STATUS                                                     \
     "\n"                                                                      \
@@ -51,6 +51,7 @@
 
 namespace {
 
+// clang-format off
 const char usage_posix[] =
     USAGE_SYNOPSIS USAGE_OPTIONS
     "Files: the Pitcard beside the hotlap (LAPS/GP2MON.HLA gives\n"
@@ -83,6 +84,7 @@ const char usage_windows[] =
     "hotlap, one other word the setup for all; the program expands * and ?):\n"
     "  pitcard --sheet LAPS\\*.HL?\n"
     USAGE_EXIT_STATUS;
+// clang-format on
 
 }  // namespace
 
@@ -92,7 +94,8 @@ const char* usage_text_for(platform::user_conventions as) {
     return as == platform::user_conventions::windows ? usage_windows : usage_posix;
 }
 
-const char* const usage_text = platform::conventions == platform::user_conventions::windows ? usage_windows : usage_posix;
+const char* const usage_text =
+    platform::conventions == platform::user_conventions::windows ? usage_windows : usage_posix;
 
 #undef USAGE_SYNOPSIS
 #undef USAGE_OPTIONS

@@ -94,7 +94,8 @@ std::string outcome_line(const run_outcome& o, platform::user_conventions as) {
         if (!o.result.detail.empty()) line += " (" + shown(o, o.result.detail) + ")";
         if (o.setup && o.setup->kind == outcome_kind::absent) line += " (no setup given)";
         if (setup_not_read(o))
-            line += " (setup " + platform::shown_path(shown(o, o.setup->path), as) + ": " + shown(o, o.setup->reason) + ")";
+            line +=
+                " (setup " + platform::shown_path(shown(o, o.setup->path), as) + ": " + shown(o, o.setup->reason) + ")";
         return line;
     }
     case outcome_kind::declined:

@@ -128,7 +128,8 @@ run_report run_sheet_only(const form_names& names, bool zip, const settings_plac
     const auto began = std::chrono::steady_clock::now();
     bool shown = false;
     for (int i = 0; i < all; ++i) {
-        if (progress && all > 1 && (shown || std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(500))) {
+        if (progress && all > 1 &&
+            (shown || std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(500))) {
             shown = true;
             progress(i, all);
         }

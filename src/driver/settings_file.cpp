@@ -130,7 +130,8 @@ step_result load_settings(const std::string& path, form_record& form) {
     std::string target;
     platform::file_owner owner = platform::file_owner::user;
     if (int e = platform::follow_links(path, target, owner)) return step_result::failed(path, platform::error_text(e));
-    if (owner == platform::file_owner::other) return step_result::failed(path, platform::error_text(platform::error_not_own));
+    if (owner == platform::file_owner::other)
+        return step_result::failed(path, platform::error_text(platform::error_not_own));
     platform::file f;
     if (int e = platform::open_for_reading(target, f, false)) {
         if (e == ENOENT || e == ENOTDIR) return step_result::absent(path, no_settings_reason);

@@ -44,18 +44,18 @@ constexpr file_owner less_trusted(file_owner a, file_owner b) { return a > b ? a
 
 struct path_info {
     file_kind kind = file_kind::none;
-    file_id id;              // of the entry itself (a link's own id for a link)
+    file_id id;  // of the entry itself (a link's own id for a link)
     // The user may write to it (its own permissions, not the folder's); a
     // file with no write permission bit at all is not writable for anyone.
     bool writable = false;
-    unsigned mode = 0;       // permission bits
+    unsigned mode = 0;  // permission bits
     // Whose it is: on Windows by the owner the system keeps for the file
     // (the user's own SID, or the administrators' for an elevated one; the
     // system's, its services' and the administrators' otherwise count as
     // the system's), whatever its read-only attribute; the user's where the
     // file system keeps no owners.
     file_owner owner = file_owner::user;
-    uint64_t names = 1;      // how many names (hard links) the entry has
+    uint64_t names = 1;  // how many names (hard links) the entry has
 };
 
 // The identity of the file a path leads to, links followed.
@@ -93,10 +93,10 @@ struct file_info {
     file_id id;
     bool regular = false;
     uint64_t size = 0;
-    int64_t modified = 0;  // seconds since 1970, UTC
-    unsigned mode = 0;     // permission bits
+    int64_t modified = 0;                 // seconds since 1970, UTC
+    unsigned mode = 0;                    // permission bits
     file_owner owner = file_owner::user;  // whose it is, as path_info says
-    uint64_t names = 1;    // how many names (hard links) it has
+    uint64_t names = 1;                   // how many names (hard links) it has
     // When its bytes or its record last changed, finer than a second (POSIX:
     // the change time in nanoseconds; Windows: the last write in 100 ns
     // steps): a file rewritten in place at the same size reads another.

@@ -16,28 +16,28 @@ namespace platform {
 
 std::string error_text(int error) {
     switch (error) {
-        case 0: return "";
-        case error_not_regular: return "not a regular file";
-        case error_link: return "a symbolic link, not followed";
-        case error_short: return "the file is too short";
-        case error_read_only: return "read-only";
-        case error_not_own: return "belongs to another user";
-        case error_locked: return "being written by another run";
-        case error_no_locks: return "the file system here keeps no locks, so runs at once could lose entries";
-        case error_second_name: return "has more than one name, in a folder others may write";
-        case error_no_free_name: return "the file system here cannot make a name only where it is free";
-        default: return system_error_text(error);
+    case 0: return "";
+    case error_not_regular: return "not a regular file";
+    case error_link: return "a symbolic link, not followed";
+    case error_short: return "the file is too short";
+    case error_read_only: return "read-only";
+    case error_not_own: return "belongs to another user";
+    case error_locked: return "being written by another run";
+    case error_no_locks: return "the file system here keeps no locks, so runs at once could lose entries";
+    case error_second_name: return "has more than one name, in a folder others may write";
+    case error_no_free_name: return "the file system here cannot make a name only where it is free";
+    default: return system_error_text(error);
     }
 }
 
 std::string left_alone_text(int error) {
     switch (error) {
-        case error_not_regular: return "not a regular file, left as it is";
-        case error_link: return "a symbolic link, left as it is";
-        case error_read_only: return "read-only, left as it is";
-        case error_not_own: return "belongs to another user, left as it is";
-        case error_second_name: return "has more than one name, in a folder others may write, left as it is";
-        default: return error_text(error);
+    case error_not_regular: return "not a regular file, left as it is";
+    case error_link: return "a symbolic link, left as it is";
+    case error_read_only: return "read-only, left as it is";
+    case error_not_own: return "belongs to another user, left as it is";
+    case error_second_name: return "has more than one name, in a folder others may write, left as it is";
+    default: return error_text(error);
     }
 }
 

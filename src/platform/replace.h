@@ -56,8 +56,7 @@ struct replace_result {
 // symbolic link unless options.link says to follow it, and an existing file
 // without write permission for the user. Signals that end the program are
 // held back while a temporary file exists, so none is left behind by them.
-replace_result replace_file(const std::string& path, const void* data, size_t n,
-                            const replace_options& options = {});
+replace_result replace_file(const std::string& path, const void* data, size_t n, const replace_options& options = {});
 
 // Removes the temporary files that replaces of path left behind when their
 // process was killed outright: only regular files, only names of the

@@ -116,8 +116,7 @@ replace_result rewrite_open_file(file& f, const std::string& target, const void*
 
 }  // namespace replace_parts
 
-replace_result replace_file(const std::string& path, const void* data, size_t n,
-                            const replace_options& options) {
+replace_result replace_file(const std::string& path, const void* data, size_t n, const replace_options& options) {
     std::string target = path;
     if (options.link == at_link::replace_target) {
         file_owner links = file_owner::user;

@@ -79,7 +79,6 @@ bool running(long pid);
 // by a later run.
 bool written_lately(const std::string& path);
 // Replaces target, a name that is no followed link, by the n bytes at data.
-replace_result replace_resolved(const std::string& target, const void* data, size_t n,
-                                const replace_options& options);
+replace_result replace_resolved(const std::string& target, const void* data, size_t n, const replace_options& options);
 
 }  // namespace platform::replace_parts

@@ -28,4 +28,3 @@ char* set_extension(char* path, size_t path_size, const char* required_ext, cons
     path[ext_start + n] = 0;
     return path;
 }
-

@@ -17,4 +17,3 @@ char* set_extension(char* path, size_t path_size, const char* required_ext, cons
 // The program's own path is a system path, whose backslashes it would
 // turn into separators, so settings_path_for names the settings file by
 // the system's own separators instead.)
-

@@ -15,4 +15,3 @@ const form_field* field_named(std::string_view name) {
         if (name == f.name) return &f;
     return nullptr;
 }
-

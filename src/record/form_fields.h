@@ -20,9 +20,9 @@ enum class field_kind {
 struct form_field {
     const char* name;  // the member of form_record
     field_kind kind;
-    size_t offset;  // in the record's 556-byte image
-    size_t size;    // bytes there: a text's buffer, 2 for a choice
-    int row;        // on the form, 0 for a field the form does not show
+    size_t offset;      // in the record's 556-byte image
+    size_t size;        // bytes there: a text's buffer, 2 for a choice
+    int row;            // on the form, 0 for a field the form does not show
     const char* label;  // the main screen's label, without its colon
     int width;          // cells of the value: a text's field, a choice's longest name
     // The member: a text's or a choice's.
@@ -41,6 +41,7 @@ struct form_field {
 
 // In the record's order. A field added at the image's end keeps older
 // settings files readable: a shorter image leaves it at its default.
+// clang-format off
 inline constexpr form_field form_fields[] = {
     {.name = "settings_path", .kind = field_kind::text, .offset = 0, .size = 128, .row = 0, .label = "", .width = 0,
      .text = &form_record::settings_path, .file_name = true},
@@ -74,6 +75,7 @@ inline constexpr form_field form_fields[] = {
     {.name = "comment", .kind = field_kind::text, .offset = 496, .size = 60, .row = 19, .label = "Comment", .width = 50,
      .text = &form_record::comment},
 };
+// clang-format on
 
 // The labels end with their colon at this column; the values start two
 // columns further on.
@@ -81,9 +83,7 @@ constexpr int label_end_column = 23;
 constexpr int value_column = 25;
 
 // The column where a field's label starts.
-constexpr int label_column(const form_field& f) {
-    return label_end_column - int(std::string_view(f.label).size());
-}
+constexpr int label_column(const form_field& f) { return label_end_column - int(std::string_view(f.label).size()); }
 
 // The fields the form shows, top to bottom: the order the entry form visits
 // them in.

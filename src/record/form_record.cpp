@@ -25,7 +25,9 @@ void put32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char(uint8_t(v >> (8 * i)));
 }
 
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The code page 437 form of a name when the image's field holds it whole
 // and it turns back into the very same name.

@@ -48,5 +48,4 @@ struct lap_names {
 
 // The names for a hotlap and its setup, as the player gave them (already
 // settled: quotes taken off). drives: whether C: starts a path here.
-lap_names names_of_lap(const system_path& hotlap, const system_path& setup,
-                       bool drives = platform::paths_have_drives);
+lap_names names_of_lap(const system_path& hotlap, const system_path& setup, bool drives = platform::paths_have_drives);

@@ -1,8 +1,8 @@
 #include "record/option_names.h"
 
 const char* const circuit_names[circuit_last + 1] = {
-    "Unknown", "Brazil", "Pacific", "San Marino", "Monaco",   "Spain",    "Canada", "France",    "Great Britain",
-    "Germany", "Hungary", "Belgium", "Italy",     "Portugal", "Europe",   "Japan",  "Australia",
+    "Unknown", "Brazil",  "Pacific", "San Marino", "Monaco",   "Spain",  "Canada", "France",    "Great Britain",
+    "Germany", "Hungary", "Belgium", "Italy",      "Portugal", "Europe", "Japan",  "Australia",
 };
 const char* const performance_names[performance_last + 1] = {"Unknown", "Yes", "No"};
 const char* const control_names[control_last + 1] = {"Unknown", "Keyboard", "Joystick", "Wheel"};

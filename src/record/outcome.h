@@ -45,9 +45,7 @@ struct step_result {
         return make(outcome_kind::failed, std::move(path), std::move(reason));
     }
     // A failure with the system's text for the error number.
-    static step_result from_errno(std::string path, int error) {
-        return failed(std::move(path), std::strerror(error));
-    }
+    static step_result from_errno(std::string path, int error) { return failed(std::move(path), std::strerror(error)); }
 
 private:
     static step_result make(outcome_kind kind, std::string path, std::string reason = {}, std::string detail = {}) {

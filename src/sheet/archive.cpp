@@ -63,8 +63,7 @@ time_t zip_time(int64_t file_modified) {
     }();
     static const time_t high = [] {
         std::tm last{};
-        last.tm_year = 207, last.tm_mon = 11, last.tm_mday = 31, last.tm_hour = 23, last.tm_min = 59,
-        last.tm_sec = 58;
+        last.tm_year = 207, last.tm_mon = 11, last.tm_mday = 31, last.tm_hour = 23, last.tm_min = 59, last.tm_sec = 58;
         last.tm_isdst = -1;
         return std::mktime(&last);
     }();
@@ -88,7 +87,8 @@ std::string failure_text(zip_error_t* error) {
     std::string words = zip_error_strerror(&plain);
     zip_error_fini(&plain);
     const std::string no_error = std::string(": ") + std::strerror(0);
-    if (words.size() >= no_error.size() && words.compare(words.size() - no_error.size(), no_error.size(), no_error) == 0)
+    if (words.size() >= no_error.size() &&
+        words.compare(words.size() - no_error.size(), no_error.size(), no_error) == 0)
         words.resize(words.size() - no_error.size());
     return words + ": " + platform::error_text(cause);
 }
@@ -149,7 +149,7 @@ struct pieces_on_the_way {
     bool first_done = false;          // the first piece was waited for
     uint32_t crc = 0;                 // of the pieces handed on
     unsigned most_ahead;
-    platform::worker_pool pool;       // last: it ends, waiting for its jobs, before the pieces go
+    platform::worker_pool pool;  // last: it ends, waiting for its jobs, before the pieces go
 
     explicit pieces_on_the_way(unsigned threads) : most_ahead(std::max(1u, threads * pieces_ahead)), pool(threads) {}
 };
@@ -167,8 +167,8 @@ const char changed_text[] = "changed while it was packed";
 // held against the open file after its last byte is read: a file changed
 // meanwhile (emptied, rewritten in place, grown) makes no archive.
 struct entry {
-    std::string part;   // what it is, for the reasons: "hotlap LAP.HLA"
-    std::string name;   // the system's own string
+    std::string part;  // what it is, for the reasons: "hotlap LAP.HLA"
+    std::string name;  // the system's own string
     platform::file_id id;
     platform::file file;
     uint64_t size = 0;
@@ -187,7 +187,7 @@ struct entry {
     std::unique_ptr<pieces_on_the_way> pieces;
     bool finished = false;
 
-    uint64_t at = 0;    // where libzip reads next
+    uint64_t at = 0;  // where libzip reads next
     zip_error_t error;
 
     entry() { zip_error_init(&error); }
@@ -303,49 +303,50 @@ zip_int64_t read_deflating(entry& e, void* out, zip_uint64_t len) {
 zip_int64_t read_entry_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     entry& e = *static_cast<entry*>(state);
     switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            e.at = 0;
-            if (!e.whole) {
-                // From the start, as when libzip tries again.
-                e.pieces.reset();
-                e.pieces = std::make_unique<pieces_on_the_way>(packing_threads());
-                e.crc = 0;
-                e.finished = false;
-            }
-            return 0;
-        case ZIP_SOURCE_READ: {
-            if (!e.whole) return read_deflating(e, data, len);
-            const zip_uint64_t n = std::min<zip_uint64_t>(len, e.bytes.size() - std::min<zip_uint64_t>(e.at, e.bytes.size()));
-            std::memcpy(data, e.bytes.data() + e.at, size_t(n));
-            e.at += n;
-            return zip_int64_t(n);
+    case ZIP_SOURCE_OPEN:
+        e.at = 0;
+        if (!e.whole) {
+            // From the start, as when libzip tries again.
+            e.pieces.reset();
+            e.pieces = std::make_unique<pieces_on_the_way>(packing_threads());
+            e.crc = 0;
+            e.finished = false;
         }
-        case ZIP_SOURCE_CLOSE: e.pieces.reset(); return 0;  // the threads and pieces go
-        case ZIP_SOURCE_STAT: {
-            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e.error);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->size = e.size;
-            st->mtime = zip_time(e.modified);
-            st->comp_method = e.whole && e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
-            if (e.whole) {
-                st->comp_size = e.bytes.size();
-                st->valid |= ZIP_STAT_COMP_SIZE;
-            }
-            // The CRC is known once every byte was read.
-            if (e.whole || e.finished) {
-                st->crc = e.crc;
-                st->valid |= ZIP_STAT_CRC;
-            }
-            return sizeof *st;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (!e.whole) return read_deflating(e, data, len);
+        const zip_uint64_t n =
+            std::min<zip_uint64_t>(len, e.bytes.size() - std::min<zip_uint64_t>(e.at, e.bytes.size()));
+        std::memcpy(data, e.bytes.data() + e.at, size_t(n));
+        e.at += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE: e.pieces.reset(); return 0;  // the threads and pieces go
+    case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e.error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = e.size;
+        st->mtime = zip_time(e.modified);
+        st->comp_method = e.whole && e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
+        if (e.whole) {
+            st->comp_size = e.bytes.size();
+            st->valid |= ZIP_STAT_COMP_SIZE;
         }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&e.error, data, len);
-        case ZIP_SOURCE_FREE: return 0;  // the entry is the caller's
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
-        default: zip_error_set(&e.error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        // The CRC is known once every byte was read.
+        if (e.whole || e.finished) {
+            st->crc = e.crc;
+            st->valid |= ZIP_STAT_CRC;
+        }
+        return sizeof *st;
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&e.error, data, len);
+    case ZIP_SOURCE_FREE: return 0;  // the entry is the caller's
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default: zip_error_set(&e.error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -380,11 +381,11 @@ std::string open_entry(std::string part, std::string_view path, const system_pat
 std::string archive_refusal(const std::string& disk, platform::path_info& at) {
     if (const int e = platform::look_at(disk, at)) return platform::error_text(e);
     switch (at.kind) {
-        case platform::file_kind::none: return {};
-        case platform::file_kind::link: return platform::left_alone_text(platform::error_link);
-        case platform::file_kind::folder:
-        case platform::file_kind::other: return platform::left_alone_text(platform::error_not_regular);
-        case platform::file_kind::regular: break;
+    case platform::file_kind::none: return {};
+    case platform::file_kind::link: return platform::left_alone_text(platform::error_link);
+    case platform::file_kind::folder:
+    case platform::file_kind::other: return platform::left_alone_text(platform::error_not_regular);
+    case platform::file_kind::regular: break;
     }
     // An archive made read-only was made so on purpose.
     if (!at.writable) return platform::left_alone_text(platform::error_read_only);
@@ -400,18 +401,18 @@ std::string archive_refusal(const std::string& disk, platform::path_info& at) {
 // libzip asks for headers, names and data in small pieces; reads and
 // writes go to the disk in big ones.
 struct archive_file {
-    std::string disk;          // the archive's name
+    std::string disk;  // the archive's name
     platform::file* old = nullptr;
     uint64_t old_size = 0;
     int64_t old_modified = 0;
-    bool keep_mode = false;    // the old archive's permissions for the new one
+    bool keep_mode = false;  // the old archive's permissions for the new one
     unsigned mode = 0;
-    uint64_t at = 0;           // reading the old one
+    uint64_t at = 0;  // reading the old one
     std::vector<unsigned char> read_buffer;
     uint64_t read_buffer_at = 0;
     size_t read_buffer_size = 0;
     platform::file temp;
-    std::string temp_name;     // while a named temporary file stands
+    std::string temp_name;  // while a named temporary file stands
     uint64_t write_at = 0, write_end = 0;
     std::vector<unsigned char> write_buffer;
     uint64_t write_buffer_at = 0;
@@ -497,74 +498,75 @@ struct archive_file {
 zip_int64_t archive_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     archive_file& a = *static_cast<archive_file*>(state);
     switch (cmd) {
-        case ZIP_SOURCE_STAT: {
-            // No old archive: libzip starts a new one.
-            if (!a.old) return a.fail(ZIP_ER_READ, ENOENT);
-            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &a.error);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->size = a.old_size;
-            st->mtime = time_t(a.old_modified);
-            st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            return sizeof *st;
-        }
-        case ZIP_SOURCE_OPEN: a.at = 0; return 0;
-        case ZIP_SOURCE_READ: {
-            if (!a.old) return 0;
-            size_t got = 0;
-            if (const int err = a.read(static_cast<unsigned char*>(data), size_t(len), got)) return a.fail(ZIP_ER_READ, err);
-            return zip_int64_t(got);
-        }
-        case ZIP_SOURCE_CLOSE: return 0;
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(a.at, a.old_size, data, len, &a.error);
-            if (to < 0) return -1;
-            a.at = zip_uint64_t(to);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL: return zip_int64_t(a.at);
-        case ZIP_SOURCE_BEGIN_WRITE: {
-            a.drop_temp();
-            // Without a name where the system can: a run killed now leaves
-            // nothing. Elsewhere the ones killed runs left are cleared first.
-            if (const int err = platform::create_unnamed_replacement(a.disk, 0666, a.temp, a.temp_name))
-                return a.fail(ZIP_ER_TMPOPEN, err);
-            // An existing archive keeps its permissions.
-            if (a.keep_mode)
-                if (const int err = platform::set_mode(a.temp, a.mode)) return a.fail(ZIP_ER_TMPOPEN, err);
-            a.write_at = a.write_end = 0;
-            return 0;
-        }
-        case ZIP_SOURCE_WRITE:
-            if (const int err = a.write(data, size_t(len))) return a.fail(ZIP_ER_WRITE, err);
-            return zip_int64_t(len);
-        case ZIP_SOURCE_SEEK_WRITE: {
-            const zip_int64_t to = zip_source_seek_compute_offset(a.write_at, a.write_end, data, len, &a.error);
-            if (to < 0) return -1;
-            a.write_at = zip_uint64_t(to);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(a.write_at);
-        case ZIP_SOURCE_COMMIT_WRITE: {
-            // Whole and on disk before it takes a name, and the archive's.
-            int err = a.flush();
-            if (!err) err = platform::sync_file(a.temp);
-            if (!err && a.temp_name.empty()) err = platform::name_replacement(a.temp, a.disk, a.temp_name);
-            const int closed = a.temp.close();
-            if (!err) err = closed;
-            return err ? a.fail(ZIP_ER_WRITE, err) : 0;
-        }
-        case ZIP_SOURCE_ROLLBACK_WRITE: a.drop_temp(); return 0;
-        case ZIP_SOURCE_REMOVE: return 0;  // never asked: an archive made here always holds entries
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&a.error, data, len);
-        case ZIP_SOURCE_FREE: return 0;  // the caller's
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
-                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-                ZIP_SOURCE_REMOVE, -1);
-        default: return a.fail(ZIP_ER_OPNOTSUPP, 0);
+    case ZIP_SOURCE_STAT: {
+        // No old archive: libzip starts a new one.
+        if (!a.old) return a.fail(ZIP_ER_READ, ENOENT);
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &a.error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = a.old_size;
+        st->mtime = time_t(a.old_modified);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof *st;
+    }
+    case ZIP_SOURCE_OPEN: a.at = 0; return 0;
+    case ZIP_SOURCE_READ: {
+        if (!a.old) return 0;
+        size_t got = 0;
+        if (const int err = a.read(static_cast<unsigned char*>(data), size_t(len), got))
+            return a.fail(ZIP_ER_READ, err);
+        return zip_int64_t(got);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(a.at, a.old_size, data, len, &a.error);
+        if (to < 0) return -1;
+        a.at = zip_uint64_t(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL: return zip_int64_t(a.at);
+    case ZIP_SOURCE_BEGIN_WRITE: {
+        a.drop_temp();
+        // Without a name where the system can: a run killed now leaves
+        // nothing. Elsewhere the ones killed runs left are cleared first.
+        if (const int err = platform::create_unnamed_replacement(a.disk, 0666, a.temp, a.temp_name))
+            return a.fail(ZIP_ER_TMPOPEN, err);
+        // An existing archive keeps its permissions.
+        if (a.keep_mode)
+            if (const int err = platform::set_mode(a.temp, a.mode)) return a.fail(ZIP_ER_TMPOPEN, err);
+        a.write_at = a.write_end = 0;
+        return 0;
+    }
+    case ZIP_SOURCE_WRITE:
+        if (const int err = a.write(data, size_t(len))) return a.fail(ZIP_ER_WRITE, err);
+        return zip_int64_t(len);
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t to = zip_source_seek_compute_offset(a.write_at, a.write_end, data, len, &a.error);
+        if (to < 0) return -1;
+        a.write_at = zip_uint64_t(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(a.write_at);
+    case ZIP_SOURCE_COMMIT_WRITE: {
+        // Whole and on disk before it takes a name, and the archive's.
+        int err = a.flush();
+        if (!err) err = platform::sync_file(a.temp);
+        if (!err && a.temp_name.empty()) err = platform::name_replacement(a.temp, a.disk, a.temp_name);
+        const int closed = a.temp.close();
+        if (!err) err = closed;
+        return err ? a.fail(ZIP_ER_WRITE, err) : 0;
+    }
+    case ZIP_SOURCE_ROLLBACK_WRITE: a.drop_temp(); return 0;
+    case ZIP_SOURCE_REMOVE: return 0;  // never asked: an archive made here always holds entries
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&a.error, data, len);
+    case ZIP_SOURCE_FREE: return 0;  // the caller's
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default: return a.fail(ZIP_ER_OPNOTSUPP, 0);
     }
 }
 
@@ -638,7 +640,7 @@ attempt write_archive(archive_file& a, std::vector<entry>& entries, const archiv
     // failure there libzip rolls it back and the old archive is left whole.
     if (zip_close(za) != 0) {
         why = zip_error_code_zip(zip_get_error(za)) == ZIP_ER_CANCELLED ? "stopped by the end of the run"
-                                                                       : failure_text(zip_get_error(za));
+                                                                        : failure_text(zip_get_error(za));
         for (const entry& e : entries)
             if (!e.why.empty()) why = e.part + ": " + e.why;
         zip_discard(za);
@@ -719,7 +721,8 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
         if (at.kind == platform::file_kind::regular) {
             int e = platform::open_for_reading(disk, old, false);
             if (!e) e = platform::info_of(old, old_info);
-            if (e == ENOENT || e == platform::error_link || e == platform::error_not_regular) continue;  // changed meanwhile
+            if (e == ENOENT || e == platform::error_link || e == platform::error_not_regular)
+                continue;  // changed meanwhile
             if (!e) e = turn.try_take(old);
             if (e == platform::error_locked) {
                 // Closed between tries, so the holder may replace it.
@@ -754,13 +757,13 @@ std::string update_archive(const std::string& disk, std::vector<entry>& entries,
         }
         std::string why;
         switch (write_archive(a, entries, options, why)) {
-            case attempt::done: return {};
-            case attempt::failed: return why;
-            case attempt::again:
-                // The wait for the new archive's turn starts now, however
-                // long this packing took.
-                deadline = std::chrono::steady_clock::now() + wait;
-                break;
+        case attempt::done: return {};
+        case attempt::failed: return why;
+        case attempt::again:
+            // The wait for the new archive's turn starts now, however
+            // long this packing took.
+            deadline = std::chrono::steady_clock::now() + wait;
+            break;
         }
     }
 }
@@ -808,7 +811,8 @@ step_result zip_hotlap(const form_record& form, const sheet_outcome& sheet, cons
     } else if (names.pitcard_entry == names.hotlap_entry) {
         // A sheet of the hotlap's own name would only replace its entry.
         missing.push_back(sheet_part + ": the hotlap's name");
-    } else if (std::string why = open_entry(sheet_part, sheet.sheet_path, names.pitcard_entry, &sheet.id, entries[1]); !why.empty()) {
+    } else if (std::string why = open_entry(sheet_part, sheet.sheet_path, names.pitcard_entry, &sheet.id, entries[1]);
+               !why.empty()) {
         missing.push_back(sheet_part + ": " + why);
     } else if (entries[1].id == at.id) {
         missing.push_back(sheet_part + ": the archive itself");

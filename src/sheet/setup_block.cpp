@@ -65,9 +65,9 @@ std::string block_text(const setup_rec& r) {
     const auto rr = [&](size_t g) { return r.wheel_byte(g, rear_right); };
 
     put_literal(out, "Wings:  %02dF/%02dR ", {r.byte(front_wing), r.byte(rear_wing)});
-    put_literal(out, " Gears:  %02d,%02d,%02d,%02d,%02d,%02d ",
-                {r.byte(gears), r.byte(gears + 1), r.byte(gears + 2), r.byte(gears + 3), r.byte(gears + 4),
-                 r.byte(gears + 5)});
+    put_literal(
+        out, " Gears:  %02d,%02d,%02d,%02d,%02d,%02d ",
+        {r.byte(gears), r.byte(gears + 1), r.byte(gears + 2), r.byte(gears + 3), r.byte(gears + 4), r.byte(gears + 5)});
     put_literal(out, " Brake Bias: %2.3f %%F\n\n", {brake_percent(r.byte(brake_bias))});
     put_literal(out, "                       Front Left     Anti-rollbars     Front Right\n");
     put_literal(out, "Packers (mm)              %4d           %6d            %4d\n",
@@ -75,7 +75,8 @@ std::string block_text(const setup_rec& r) {
     put_literal(out, "Damper Fast Bump          %4d          |---^---|          %4d\n", {fl(fast_bump), fr(fast_bump)});
     put_literal(out, "Fast Rebound              %4d        --|--/ \\--|--        %4d\n",
                 {fl(fast_rebound), fr(fast_rebound)});
-    put_literal(out, "Slow Bump                 %4d       |  |\\ | | /|  |       %4d\n", {fl(slow_bump), fr(slow_bump)});
+    put_literal(out, "Slow Bump                 %4d       |  |\\ | | /|  |       %4d\n",
+                {fl(slow_bump), fr(slow_bump)});
     put_literal(out, "Slow Rebound              %4d       |  |/ | | \\|  |       %4d\n",
                 {fl(slow_rebound), fr(slow_rebound)});
     put_literal(out, "Spring Rate (lb/in)       %4d        --  |   |  --        %4d\n",
@@ -86,7 +87,8 @@ std::string block_text(const setup_rec& r) {
     put_literal(out, "                                      /  | / \\ |  \\ \n");
     put_literal(out, "                        Rear Left     |  ||   ||  |      Rear Right\n");
     put_literal(out, "Packers (mm)              %4d        |  |\\___/|  |        %4d\n", {rl(packers), rr(packers)});
-    put_literal(out, "Damper Fast Bump          %4d        \\  \\ | | /  /        %4d\n", {rl(fast_bump), rr(fast_bump)});
+    put_literal(out, "Damper Fast Bump          %4d        \\  \\ | | /  /        %4d\n",
+                {rl(fast_bump), rr(fast_bump)});
     put_literal(out, "Fast Rebound              %4d         \\  | | |  /         %4d\n",
                 {rl(fast_rebound), rr(fast_rebound)});
     put_literal(out, "Slow Bump                 %4d      --- |   |   | ---      %4d\n", {rl(slow_bump), rr(slow_bump)});
@@ -120,4 +122,3 @@ step_result append_setup_block(std::string& out, const form_record& form) {
     out += block_text(rec);
     return step_result::done(path);
 }
-

@@ -11,4 +11,3 @@
 // The result names the setup file: done when it was read, absent when the
 // form names none, failed with the reason otherwise.
 step_result append_setup_block(std::string& out, const form_record& form);
-

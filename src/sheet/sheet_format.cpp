@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-
 namespace {
 
 std::string digits_of(uint64_t n) {

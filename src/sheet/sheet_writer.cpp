@@ -77,7 +77,8 @@ sheet_outcome make_sheet(const form_record& form) {
     // leaves no stray file behind it and no success in the lines.
     if (const int e = hotlap_error(hotlap)) {
         // The name as the system shows paths, as the outcome line shows the Pitcard's.
-        out.result = step_result::failed(sheet, "hotlap " + platform::shown_path(hotlap) + ": " + platform::error_text(e));
+        out.result =
+            step_result::failed(sheet, "hotlap " + platform::shown_path(hotlap) + ": " + platform::error_text(e));
         return out;
     }
     const std::string disk = disk_path(sheet);

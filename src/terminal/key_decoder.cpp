@@ -21,17 +21,17 @@ struct modified_codes {
 // Enhanced keyboard codes (256 + scan code) for the keys a terminal can send
 // with modifiers.
 constexpr modified_codes modified_table[] = {
-    {key_f1, 256 + 84, 256 + 94, 256 + 104},   {key_f2, 256 + 85, 256 + 95, 256 + 105},
-    {key_f3, 256 + 86, 256 + 96, 256 + 106},   {key_f4, 256 + 87, 256 + 97, 256 + 107},
-    {key_f5, 256 + 88, 256 + 98, 256 + 108},   {key_f6, 256 + 89, 256 + 99, 256 + 109},
-    {key_f7, 256 + 90, 256 + 100, 256 + 110},  {key_f8, 256 + 91, 256 + 101, 256 + 111},
-    {key_f9, 256 + 92, 256 + 102, 256 + 112},  {key_f10, 256 + 93, 256 + 103, 256 + 113},
-    {key_f11, 256 + 135, 256 + 137, 256 + 139}, {key_f12, 256 + 136, 256 + 138, 256 + 140},
-    {key_home, key_home, 256 + 119, 256 + 151}, {key_up, key_up, 256 + 141, 256 + 152},
-    {key_pgup, key_pgup, 256 + 132, 256 + 153}, {key_left, key_left, 256 + 115, 256 + 155},
+    {key_f1, 256 + 84, 256 + 94, 256 + 104},      {key_f2, 256 + 85, 256 + 95, 256 + 105},
+    {key_f3, 256 + 86, 256 + 96, 256 + 106},      {key_f4, 256 + 87, 256 + 97, 256 + 107},
+    {key_f5, 256 + 88, 256 + 98, 256 + 108},      {key_f6, 256 + 89, 256 + 99, 256 + 109},
+    {key_f7, 256 + 90, 256 + 100, 256 + 110},     {key_f8, 256 + 91, 256 + 101, 256 + 111},
+    {key_f9, 256 + 92, 256 + 102, 256 + 112},     {key_f10, 256 + 93, 256 + 103, 256 + 113},
+    {key_f11, 256 + 135, 256 + 137, 256 + 139},   {key_f12, 256 + 136, 256 + 138, 256 + 140},
+    {key_home, key_home, 256 + 119, 256 + 151},   {key_up, key_up, 256 + 141, 256 + 152},
+    {key_pgup, key_pgup, 256 + 132, 256 + 153},   {key_left, key_left, 256 + 115, 256 + 155},
     {key_right, key_right, 256 + 116, 256 + 157}, {key_end, key_end, 256 + 117, 256 + 159},
-    {key_down, key_down, 256 + 145, 256 + 160}, {key_pgdn, key_pgdn, 256 + 118, 256 + 161},
-    {key_ins, key_ins, 256 + 146, 256 + 162},   {key_del, key_del, 256 + 147, 256 + 163},
+    {key_down, key_down, 256 + 145, 256 + 160},   {key_pgdn, key_pgdn, 256 + 118, 256 + 161},
+    {key_ins, key_ins, 256 + 146, 256 + 162},     {key_del, key_del, 256 + 147, 256 + 163},
 };
 
 bool is_param(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
@@ -85,6 +85,7 @@ bool parse_report(std::string_view p, mode_report& out) {
 // The key of "Esc [ n ~" (VT220 editing and function keys; rxvt and the
 // Linux console use 1/4 and 7/8 for Home and End).
 int tilde_key(int n) {
+    // clang-format off
     switch (n) {
     case 1: case 7: return key_home;
     case 2: return key_ins;
@@ -98,6 +99,7 @@ int tilde_key(int n) {
     case 24: return key_f12;
     default: return -1;
     }
+    // clang-format on
 }
 
 // The key of a final letter shared by the CSI and SS3 forms.
@@ -212,8 +214,10 @@ key_decoder::result key_decoder::decode_one(std::string_view s, bool final) cons
     if (b >= 0x80 && utf8_) return decode_utf8(s, final);
     switch (b) {
     case 0: return {1, -1};  // Ctrl-@ has no character
-    case '\r': case '\n': return {1, key_enter};
-    case 0x08: case 0x7F: return {1, key_backspace};
+    case '\r':
+    case '\n': return {1, key_enter};
+    case 0x08:
+    case 0x7F: return {1, key_backspace};
     default: return {1, b};
     }
 }
@@ -280,10 +284,11 @@ key_decoder::result key_decoder::decode_escape(std::string_view s, bool final) c
         // is an intermediate byte, as in a mode report. No key sequence
         // carries a real intermediate.
         const std::string_view params = s.substr(2, params_end - 2);
-        if (i < s.size() && s[i] == '$' && digits_only(params)) return {i + 1, [&] {
-            int p1, p2;
-            return parse_params(params, p1, p2) ? with_mod(tilde_key(p1), 2) : -1;
-        }()};
+        if (i < s.size() && s[i] == '$' && digits_only(params))
+            return {i + 1, [&] {
+                        int p1, p2;
+                        return parse_params(params, p1, p2) ? with_mod(tilde_key(p1), 2) : -1;
+                    }()};
         while (i < s.size() && is_intermediate(static_cast<unsigned char>(s[i]))) ++i;
         if (i == s.size()) {
             if (s.size() >= longest_sequence) return {s.size(), -1, true};
@@ -324,7 +329,7 @@ key_decoder::result key_decoder::decode_escape(std::string_view s, bool final) c
         const size_t used = i + 1;
         int p1, p2;
         if (!parse_params(s.substr(2, i - 2), p1, p2)) return {used, -1};
-        const int mod = p2 > 1 ? p2 : p1;  // "Esc O 1;5 P" and the older "Esc O 5 P"
+        const int mod = p2 > 1 ? p2 : p1;        // "Esc O 1;5 P" and the older "Esc O 5 P"
         if (f == 'M') return {used, key_enter};  // keypad Enter
         if (f >= 'j' && f <= 'y') return {used, static_cast<unsigned char>("*+,-./0123456789"[f - 'j'])};
         if (f == 'X') return {used, '='};

@@ -52,8 +52,8 @@ public:
 
 private:
     struct result {
-        size_t used;  // 0: incomplete, wait for more
-        int key;      // -1: swallowed
+        size_t used;             // 0: incomplete, wait for more
+        int key;                 // -1: swallowed
         bool skip_rest = false;  // cut off too long: drop the rest of it too
         bool is_report = false;  // a mode report, in report
         mode_report report{};

@@ -14,8 +14,8 @@
 // The terminal's strings (terminfo), raw; the parameterised ones are
 // expanded as terminfo has it (terminfo_params). An empty string: not there.
 struct paint_caps {
-    std::string clear;           // clear, cursor home
-    std::string sgr0;            // attributes and colours off
+    std::string clear;  // clear, cursor home
+    std::string sgr0;   // attributes and colours off
     std::string bold;
     std::string reverse;
     std::string cursor_hide;     // civis
@@ -29,20 +29,20 @@ struct paint_caps {
     std::string erase_chars;     // ech: n cells from the cursor, which stays
     std::string clear_line_end;  // el: to the end of the line, the cursor staying
     // Scrolling a rectangle in place (see scroll_hint).
-    std::string scroll_region;   // csr; homes the cursor on most terminals
-    std::string lr_margins;      // smglr; on xterm it also turns margin mode on (see use_margins)
-    std::string clear_margins;   // mgc
-    std::string insert_line;     // il1
-    std::string delete_line;     // dl1
-    std::string scroll_up_n;     // indn
-    std::string scroll_down_n;   // rin
+    std::string scroll_region;  // csr; homes the cursor on most terminals
+    std::string lr_margins;     // smglr; on xterm it also turns margin mode on (see use_margins)
+    std::string clear_margins;  // mgc
+    std::string insert_line;    // il1
+    std::string delete_line;    // dl1
+    std::string scroll_up_n;    // indn
+    std::string scroll_down_n;  // rin
     // Writing the bottom right cell where that would scroll (see
     // last_cell_scrolls): written one cell to the left, then pushed into
     // place by a character inserted before it.
-    std::string insert_char;      // ich1
-    std::string insert_chars;     // ich: n blanks in at the cursor
-    std::string insert_mode_on;   // smir
-    std::string insert_mode_off;  // rmir
+    std::string insert_char;         // ich1
+    std::string insert_chars;        // ich: n blanks in at the cursor
+    std::string insert_mode_on;      // smir
+    std::string insert_mode_off;     // rmir
     bool erase_in_colour = true;     // bce: clearing fills with the current background
     bool last_cell_scrolls = false;  // auto margins without the VT100 wrap glitch (see insert_char)
 };
@@ -102,7 +102,7 @@ private:
     bool shown_valid_ = false;
     int shown_rows_ = screen_rows;  // of the screen, as the terminal last showed them
     bool notice_up_ = false;
-    cell_look look_{};     // the terminal's current attributes
+    cell_look look_{};  // the terminal's current attributes
     bool look_known_ = false;
     int row_ = -1, col_ = -1;  // the terminal's cursor; -1 unknown
     int visible_ = -1;         // cursor shown (1), hidden (0), unknown (-1)

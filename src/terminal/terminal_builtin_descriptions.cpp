@@ -358,8 +358,7 @@ const std::vector<capability_table>& named_tables() {
           {"kpp", "\x1b[5~"},
           {"knp", "\x1b[6~"}},
          {"am", "xenl"},
-         {{"lines", 24}, {"cols", 80}}}
-    };
+         {{"lines", 24}, {"cols", 80}}}};
     return tables;
 }
 
@@ -431,7 +430,6 @@ const capability_source& xterm_like_description() {
          {"kpp", "\x1b[5~"},
          {"knp", "\x1b[6~"},
          {"kcbt", "\x1b[Z"}},
-        {"am", "xenl"},
-        {{"colors", 256}, {"lines", 24}, {"cols", 80}});
+        {"am", "xenl"}, {{"colors", 256}, {"lines", 24}, {"cols", 80}});
     return xterm_like;
 }

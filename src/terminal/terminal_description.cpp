@@ -76,10 +76,10 @@ terminal_description describe_terminal(const capability_source& caps) {
         const char* name;
         int key;
     } key_caps[] = {
-        {"kf1", key_f1},      {"kf2", key_f2},     {"kf3", key_f3},     {"kf4", key_f4},     {"kf5", key_f5},
-        {"kf6", key_f6},      {"kf7", key_f7},     {"kf8", key_f8},     {"kf9", key_f9},     {"kf10", key_f10},
-        {"kf11", key_f11},    {"kf12", key_f12},   {"kcuu1", key_up},   {"kcud1", key_down}, {"kcub1", key_left},
-        {"kcuf1", key_right}, {"khome", key_home}, {"kend", key_end},   {"kich1", key_ins},  {"kdch1", key_del},
+        {"kf1", key_f1},      {"kf2", key_f2},     {"kf3", key_f3},         {"kf4", key_f4},     {"kf5", key_f5},
+        {"kf6", key_f6},      {"kf7", key_f7},     {"kf8", key_f8},         {"kf9", key_f9},     {"kf10", key_f10},
+        {"kf11", key_f11},    {"kf12", key_f12},   {"kcuu1", key_up},       {"kcud1", key_down}, {"kcub1", key_left},
+        {"kcuf1", key_right}, {"khome", key_home}, {"kend", key_end},       {"kich1", key_ins},  {"kdch1", key_del},
         {"kpp", key_pgup},    {"knp", key_pgdn},   {"kcbt", key_shift_tab},
     };
     for (const auto& k : key_caps)

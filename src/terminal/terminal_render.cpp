@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-
 namespace {
 
 // Byte by byte from 0; 32-126 are themselves.
 constexpr char low_glyphs[] = " ******.#o#mfdd*><|!PS-|^v><L-^v";
+// clang-format off
 constexpr char high_glyphs[] =
     "CueaaaaceeeiiiAA"  // 128
     "EaAooouuyOUcLYPf"  // 144
@@ -17,6 +17,7 @@ constexpr char high_glyphs[] =
     "+++++++++++#####"  // 208
     "aBGpSstuFTOd8fen"  // 224
     "=+><()/~o..vn2# "; // 240
+// clang-format on
 
 static_assert(sizeof low_glyphs == 33 && sizeof high_glyphs == 129);
 
@@ -31,10 +32,8 @@ cell_look attr_look(uint8_t attr, colour_mode mode) {
     const int fg = attr & 15;
     const int bg = (attr >> 4) & 7;
     switch (mode) {
-    case colour_mode::sixteen:
-        return {terminal_colour(fg), terminal_colour(bg), false, false};
-    case colour_mode::eight:
-        return {terminal_colour(fg & 7), terminal_colour(bg), (fg & 8) != 0, false};
+    case colour_mode::sixteen: return {terminal_colour(fg), terminal_colour(bg), false, false};
+    case colour_mode::eight: return {terminal_colour(fg & 7), terminal_colour(bg), (fg & 8) != 0, false};
     case colour_mode::none:
     default:
         // Green, cyan, brown and light grey backgrounds are the light ones:
@@ -60,8 +59,7 @@ screen_model fitted_screen(const screen_model& m, int shown) {
     screen_model f = m;
     // The terminal row of a screen row; the row left out shares the next one's.
     auto row_of = [](int r) { return r <= left_out_row ? r : r - 1; };
-    for (int r = left_out_row; r + 1 < screen_rows; ++r)
-        std::copy_n(m.cells[r + 1], screen_cols, f.cells[r]);
+    for (int r = left_out_row; r + 1 < screen_rows; ++r) std::copy_n(m.cells[r + 1], screen_cols, f.cells[r]);
     for (int r = shown; r < screen_rows; ++r) std::fill_n(f.cells[r], screen_cols, cell{' ', 7});
     f.cursor_row = row_of(m.cursor_row);
     f.clear_scroll_hints();

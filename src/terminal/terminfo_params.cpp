@@ -120,9 +120,7 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
         if (p >= s.size()) break;
         const char c = s[p];
         switch (c) {
-        case '%':
-            out += '%';
-            break;
+        case '%': out += '%'; break;
         case 'd':
         case 'o':
         case 'x':
@@ -179,6 +177,7 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
             ++p;  // the closing brace
             break;
         }
+        // clang-format off
         case '+': case '-': case '*': case '/': case 'm': case 'A': case 'O':
         case '&': case '|': case '^': case '=': case '<': case '>': {
             const int y = m.pop(), x = m.pop();
@@ -204,19 +203,17 @@ void append_params(std::string& out, std::string_view s, int p1, int p2) {
             m.push(r);
             break;
         }
-        case '!':
-            m.push(!m.pop());
-            break;
-        case '~':
-            m.push(~m.pop());
-            break;
+        // clang-format on
+        case '!': m.push(!m.pop()); break;
+        case '~': m.push(~m.pop()); break;
         case 'i':
             // The first two parameters count from 1; once per string.
             if (incremented) break;
             incremented = true;
             for (int* v : {&params[0], &params[1]}) *v = int(unsigned(*v) + 1);
             if (from_stack && m.stack.size() >= parameter_count)
-                for (int* v : {&m.stack[parameter_count - 1], &m.stack[parameter_count - 2]}) *v = int(unsigned(*v) + 1);
+                for (int* v : {&m.stack[parameter_count - 1], &m.stack[parameter_count - 2]})
+                    *v = int(unsigned(*v) + 1);
             break;
         case 't':
             if (!m.pop()) {

@@ -7,6 +7,7 @@
 namespace {
 
 // Virtual-key codes of the keys the mapping names.
+// clang-format off
 enum : uint16_t {
     vk_back = 0x08, vk_tab = 0x09, vk_return = 0x0D, vk_shift = 0x10, vk_control = 0x11, vk_menu = 0x12,
     vk_pause = 0x13, vk_capital = 0x14, vk_escape = 0x1B, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23,
@@ -14,6 +15,7 @@ enum : uint16_t {
     vk_delete = 0x2E, vk_lwin = 0x5B, vk_rwin = 0x5C, vk_apps = 0x5D, vk_f1 = 0x70, vk_f12 = 0x7B,
     vk_numlock = 0x90, vk_scroll = 0x91, vk_lshift = 0xA0, vk_rmenu = 0xA5,
 };
+// clang-format on
 
 bool modifier_alone(uint16_t vk) {
     return vk == vk_shift || vk == vk_control || vk == vk_menu || vk == vk_capital || vk == vk_numlock ||
@@ -66,8 +68,10 @@ int character_key(char16_t ch, char16_t* high_half) {
         return held ? unicode_key(0x10000 + ((char32_t(held) - 0xD800) << 10) + (char32_t(ch) - 0xDC00)) : -1;
     switch (ch) {
     case 0: return -1;
-    case u'\r': case u'\n': return key_enter;
-    case 0x08: case 0x7F: return key_backspace;
+    case u'\r':
+    case u'\n': return key_enter;
+    case 0x08:
+    case 0x7F: return key_backspace;
     default: break;
     }
     // A character code page 437 has no form for comes whole, as the

@@ -9,7 +9,7 @@
 struct console_key_event {
     bool key_down = true;
     uint16_t repeat_count = 1;
-    uint16_t virtual_key = 0;  // VK_ code
+    uint16_t virtual_key = 0;   // VK_ code
     char16_t unicode_char = 0;  // UTF-16 unit the key types, 0 for none
     uint32_t control_keys = 0;  // dwControlKeyState
 };

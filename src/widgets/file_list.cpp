@@ -94,8 +94,7 @@ void sort_from(uint32_t* handles, uint8_t* keys, size_t n, size_t d, bool keyed,
         };
         part parts[3] = {{0, lt, d, true}, {lt, pivot == 0 ? 0 : gt - lt, d + 1, false}, {gt, n - gt, d, true}};
         std::sort(std::begin(parts), std::end(parts), [](const part& x, const part& y) { return x.n < y.n; });
-        for (const part& p : {parts[0], parts[1]})
-            sort_from(handles + p.at, keys + p.at, p.n, p.d, p.keyed, name);
+        for (const part& p : {parts[0], parts[1]}) sort_from(handles + p.at, keys + p.at, p.n, p.d, p.keyed, name);
         handles += parts[2].at;
         keys += parts[2].at;
         n = parts[2].n;
@@ -299,7 +298,6 @@ int16_t free_file_list(file_list& list) {
     list.loaded_ = false;
     return 0;
 }
-
 
 std::string typed_name_bytes(int key) {
     std::string out;

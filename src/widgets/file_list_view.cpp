@@ -175,24 +175,18 @@ struct list_view {
         const bool typed = ((key >= ' ' && key <= 255) || is_unicode_key(key)) && key != 's';
         if (!typed) prefix.clear();
         switch (key) {
-        case key_up:
-            return up();
+        case key_up: return up();
         case key_down:
         case 's':  // the list's own key for Down, never a name's start
             return down();
-        case key_pgup:
-            return jump_to(selected - list_lines);
-        case key_pgdn:
-            return jump_to(selected > last - list_lines ? last : selected + list_lines);
-        case key_home:
-            return jump_to(0);
-        case key_end:
-            return jump_to(last);
+        case key_pgup: return jump_to(selected - list_lines);
+        case key_pgdn: return jump_to(selected > last - list_lines ? last : selected + list_lines);
+        case key_home: return jump_to(0);
+        case key_end: return jump_to(last);
         case key_f1:
             set_cursor('H');  // the help box may have shown it; the list keeps it hidden
             return false;
-        default:
-            return typed && find(key, clock());
+        default: return typed && find(key, clock());
         }
     }
 };

@@ -20,8 +20,8 @@ constexpr int note_row = 25;  // the key-help bar, under the box
 constexpr uint8_t attr_frame_edge = 56;  // dark grey on cyan
 constexpr uint8_t attr_frame = 48;       // black on cyan
 constexpr uint8_t attr_title = 63;       // white on cyan
-constexpr uint8_t attr_bar = 15;       // white on black
-constexpr uint8_t attr_after = 112;    // black on light grey
+constexpr uint8_t attr_bar = 15;         // white on black
+constexpr uint8_t attr_after = 112;      // black on light grey
 constexpr uint8_t attr_note_bar = 112;
 constexpr uint8_t attr_note = 116;  // red on light grey
 

@@ -45,30 +45,17 @@ int read_key_echo() {
 void set_cursor(int letter) {
     if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
     switch (letter) {
-    case 'B':
-        bios_set_cursor_shape(4, 7);
-        break;
-    case 'H':
-        bios_set_cursor_shape(32, 7);
-        break;
+    case 'B': bios_set_cursor_shape(4, 7); break;
+    case 'H': bios_set_cursor_shape(32, 7); break;
     case 'N':
-    case 'O':
-        bios_set_cursor_shape(6, 7);
-        break;
-    case 'P':
-        bios_set_cursor_position(uint8_t(saved_cursor_pos >> 8), uint8_t(saved_cursor_pos & 0xFF));
-        break;
+    case 'O': bios_set_cursor_shape(6, 7); break;
+    case 'P': bios_set_cursor_position(uint8_t(saved_cursor_pos >> 8), uint8_t(saved_cursor_pos & 0xFF)); break;
     case 'R':
         bios_set_cursor_position(uint8_t(saved_cursor_pos >> 8), uint8_t(saved_cursor_pos & 0xFF));
         bios_set_cursor_shape(uint8_t(saved_cursor_shape >> 8), uint8_t(saved_cursor_shape & 0xFF));
         break;
-    case 'S':
-        bios_read_cursor(&saved_cursor_shape, &saved_cursor_pos);
-        break;
-    case 'Z':
-        bios_set_cursor_shape(uint8_t(saved_cursor_shape >> 8), uint8_t(saved_cursor_shape & 0xFF));
-        break;
-    default:
-        break;
+    case 'S': bios_read_cursor(&saved_cursor_shape, &saved_cursor_pos); break;
+    case 'Z': bios_set_cursor_shape(uint8_t(saved_cursor_shape >> 8), uint8_t(saved_cursor_shape & 0xFF)); break;
+    default: break;
     }
 }

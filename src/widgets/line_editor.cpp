@@ -313,8 +313,8 @@ struct field {
 
 }  // namespace
 
-int edit_field(int column, int row, std::string& text, text_kind kind, size_t max_length, int width,
-               int active_attr, int idle_attr, const file_lookup* lookup) {
+int edit_field(int column, int row, std::string& text, text_kind kind, size_t max_length, int width, int active_attr,
+               int idle_attr, const file_lookup* lookup) {
     width = std::clamp(width, 1, 80);
     field f(column, row, width, kind, max_length);
     // A text given longer than it may grow is edited whole; it can only

@@ -34,5 +34,5 @@ enum class text_kind { file_name, free_text };
 // picked). With a lookup the field offers the file selector. While the
 // cursor shows, its shape tells the typing mode: the underline for insert,
 // the block for overwrite; the edit always ends with the underline.
-int edit_field(int column, int row, std::string& text, text_kind kind, size_t max_length, int width,
-               int active_attr, int idle_attr, const file_lookup* lookup = nullptr);
+int edit_field(int column, int row, std::string& text, text_kind kind, size_t max_length, int width, int active_attr,
+               int idle_attr, const file_lookup* lookup = nullptr);

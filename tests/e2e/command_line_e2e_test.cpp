@@ -168,6 +168,7 @@ TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
     ASSERT_TRUE(put("GP2MON.HLA", "lap"));
     ASSERT_TRUE(put("MON.CSA", std::string(84, '\x07')));
     const std::string saved = "Settings saved: " + s.settings_file();
+    // clang-format off
     const struct {
         const char* what;
         std::vector<std::string> names;    // hotlap, setup
@@ -204,6 +205,7 @@ TEST_F(CommandLineE2E, AfterTheClosingMessageOneLinePerOutcomeAndTheStatus) {
          {"Pitcard not written: G\xc3\x84.HTA: hotlap G\xc3\x84.HLA: No such file or directory", saved},
          1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pty_terminal& t = s.start(c.names);
@@ -247,16 +249,15 @@ TEST_F(CommandLineE2E, SheetWithoutTheFormTakesTheSavedFormAndLeavesItAsItWas) {
 
     const plain_run r = run({"--sheet", "--zip", "LAPS/GP2MON1_23_456.HLD"});
     EXPECT_EQ(r.exit_code(), 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Pitcard written: LAPS/GP2MON1_23_456.HTD\n"
-              "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLD, GP2MON1_23_456.HTD)\n");
+    EXPECT_EQ(r.out, "Pitcard written: LAPS/GP2MON1_23_456.HTD\n"
+                     "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLD, GP2MON1_23_456.HTD)\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(s.settings_file()), stored);  // never saved
     const std::string sheet = read_file(s.dir().file("LAPS/GP2MON1_23_456.HTD"));
     // The circuit and lap time from the name, the rest as the form had it.
-    for (const char* line : {"Circuit: Monaco\r\n", "Laptime: 1:23.456\r\n", "Performance Data: Unknown\r\n",
-                             "Control: Keyboard\r\n", "Steering Help: On\r\n", "Throttle Help: Off\r\n",
-                             "Driver: Old Driver\r\n", "Dry, new tyres\r\n"})
+    for (const char* line :
+         {"Circuit: Monaco\r\n", "Laptime: 1:23.456\r\n", "Performance Data: Unknown\r\n", "Control: Keyboard\r\n",
+          "Steering Help: On\r\n", "Throttle Help: Off\r\n", "Driver: Old Driver\r\n", "Dry, new tyres\r\n"})
         EXPECT_NE(sheet.find(line), std::string::npos) << line << sheet;
     EXPECT_TRUE(file_exists(s.dir().file("GP2MON1_23_456.ZIP")));
 

@@ -25,7 +25,7 @@ std::string example_setup() {
     const char gears[] = {22, 28, 33, 38, 42, 46};
     std::memcpy(&b[34], gears, sizeof gears);
     b[41] = 52;
-    const unsigned char groups[][4] = {{4, 4, 6, 6},     {9, 9, 11, 11},   {13, 13, 15, 15}, {6, 6, 8, 8},
+    const unsigned char groups[][4] = {{4, 4, 6, 6},     {9, 9, 11, 11},     {13, 13, 15, 15}, {6, 6, 8, 8},
                                        {10, 10, 12, 12}, {95, 95, 110, 110}, {40, 40, 20, 20}};
     for (int g = 0; g < 7; ++g)
         for (int w = 0; w < 4; ++w) b[48 + g * 4 + w] = char(groups[g][w]);
@@ -168,10 +168,14 @@ TEST_F(CycleE2E, WholeSessionWritesSheetArchiveAndSettings) {
     for (size_t i = 1; i < below.size(); ++i) {
         const form_field& f = *below[i];
         t.send(esc);
-        ASSERT_TRUE(wait_settled(t, [&] {
-            return f.kind == field_kind::choice ? option_field_active(t, label_column(f), f.row)
+        ASSERT_TRUE(wait_settled(t,
+                                 [&] {
+                                     return f.kind == field_kind::choice
+                                                ? option_field_active(t, label_column(f), f.row)
                                                 : text_field_active(t, f.row);
-        })) << f.name << "\n" << t.dump();
+                                 }))
+            << f.name << "\n"
+            << t.dump();
     }
     EXPECT_EQ(t.text(25, 16, 10), "Player One");
     // Keyboard control puts the opposite-lock help back on in every cycle.
@@ -192,7 +196,7 @@ TEST_F(CycleE2E, WholeSessionWritesSheetArchiveAndSettings) {
     EXPECT_EQ(text_in(settings, "driver"), "Player One");
     EXPECT_EQ(text_in(settings, "comment"), "Dry track.");
     EXPECT_EQ(choice_in(settings, "control"), 1);  // keyboard
-    EXPECT_EQ(settings[312], 1);  // opposite lock help on again
+    EXPECT_EQ(settings[312], 1);                   // opposite lock help on again
 
     // The next run starts from the saved form.
     pty_terminal again(options({}));

@@ -48,8 +48,9 @@ TEST(LongTextsE2E, AnEightyOneCharacterPathAndAFiftyNineCharacterDriverScrollInT
     ASSERT_EQ(path.size(), 81u);
     t.send("\x19");  // Ctrl-Y
     t.send(path);
-    ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_col() == field_col + field_cells - 1 && t.cp437(field_col, 4) == more_before; }))
-        << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] {
+        return t.cursor_col() == field_col + field_cells - 1 && t.cp437(field_col, 4) == more_before;
+    })) << t.dump();
     EXPECT_EQ(t.text(field_col + 1, 4, 48), path.substr(33));
     EXPECT_EQ(t.attr(field_col, 4), 112);  // the mark in the field's own colours
     t.send(home);
@@ -65,8 +66,9 @@ TEST(LongTextsE2E, AnEightyOneCharacterPathAndAFiftyNineCharacterDriverScrollInT
     const std::string driver = "Player One of the Championship Racing Team from Sao Paulo 7";
     ASSERT_EQ(driver.size(), 59u);
     t.send(driver + "!");
-    ASSERT_TRUE(wait_settled(t, [&] { return t.cp437(field_col, 16) == more_before && t.cursor_col() == field_col + 49; }))
-        << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] {
+        return t.cp437(field_col, 16) == more_before && t.cursor_col() == field_col + 49;
+    })) << t.dump();
     EXPECT_EQ(t.text(field_col + 1, 16, 49), driver.substr(11) + " ");
     t.send(enter);
     ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 17); })) << t.dump();
@@ -91,6 +93,7 @@ TEST(LongTextsE2E, TheSelectorListsForeignAndLongNamesAndPicksTheExactOne) {
     pitcard_session s;
     ASSERT_TRUE(s.ready());
     const std::string ninety_five = "GP2BRA1_18_532 " + std::string(76, 'x') + ".HLA";
+    // clang-format off
     const struct {
         std::string name;
         std::string shown;  // from the line's second cell
@@ -100,6 +103,7 @@ TEST(LongTextsE2E, TheSelectorListsForeignAndLongNamesAndPicksTheExactOne) {
         {"\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8 1_18_532.HLA", "????? 1_18_532.HLA"},  // Круги
         {"\xe6\xbc\xa2\xe5\xad\x97 1_18_532.HLA", "?? 1_18_532.HLA"},                    // 漢字
     };
+    // clang-format on
     std::filesystem::create_directory(s.dir().file("laps"));
     for (const auto& n : names) ASSERT_TRUE(write_file(s.dir().file("laps/" + n.name), "lap"));
     pty_terminal& t = s.start({"laps/"});

@@ -78,8 +78,7 @@ std::string field(const pty_terminal& t, int row) {
         return ::testing::AssertionFailure() << "the prompts\n" << t.dump();
     t.send("n");
     if (!t.wait_exit()) return ::testing::AssertionFailure() << "no end\n" << t.dump();
-    if (t.exit_code() != status)
-        return ::testing::AssertionFailure() << "status " << t.exit_code() << "\n" << t.dump();
+    if (t.exit_code() != status) return ::testing::AssertionFailure() << "status " << t.exit_code() << "\n" << t.dump();
     return ::testing::AssertionSuccess();
 }
 
@@ -103,8 +102,8 @@ TEST_F(NamesE2E, KeysSentInOneBurstAllLand) {
 // row; the pick keeps the folder, and circuit and lap time come from the
 // picked file's own name, not from its folders (the game's is named GP2).
 TEST_F(NamesE2E, AFolderOfGameNamedLapsPicksTheIntendedLapByItsRow) {
-    for (const char* name : {"GP2/LAPS/GP2MON1_23_456.HLD", "GP2/LAPS/GP2MON1_24_456.HLD",
-                             "GP2/LAPS/GP2MON1_25_456.HLD"})
+    for (const char* name :
+         {"GP2/LAPS/GP2MON1_23_456.HLD", "GP2/LAPS/GP2MON1_24_456.HLD", "GP2/LAPS/GP2MON1_25_456.HLD"})
         ASSERT_TRUE(put(name));
     ASSERT_TRUE(put("GP2/LAPS/SETUP.CSD", std::string(84, '\x07')));
     pty_terminal& t = s.start({"GP2/LAPS/GP2MON1_23_456.HLD"});
@@ -128,8 +127,7 @@ TEST_F(NamesE2E, AFolderOfGameNamedLapsPicksTheIntendedLapByItsRow) {
     t.send("GP2/LAPS/");
     ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_col() == 34; })) << t.dump();
     t.send(key_bytes::f2);
-    ASSERT_TRUE(wait_settled(t, [&] { return selector_listing(t) && t.text(33, 11, 9) == "SETUP.CSD"; }))
-        << t.dump();
+    ASSERT_TRUE(wait_settled(t, [&] { return selector_listing(t) && t.text(33, 11, 9) == "SETUP.CSD"; })) << t.dump();
     t.send(enter);
     ASSERT_TRUE(wait_settled(t, [&] { return circuit_active(t); })) << t.dump();
     EXPECT_EQ(field(t, 5), "GP2/LAPS/SETUP.CSD");
@@ -190,8 +188,9 @@ TEST_F(NamesE2E, ANameThatCannotBeALapGetsNoPitcardAndSaysWhy) {
     ASSERT_TRUE(wait_settled(t, [&] { return text_field_active(t, 5); })) << t.dump();
     EXPECT_EQ(field(t, 4), "sel/A*");
     ASSERT_TRUE(end_run(t, "y", "y", 1));
-    for (const auto& [row, line] : {std::pair{3, "Pitcard not written: sel/A*: the hotlap's name is a pattern, not one file"},
-                                    std::pair{4, "ZIP not written: sel/A*: the hotlap's name is a pattern, not one file"}})
+    for (const auto& [row, line] :
+         {std::pair{3, "Pitcard not written: sel/A*: the hotlap's name is a pattern, not one file"},
+          std::pair{4, "ZIP not written: sel/A*: the hotlap's name is a pattern, not one file"}})
         EXPECT_EQ(t.text(1, row, int(std::strlen(line)) + 1), std::string(line) + " ") << t.dump();
     EXPECT_EQ(files(), std::vector<std::string>{"sel/A1.HLA"});
 
@@ -219,6 +218,7 @@ TEST_F(NamesE2E, ANameThatCannotBeALapGetsNoPitcardAndSaysWhy) {
 // folder with the entries' names exact, in the form and in --sheet alike.
 // The form saves the long name, and the next run, given no name, finds it.
 TEST_F(NamesE2E, LongAndForeignPathsWorkInBothModes) {
+    // clang-format off
     const struct {
         const char* what;
         std::string folder, base;
@@ -226,6 +226,7 @@ TEST_F(NamesE2E, LongAndForeignPathsWorkInBothModes) {
         {"81 characters", "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/", "GP2BRA1_18_532"},
         {"Cyrillic and Polish", "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8/", "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(put(c.folder + c.base + ".HLA"));
@@ -236,8 +237,8 @@ TEST_F(NamesE2E, LongAndForeignPathsWorkInBothModes) {
 
         const plain_run r = sheet({"--zip", hotlap});
         EXPECT_EQ(r.exit_code(), 0) << r.err;
-        EXPECT_EQ(r.out, "Pitcard written: " + pitcard + " (no setup given)\nZIP written: " + c.base + ".ZIP (" + c.base + ".HLA, " +
-                             c.base + ".HTA)\n");
+        EXPECT_EQ(r.out, "Pitcard written: " + pitcard + " (no setup given)\nZIP written: " + c.base + ".ZIP (" +
+                             c.base + ".HLA, " + c.base + ".HTA)\n");
         EXPECT_EQ(read_file(pitcard).rfind(heading, 0), 0u);
         ASSERT_TRUE(file_exists(zip));
         std::remove(pitcard.c_str());
@@ -269,7 +270,8 @@ TEST_F(NamesE2E, LongAndForeignPathsWorkInBothModes) {
 // beside the path, the ZIP in the current folder.
 TEST_F(NamesE2E, LongNamesTypedInTheFormAreTakenWhole) {
     const std::string eighty_one = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
-    const std::string ninety_eight = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 02 Pacific qualifying laps/GP2PAC1_20_000.HLB";
+    const std::string ninety_eight =
+        "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 02 Pacific qualifying laps/GP2PAC1_20_000.HLB";
     ASSERT_EQ(eighty_one.size(), 81u);
     ASSERT_EQ(ninety_eight.size(), 98u);
     const std::string driver(59, 'D');
@@ -302,12 +304,14 @@ TEST_F(NamesE2E, LongNamesTypedInTheFormAreTakenWhole) {
 // name.
 TEST_F(NamesE2E, EachForeignOrLongNamePickedWithF2GivesItsPitcard) {
     // In the list's order.
+    // clang-format off
     const std::string names[] = {
         "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532",
         "GP2BRA1_18_532 " + std::string(76, 'x'),
         "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8 1_18_532",
         "\xe6\xbc\xa2\xe5\xad\x97 1_18_532",
     };
+    // clang-format on
     for (const std::string& n : names) ASSERT_TRUE(put("laps/" + n + ".HLA"));
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(names[i]);

@@ -13,8 +13,7 @@ pty_terminal& pitcard_session::start(const std::vector<std::string>& args, pty_o
 }
 
 bool main_screen_painted(const pty_terminal& t) {
-    return t.text(26, 1, 30) == "Grand Prix 2 - Pitcard Creator" &&
-           t.text(33, 25, 26) == "(L+R Arrows) Cycle options";
+    return t.text(26, 1, 30) == "Grand Prix 2 - Pitcard Creator" && t.text(33, 25, 26) == "(L+R Arrows) Cycle options";
 }
 
 bool prompt_waiting(const pty_terminal& t, std::string_view prompt) {

@@ -22,8 +22,12 @@ struct picture {
     std::vector<int> chars, attrs;
 
     picture(int l, int t, int r, int b, int ch, int attr)
-        : left(l), top(t), right(r), bottom(b),
-          chars(size_t((r - l + 1) * (b - t + 1)), ch), attrs(chars.size(), attr) {}
+        : left(l),
+          top(t),
+          right(r),
+          bottom(b),
+          chars(size_t((r - l + 1) * (b - t + 1)), ch),
+          attrs(chars.size(), attr) {}
     size_t at(int col, int row) const { return size_t((row - top) * (right - left + 1) + (col - left)); }
     void put(int col, int row, int ch, int attr) {
         chars[at(col, row)] = ch;
@@ -73,6 +77,7 @@ picture main_screen_at_prompt(std::string_view prompt) {
         p.put(76, row, 179, 27);
         p.fill(77, 78, row, shade, 8);
     }
+    // clang-format off
     const struct {
         int row;
         const char* label;
@@ -81,6 +86,7 @@ picture main_screen_at_prompt(std::string_view prompt) {
                   {12, "Steering Help:"},   {13, "Opposite Lock Help:"}, {14, "Throttle Help:"},
                   {16, "Driver:"},          {17, "Email:"},             {18, "Url:"},
                   {19, "Comment:"}};
+    // clang-format on
     for (const auto& l : labels) p.text(24 - int(std::strlen(l.label)), l.row, l.label, 23);
     for (int row = 4; row <= 20; ++row)
         for (int col = 25; col <= 75; ++col) p.put(col, row, -1, 31);
@@ -211,6 +217,7 @@ TEST_F(ProgramE2E, HelpBoxOverThePromptAndTheScreenPutBack) {
 
 TEST_F(ProgramE2E, PromptAnswers) {
     // Only Y and y are yes; a yes to the sheet asks about the ZIP file.
+    // clang-format off
     const struct {
         std::string_view key;
         bool yes;
@@ -220,6 +227,7 @@ TEST_F(ProgramE2E, PromptAnswers) {
         {"\r", false, "Enter"}, {"\x1b", false, "Esc"}, {key_bytes::up, false, "Up arrow"},
         {key_bytes::left, false, "Left arrow"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pitcard_session run;
@@ -320,7 +328,7 @@ TEST_F(ProgramE2E, ReadOnlySettingsFileIsReadAndLeftAsItIs) {
     ASSERT_TRUE(finish_run(t)) << t.dump();
 
     EXPECT_EQ(read_file(session.settings_file()), stored);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(session.settings_file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
 }

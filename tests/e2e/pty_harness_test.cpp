@@ -28,8 +28,8 @@ TEST(PtyHarness, ColoursAreDosNumbersAndTextIsCodePage437) {
         const char* sgr;
         int fg, bg;
     } cases[] = {
-        {"31;44", 4, 1},       // red on blue
-        {"34;41", 1, 4},       // blue on red
+        {"31;44", 4, 1},           // red on blue
+        {"34;41", 1, 4},           // blue on red
         {"38;5;9;48;5;7", 12, 7},  // bright red on light grey
         {"38;5;11;40", 14, 0},     // yellow (bright brown) on black
         {"38;5;8;40", 8, 0},       // dark grey
@@ -156,8 +156,8 @@ TEST(PtyHarness, ASilentFailedStartIsTriedAgainUpToTheStartsAllowed) {
         const char* name;
         int dies_first;  // starts that end at once, silent, with status 3
         int attempts;
-        bool greets;     // the start that gets through writes "hello"
-        int starts;      // starts made in all
+        bool greets;  // the start that gets through writes "hello"
+        int starts;   // starts made in all
     } cases[] = {
         {"second start greets", 1, 3, true, 2},
         {"every start allowed dies", 5, 3, false, 3},

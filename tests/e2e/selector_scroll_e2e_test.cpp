@@ -63,8 +63,9 @@ public:
                 if (blank ? got != U' ' : got != cp437_to_unicode[want.ch])
                     fault(r, c, "U+" + hex(got) + " for byte " + std::to_string(want.ch));
                 if (bg != (want.attr >> 4 & 7) || (!blank && fg != (want.attr & 15)))
-                    fault(r, c, "colours " + std::to_string(fg) + "/" + std::to_string(bg) + " for attribute " +
-                                    std::to_string(want.attr));
+                    fault(r, c,
+                          "colours " + std::to_string(fg) + "/" + std::to_string(bg) + " for attribute " +
+                              std::to_string(want.attr));
             }
         VTermPos cursor;
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
@@ -223,8 +224,8 @@ TEST(ScrollPaint, EveryCellRightAfterScrollsWhateverTheTerminalOffers) {
             for (const auto& [rows, cols] : {std::pair{25, 80}, std::pair{30, 100}}) {
                 bool scrolled = false;
                 const std::string faults = faults_after_changes(t.caps, t.confirmed, ch, rows, cols, scrolled);
-                const std::string where = std::string(t.what) + ", " + ch.what + ", " + std::to_string(cols) + "x" +
-                                          std::to_string(rows);
+                const std::string where =
+                    std::string(t.what) + ", " + ch.what + ", " + std::to_string(cols) + "x" + std::to_string(rows);
                 EXPECT_EQ(faults, "") << where;
                 const bool overflow = std::string(ch.what) == "more scrolls than hints";
                 const bool can = t.region && (t.margins || (!ch.narrow && cols == screen_cols));
@@ -311,9 +312,8 @@ TEST_P(SelectorScrollE2E, ListScrollsDownPastTheBottomAndBackUp) {
         names.push_back(name);
         ASSERT_TRUE(write_file(s.dir().file(name), "x"));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return compare_names(a.c_str(), b.c_str()) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return compare_names(a.c_str(), b.c_str()) < 0; });
     size_t longest = 0;
     for (const std::string& n : names) longest = std::max(longest, n.size());
     const selector_box b = selector_box_for(longest);

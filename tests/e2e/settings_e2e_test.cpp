@@ -79,7 +79,7 @@ TEST(SettingsE2E, PlantedSettingsNamesAtStartAndEnd) {
         // status; the run still ends by itself.
         EXPECT_TRUE(t.exit_code() == 0 || t.exit_code() == 1) << t.exit_code();
 
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(lstat(s.settings_file().c_str(), &st), 0);
         const std::string saved_to = s.dir().file("kept.CFG");
         switch (p.at_name) {
@@ -200,7 +200,7 @@ TEST(SettingsE2E, ASharedInstallGivesEachUserTheirOwnSettings) {
     const std::string declined = "No Pitcard made for laps/GP2MON.HLD (the answer was not Y)";
     EXPECT_EQ(lines, (std::vector<std::string>{starting, declined, "Settings saved: " + mine}));
     EXPECT_EQ(read_file(s.settings_file()), installed) << "the install's file is never the player's to write";
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, uid_t(player));
     EXPECT_EQ(read_file(mine).size(), 556u);
@@ -214,7 +214,8 @@ TEST(SettingsE2E, ASharedInstallGivesEachUserTheirOwnSettings) {
 
     // Root, whose file it is, still reads and saves it beside the program.
     std::string root_driver;
-    const std::vector<std::string> root_lines = form_run_as(s, -1, s.dir().file("roothome"), "laps/GP2MON.HLD", root_driver);
+    const std::vector<std::string> root_lines =
+        form_run_as(s, -1, s.dir().file("roothome"), "laps/GP2MON.HLD", root_driver);
     EXPECT_EQ(root_driver, "Root Admin");
     EXPECT_EQ(root_lines, (std::vector<std::string>{declined, "Settings saved: " + s.settings_file()}));
     EXPECT_FALSE(file_exists(s.dir().file("roothome")));

@@ -147,8 +147,8 @@ TEST_F(SharedFilesE2E, PackingABigHotlapShowsProgressAndCtrlCStopsIt) {
     ASSERT_TRUE(reach_prompt(t, sheet_prompt)) << t.dump();
     ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
     t.send("y");
-    ASSERT_TRUE(t.wait_for([&] { return t.text(5, 21, 20) == "Packing ZIP file ..." && t.text(26, 21, 4) != "100%"; },
-                           20000))
+    ASSERT_TRUE(
+        t.wait_for([&] { return t.text(5, 21, 20) == "Packing ZIP file ..." && t.text(26, 21, 4) != "100%"; }, 20000))
         << t.dump();
     t.send("\x03");
     ASSERT_TRUE(t.wait_exit(10000)) << t.dump();
@@ -164,11 +164,14 @@ TEST_F(SharedFilesE2E, SheetRunShowsProgressOnATerminalAndAnEndingSignalStopsIt)
     ASSERT_TRUE(write_file(s.dir().file("BIG.HLA"), slow_to_pack(64u << 20)));
     const one_processor slow;
     pty_terminal& t = s.start({"--sheet", "--zip", "BIG.HLA"});
-    ASSERT_TRUE(t.wait_for([&] {
-        for (int row = 1; row <= t.rows(); ++row)
-            if (t.text(1, row, 20) == "Packing ZIP file ...") return true;
-        return false;
-    }, 20000)) << t.dump();
+    ASSERT_TRUE(t.wait_for(
+        [&] {
+            for (int row = 1; row <= t.rows(); ++row)
+                if (t.text(1, row, 20) == "Packing ZIP file ...") return true;
+            return false;
+        },
+        20000))
+        << t.dump();
     t.signal(SIGTERM);
     ASSERT_TRUE(t.wait_exit(10000)) << t.dump();
     EXPECT_EQ(t.exit_signal(), SIGTERM);

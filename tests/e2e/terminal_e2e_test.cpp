@@ -139,9 +139,8 @@ bool escape_to_prompt(pty_terminal& t, std::string_view prompt, int max_keys = 4
         const auto before = t.block(1, 1, 80, 25);
         const int col = t.cursor_col(), row = t.cursor_row();
         t.send(key_bytes::esc);
-        if (!t.wait_for([&] {
-                return t.block(1, 1, 80, 25) != before || t.cursor_col() != col || t.cursor_row() != row;
-            }))
+        if (!t.wait_for(
+                [&] { return t.block(1, 1, 80, 25) != before || t.cursor_col() != col || t.cursor_row() != row; }))
             return false;
     }
     return false;
@@ -179,11 +178,8 @@ TEST_F(TerminalE2E, SignalsAtEveryWaitLeaveTheTerminalSaneAndTheSettingsAsTheyWe
             ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t); })) << t.dump();
             ASSERT_TRUE(t.wait_idle());
             switch (w.p) {
-            case at_form:
-                break;
-            case at_prompt:
-                ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
-                break;
+            case at_form: break;
+            case at_prompt: ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump(); break;
             case in_help:
                 ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
                 t.send(key_bytes::f1);
@@ -211,9 +207,8 @@ TEST_F(TerminalE2E, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) 
         ASSERT_TRUE(t.wait_idle());
         if (p == in_help) t.send(key_bytes::f1);
         if (p == in_selector) t.send(key_bytes::f2);
-        ASSERT_TRUE(t.wait_for([&] {
-            return p == at_form || (p == in_help ? help_box_shown(t) : selector_shown(t));
-        })) << t.dump();
+        ASSERT_TRUE(t.wait_for([&] { return p == at_form || (p == in_help ? help_box_shown(t) : selector_shown(t)); }))
+            << t.dump();
         ASSERT_TRUE(t.wait_idle());
         const auto before = t.block(1, 1, 80, 25);
         const int col = t.cursor_col(), row = t.cursor_row();
@@ -229,7 +224,8 @@ TEST_F(TerminalE2E, SuspendAndContinueAtTheFormAndInsideTheBoxesChangesNothing) 
         ASSERT_TRUE(t.wait_for([&] {
             return t.block(1, 1, 80, 25) == before && t.cursor_visible() == shown &&
                    (!shown || (t.cursor_col() == col && t.cursor_row() == row));
-        })) << t.dump() << first_difference(t.block(1, 1, 80, 25), before);
+        })) << t.dump()
+            << first_difference(t.block(1, 1, 80, 25), before);
         t.signal(SIGTERM);
         ASSERT_TRUE(t.wait_exit());
         EXPECT_TRUE(terminal_sane(t));
@@ -325,6 +321,7 @@ TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
         // Names the settings' image cannot hold whole: kept in its tail.
         bool tail = false;
     };
+    // clang-format off
     const name_case cases[] = {
         {"one character", "L", "S"},
         {"79 characters", std::string(75, 'H') + ".HLA", std::string(75, 'S') + ".CSA"},
@@ -336,6 +333,7 @@ TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
         {"outside code page 437", "\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x8f\x81.HLA", "\xe2\x82\xac\xe2\x84\xa2.CSA", false, true},
         {"control characters", "LAP\r\n\x1b[2J.HLA", "\x07\x08\x7f", true},
     };
+    // clang-format on
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(write_file(s.settings_file(), settings_before));
@@ -393,10 +391,9 @@ TEST_F(TerminalE2E, OddNamesRunNothingAndChangeOnlyTheSheetArchiveAndSettings) {
 
 TEST_F(TerminalE2E, EverySignalThatEndsTheProgramHandsTheTerminalBackAndEndsItByThatSignal) {
     // Sent from outside, the faults too. No core files in the folder.
-    const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,  SIGALRM,  SIGUSR1, SIGUSR2,
-                           SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,  SIGPWR,  SIGIO,
-                           SIGSTKFLT, SIGABRT, SIGSEGV, SIGBUS,   SIGFPE,   SIGILL,  SIGRTMIN,
-                           SIGRTMIN + 5, SIGRTMAX};
+    const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGALRM,  SIGUSR1,      SIGUSR2,   SIGXCPU,
+                           SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGPWR,   SIGIO,        SIGSTKFLT, SIGABRT,
+                           SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
     pty_options opt;
     opt.limits = {{RLIMIT_CORE, 0}};
     for (int sig : signals) {
@@ -503,9 +500,12 @@ TEST_F(TerminalE2E, StoppedAndContinuedTheProgramTakesItsModesBackAndKeysAreKeys
             termios now{};
             return t.modes(now) && !(now.c_lflag & (ICANON | ECHO)) && t.output_bytes() > written + 2000;
         })) << t.dump();
-        ASSERT_TRUE(wait_settled(t, [&] {
-            return t.block(1, 1, 80, 25) == before && t.altscreen() && t.cursor_col() == col && t.cursor_row() == row;
-        })) << t.dump() << first_difference(t.block(1, 1, 80, 25), before);
+        ASSERT_TRUE(wait_settled(t,
+                                 [&] {
+                                     return t.block(1, 1, 80, 25) == before && t.altscreen() && t.cursor_col() == col &&
+                                            t.cursor_row() == row;
+                                 }))
+            << t.dump() << first_difference(t.block(1, 1, 80, 25), before);
         // An arrow is decoded again, and nothing is echoed.
         t.send(key_bytes::left);
         ASSERT_TRUE(wait_settled(t, [&] { return t.cursor_col() == col - 1 && t.cursor_row() == row; })) << t.dump();

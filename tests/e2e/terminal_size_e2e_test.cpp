@@ -72,9 +72,8 @@ TEST_F(TerminalSizeE2E, TheWholeFormOnTwentyFourRowsIsTheScreenWithoutRowTwo) {
         const cells before = a.block(1, 1, 80, 25);
         const int col = a.cursor_col(), row = a.cursor_row();
         a.send(key);
-        if (!a.wait_for([&] {
-                return a.block(1, 1, 80, 25) != before || a.cursor_col() != col || a.cursor_row() != row;
-            }) ||
+        if (!a.wait_for(
+                [&] { return a.block(1, 1, 80, 25) != before || a.cursor_col() != col || a.cursor_row() != row; }) ||
             !a.wait_idle())
             return ::testing::AssertionFailure() << what << ": no change on 25 rows\n" << a.dump();
         if (a.block(1, 2, 80, 2) != row_two || (a.cursor_visible() && a.cursor_row() == 2))

@@ -98,7 +98,8 @@ TEST_F(TerminalTypesE2E, ATypeWithoutADescriptionGetsTheFormAndANoteAfterTheRun)
     const size_t note = out.find(note_start);
     ASSERT_NE(note, std::string::npos) << t.dump();
     const std::string line = out.substr(note, out.find('\n', note) - note);
-    EXPECT_NE(line.find("TERM=xterm-kitty was found, so the screen was drawn as on an xterm"), std::string::npos) << line;
+    EXPECT_NE(line.find("TERM=xterm-kitty was found, so the screen was drawn as on an xterm"), std::string::npos)
+        << line;
     EXPECT_NE(line.find("ncurses-term"), std::string::npos) << line;
     EXPECT_GT(note, out.find(closing_text)) << "the note comes after the run";
     EXPECT_EQ(out.find(note_start, note + 1), std::string::npos);
@@ -111,6 +112,7 @@ TEST_F(TerminalTypesE2E, ATypeWithoutADescriptionGetsTheFormAndANoteAfterTheRun)
 
 TEST_F(TerminalTypesE2E, InARootWithoutTerminfoTheCommonTypesDrawTheFormWithTheProgramsOwnDescriptions) {
     if (!can_hide_terminfo(s, empty.path())) GTEST_SKIP() << "no mount namespace for a root without terminfo here";
+    // clang-format off
     const struct {
         const char* term;
         std::string_view f1;
@@ -121,6 +123,7 @@ TEST_F(TerminalTypesE2E, InARootWithoutTerminfoTheCommonTypesDrawTheFormWithTheP
         {"tmux-256color", key_bytes::f1, false},  {"vt220", key_bytes::f1, false},
         {"xterm-kitty", key_bytes::f1, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
         pty_terminal t(without_terminfo(s, empty.path(), std::string("TERM=") + c.term));

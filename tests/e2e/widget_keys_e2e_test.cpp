@@ -58,8 +58,7 @@ TEST(WidgetKeysE2E, EndHomePagesAndTypingMoveTheHighlight) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         t.send(step.bytes);
-        ASSERT_TRUE(wait_settled(t, [&] { return highlighted(t, step.row, step.name, step.thumb_row); }))
-            << t.dump();
+        ASSERT_TRUE(wait_settled(t, [&] { return highlighted(t, step.row, step.name, step.thumb_row); })) << t.dump();
     }
     t.send(key_bytes::enter);
     ASSERT_TRUE(wait_settled(t, [&] { return field_active(t, 5); })) << t.dump();

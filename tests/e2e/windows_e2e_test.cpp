@@ -57,10 +57,12 @@ constexpr std::string_view close_prompt = "Press any key to close this window.";
 // prompt (a program that did not wait would be gone by then).
 ::testing::AssertionResult closes_on_a_key(pty_terminal& t, bool still_there = false) {
     // wine's console reads keys in raw mode only: one typed before would wait for a line end.
-    if (!t.wait_for([&] {
-            struct termios m;
-            return row_of(t, close_prompt) > 0 && t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
-        }, 60000))
+    if (!t.wait_for(
+            [&] {
+                struct termios m;
+                return row_of(t, close_prompt) > 0 && t.modes(m) && !(m.c_lflag & (ECHO | ICANON));
+            },
+            60000))
         return ::testing::AssertionFailure() << "no closing prompt\n" << t.dump();
     if (still_there && t.wait_exit(300)) return ::testing::AssertionFailure() << "ended without a key\n" << t.dump();
     t.send("x");
@@ -125,7 +127,8 @@ constexpr std::string_view close_prompt = "Press any key to close this window.";
         if (auto closed = closes_on_a_key(t); !closed) return closed;
         // The settings path as Windows writes it.
         const int saved = row_of(t, "Settings saved: ");
-        if (!saved || t.text(17, saved).find('/') != std::string::npos || t.text(17, saved).find('\\') == std::string::npos)
+        if (!saved || t.text(17, saved).find('/') != std::string::npos ||
+            t.text(17, saved).find('\\') == std::string::npos)
             return ::testing::AssertionFailure() << "settings line\n" << t.dump();
     } else if (!t.wait_exit(60000)) {
         return ::testing::AssertionFailure() << "the run did not end\n" << t.dump();
@@ -165,8 +168,10 @@ TEST(WindowsBuild, WholeCycleUnderWineMatchesTheLinuxBuild) {
     const std::string zip = windows_dir.file("LAP0_59_512.ZIP");
     ASSERT_TRUE(file_exists(zip));
     EXPECT_EQ(std::system(("unzip -tq '" + zip + "' >/dev/null").c_str()), 0);
-    EXPECT_EQ(std::system(("unzip -p '" + zip + "' LAP0_59_512.HTB | cmp -s - '" +
-                           windows_dir.file("LAP0_59_512.HTB") + "'").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("unzip -p '" + zip + "' LAP0_59_512.HTB | cmp -s - '" + windows_dir.file("LAP0_59_512.HTB") + "'")
+                        .c_str()),
+        0);
 
     // The settings file lies beside the program: the same form as the Linux
     // build saved, behind the record's copy of its own path.
@@ -277,10 +282,13 @@ TEST(WindowsBuild, SmallWindowShowsTheNoticeUnderWine) {
     const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
     ASSERT_FALSE(exe.empty());
     pty_terminal t(under_wine(exe, dir.path(), 60, 20));
-    ASSERT_TRUE(t.wait_for([&] {
-        return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x24; this one is " &&
-               t.text(1, 2, 56) == "60x20. Make the window larger, or press Ctrl-C to leave.";
-    }, 60000)) << t.dump();
+    ASSERT_TRUE(t.wait_for(
+        [&] {
+            return t.text(1, 1, 56) == "Pitcard needs a terminal of at least 80x24; this one is " &&
+                   t.text(1, 2, 56) == "60x20. Make the window larger, or press Ctrl-C to leave.";
+        },
+        60000))
+        << t.dump();
     EXPECT_FALSE(main_screen_painted(t));
 }
 
@@ -291,10 +299,13 @@ TEST(WindowsBuild, TwentyFourRowsShowTheFormWithoutRowTwoUnderWine) {
     pty_terminal t(under_wine(exe, dir.path(), 80, 24));
     // The title on row 1, the key help of row 25 on row 24, the cursor in
     // the first field (row 4) on row 3.
-    ASSERT_TRUE(t.wait_for([&] {
-        return t.text(26, 1, 30) == "Grand Prix 2 - Pitcard Creator" &&
-               t.text(33, 24, 26) == "(L+R Arrows) Cycle options" && t.cursor_row() == 3;
-    }, 60000)) << t.dump();
+    ASSERT_TRUE(t.wait_for(
+        [&] {
+            return t.text(26, 1, 30) == "Grand Prix 2 - Pitcard Creator" &&
+                   t.text(33, 24, 26) == "(L+R Arrows) Cycle options" && t.cursor_row() == 3;
+        },
+        60000))
+        << t.dump();
     t.send(key_bytes::ctrl_c);
     ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
 }
@@ -533,9 +544,8 @@ TEST(WindowsBuild, NamesAreTakenAsWindowsOpensThemUnderWine) {
         opt.args.insert(opt.args.end(), {"--sheet", "--zip", hotlap});
         const plain_run r = run_without_terminal(opt, "", 60000);
         EXPECT_EQ(r.exit_code(), 0) << r.err;
-        EXPECT_EQ(r.out,
-                  "Pitcard written: GP2\\LAPS\\GP2MON1_23_456.HTA (no setup given)\r\n"
-                  "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)\r\n")
+        EXPECT_EQ(r.out, "Pitcard written: GP2\\LAPS\\GP2MON1_23_456.HTA (no setup given)\r\n"
+                         "ZIP written: GP2MON1_23_456.ZIP (GP2MON1_23_456.HLA, GP2MON1_23_456.HTA)\r\n")
             << r.err;
         const std::string pitcard = read_file(dir.file("GP2/LAPS/GP2MON1_23_456.HTA"));
         EXPECT_EQ(pitcard.rfind("Grand Prix 2 - Pitcard for GP2MON1_23_456.HLA\r\n", 0), 0u) << pitcard;
@@ -580,8 +590,8 @@ TEST(WindowsBuild, RunsOfTwoWineServersOnOneFolderTakeTurnsOnTheArchiveUnderWine
         // Big enough that the packings overlap.
         ASSERT_TRUE(write_file(dir.file(lap), slow_to_pack(size_t(4) << 20)));
         const std::string prefix = (letter - 'A') % 2 ? second : std::string(wine_prefix);
-        runs += "WINEPREFIX='" + prefix + "' WINEDEBUG=-all wine pitcard.exe --sheet --zip " + lap + " >out." +
-                letter + " 2>&1 </dev/null &\n";
+        runs += "WINEPREFIX='" + prefix + "' WINEDEBUG=-all wine pitcard.exe --sheet --zip " + lap + " >out." + letter +
+                " 2>&1 </dev/null &\n";
     }
     const std::string script = "cd '" + dir.path() + "' || exit 1\n" + runs + "wait\n";
     ASSERT_TRUE(write_file(dir.file("runs.sh"), script));

@@ -22,9 +22,11 @@ std::string first_difference(const std::string& want, const std::string& have) {
     const size_t line_start = want.rfind('\n', at == 0 ? 0 : at - 1);
     const size_t from = line_start == std::string::npos ? 0 : line_start + 1;
     const size_t line = size_t(std::count(want.begin(), want.begin() + long(from), '\n')) + 1;
-    auto line_of = [&](const std::string& s) { return s.substr(from, std::min<size_t>(s.find('\n', from) - from, 160)); };
-    return "line " + std::to_string(line) + "\n  drawn today: " + line_of(want) + "\n  committed:   " +
-           (from < have.size() ? line_of(have) : std::string("(end of file)"));
+    auto line_of = [&](const std::string& s) {
+        return s.substr(from, std::min<size_t>(s.find('\n', from) - from, 160));
+    };
+    return "line " + std::to_string(line) + "\n  drawn today: " + line_of(want) +
+           "\n  committed:   " + (from < have.size() ? line_of(have) : std::string("(end of file)"));
 }
 
 }  // namespace

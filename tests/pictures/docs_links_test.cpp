@@ -34,8 +34,10 @@ std::vector<std::string> prose_lines(const std::string& text) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(start, end - start);
-        if (line.rfind("```", 0) == 0) fenced = !fenced;
-        else if (!fenced) lines.push_back(line);
+        if (line.rfind("```", 0) == 0)
+            fenced = !fenced;
+        else if (!fenced)
+            lines.push_back(line);
         start = end + 1;
     }
     return lines;
@@ -46,8 +48,10 @@ std::vector<std::string> prose_lines(const std::string& text) {
 std::string anchor_of(const std::string& heading) {
     std::string anchor;
     for (unsigned char c : heading) {
-        if (std::isalnum(c) || c == '-' || c == '_') anchor += char(std::tolower(c));
-        else if (c == ' ') anchor += '-';
+        if (std::isalnum(c) || c == '-' || c == '_')
+            anchor += char(std::tolower(c));
+        else if (c == ' ')
+            anchor += '-';
     }
     return anchor;
 }
@@ -100,12 +104,12 @@ TEST(DocsLinks, LeadToFilesAndSectionsThatExist) {
 TEST(DocsLinks, AMissingFileOrSectionIsFound) {
     const test_files::scratch_folder folder("pitcard-links");
     folder.file("docs/other.md", "# Other\n\n## The README's pictures (short)\n");
-    const std::string readme = folder.file("README.md",
-                                           "# Top\n\n## Files and settings\n\n"
-                                           "[ok](docs/other.md), [ok](docs/other.md#the-readmes-pictures-short), "
-                                           "[ok](#files-and-settings), [ok](https://example.com/x)\n"
-                                           "![gone](docs/gone.svg) [gone](#files) [gone](docs/other.md#other-1)\n"
-                                           "```\n[in code](nowhere.md)\n```\n");
+    const std::string readme =
+        folder.file("README.md", "# Top\n\n## Files and settings\n\n"
+                                 "[ok](docs/other.md), [ok](docs/other.md#the-readmes-pictures-short), "
+                                 "[ok](#files-and-settings), [ok](https://example.com/x)\n"
+                                 "![gone](docs/gone.svg) [gone](#files) [gone](docs/other.md#other-1)\n"
+                                 "```\n[in code](nowhere.md)\n```\n");
     EXPECT_EQ(broken_links(readme),
               "docs/gone.svg: no such file\n#files: no such section\ndocs/other.md#other-1: no such section\n");
 }

@@ -62,9 +62,9 @@ TEST(ScreenSvg, GlyphsInCodePage437EscapedAndOnTheirCells) {
     screen_model s = plain_screen(0x1F);
     const uint8_t frame[] = {201, 205, 187, 177, 24, 0};
     put(s, 3, 1, reinterpret_cast<const char*>(frame), 0x1F);
-    put(s, 1, 2, "a<b & c>d", 0x1E);   // blanks end a run: no white space inside a text
-    put(s, 10, 2, "QR", 0x1C);          // another colour right behind: a run of its own
-    s.cells[2][0] = {0, 0x1F};          // NUL and no-break space show nothing
+    put(s, 1, 2, "a<b & c>d", 0x1E);  // blanks end a run: no white space inside a text
+    put(s, 10, 2, "QR", 0x1C);        // another colour right behind: a run of its own
+    s.cells[2][0] = {0, 0x1F};        // NUL and no-break space show nothing
     s.cells[2][1] = {255, 0x1F};
     s.cells[2][2] = {'x', 0x1F};
     const std::string doc = screen_svg(s);
@@ -84,7 +84,7 @@ TEST(ScreenSvg, CursorWhereItStandsInItsShape) {
     const struct {
         const char* what;
         uint8_t start, end;
-        int col, row;  // 0-based
+        int col, row;      // 0-based
         const char* rect;  // empty: no cursor drawn
     } cases[] = {
         {"underline", 6, 7, 24, 3, "<rect x=\"216\" y=\"63\" width=\"9\" height=\"5\" fill=\"#FFFF55\"/>"},
@@ -123,6 +123,7 @@ TEST(ScreenSvg, CheckerCatchesBrokenDocuments) {
         d.replace(d.find(from), from.size(), to);
         return d;
     };
+    // clang-format off
     const struct {
         const char* what;
         std::string doc;
@@ -137,5 +138,6 @@ TEST(ScreenSvg, CheckerCatchesBrokenDocuments) {
         {"not UTF-8", replaced("</svg>", "\xff</svg>")},
         {"a control character", replaced("</svg>", "\x01</svg>")},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_NE(svg_check::problems(c.doc), "") << c.what;
 }

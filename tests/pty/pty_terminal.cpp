@@ -119,7 +119,7 @@ struct exec_args {
     }
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     for (const auto& [resource, value] : limits) {
-        const struct rlimit lim{value, value};
+        const struct rlimit lim { value, value };
         if (setrlimit(resource, &lim) != 0) _exit(125);
     }
     for (int s = 1; s < NSIG; ++s)
@@ -135,7 +135,8 @@ struct exec_args {
 // Hands a program its input. A program that ends without reading it must
 // not take the test down with SIGPIPE.
 void write_input(int fd, const std::string& data) {
-    struct sigaction ignore{}, old{};
+    struct sigaction ignore {};
+    struct sigaction old {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
     size_t done = 0;
@@ -155,10 +156,10 @@ void write_input(int fd, const std::string& data) {
 // it ends the way the program ended. run_program does not return.
 template <class F>
 [[noreturn]] void run_job_control_shell(int report, int control, F run_program) {
-    struct termios shell_modes{};
+    struct termios shell_modes {};
     tcgetattr(0, &shell_modes);
     ::signal(SIGTTOU, SIG_IGN);  // a shell sets the terminal's group from the background
-    const struct rlimit no_core{0, 0};
+    const struct rlimit no_core { 0, 0 };
     setrlimit(RLIMIT_CORE, &no_core);
     const pid_t program = fork();
     if (program < 0) _exit(127);
@@ -339,7 +340,7 @@ void pty_terminal::start(const pty_options& options) {
         error_ = std::string("pipe: ") + std::strerror(errno);
         return;
     }
-    struct winsize ws{};
+    struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
     pid_t pid = forkpty(&master_, nullptr, nullptr, &ws);
@@ -446,7 +447,7 @@ void pty_terminal::resize(int cols, int rows) {
     cols_ = cols;
     rows_ = rows;
     vterm_set_size(vt_, rows, cols);
-    struct winsize ws{};
+    struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
     if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);

@@ -45,9 +45,9 @@ struct VTermScreen;
 constexpr int pty_default_timeout_ms = 15000;
 
 struct pty_options {
-    std::string program;             // the executable (a bare name is looked up in PATH)
-    std::vector<std::string> args;   // argv[1] on
-    std::string cwd;                 // working directory; empty keeps ours
+    std::string program;            // the executable (a bare name is looked up in PATH)
+    std::vector<std::string> args;  // argv[1] on
+    std::string cwd;                // working directory; empty keeps ours
     // Environment changes applied over ours after the defaults (TERM
     // xterm-256color, LANG and LC_ALL C.UTF-8, no LINES, COLUMNS or
     // ESCDELAY): "NAME=value" sets, a bare "NAME" removes.
@@ -163,8 +163,8 @@ public:
     // --- The screen (1-based column and row) ------------------------------
     int cols() const { return cols_; }
     int rows() const { return rows_; }
-    char32_t ch(int col, int row) const;  // Unicode; blank cells read ' '
-    int cp437(int col, int row) const;    // code page 437 byte, -1 when it has none
+    char32_t ch(int col, int row) const;                           // Unicode; blank cells read ' '
+    int cp437(int col, int row) const;                             // code page 437 byte, -1 when it has none
     std::string text(int col, int row, int len = -1) const;        // UTF-8, to the row's end when -1
     std::string text_cp437(int col, int row, int len = -1) const;  // '?' where a cell has no form
     // Colours as seen (reverse video applied), as DOS colour numbers 0..15,
@@ -214,7 +214,7 @@ private:
     friend struct pty_callbacks;
 
     int master_ = -1;
-    int other_master_ = -1;  // the second pty's, with stdin_other_terminal
+    int other_master_ = -1;   // the second pty's, with stdin_other_terminal
     int shell_control_ = -1;  // with job_control: the shell's `fg`
     pid_t pid_ = -1;          // the child reaped: the program, or the shell it runs under
     pid_t program_ = -1;      // the program: its group gets the signals, its /proc is read

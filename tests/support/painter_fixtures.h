@@ -14,7 +14,8 @@ inline paint_caps xterm_caps(bool with_style = true) {
     c.cursor_hide = "\x1b[?25l";
     c.cursor_show = "\x1b[?25h";
     c.cursor_address = "\x1b[%i%p1%d;%p2%dH";
-    c.cursor_left = std::string(1, '\b');  // built, not assigned: GCC 12 warns falsely (-Wrestrict) on a one-byte literal
+    c.cursor_left =
+        std::string(1, '\b');  // built, not assigned: GCC 12 warns falsely (-Wrestrict) on a one-byte literal
     c.set_fg = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
     c.set_bg = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
     if (with_style) c.cursor_style = "\x1b[%p1%d q";

@@ -33,7 +33,8 @@ std::string make_scratch(std::string_view tag) {
     const fs::path base = fs::temp_directory_path(ec);
     if (ec) throw std::system_error(ec, "temporary folder");
     for (unsigned n = 0; n < 1000; ++n) {
-        const fs::path p = base / (std::string(tag) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n));
+        const fs::path p =
+            base / (std::string(tag) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n));
         if (fs::create_directory(p, ec)) return utf8_of(p);
     }
     throw std::system_error(ec, "no scratch folder");

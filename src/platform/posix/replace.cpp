@@ -74,8 +74,7 @@ int link_unnamed(const file& f, const std::string& target, std::string& name) {
 // swapped in meanwhile is refused, not waited on), for reading too where
 // the user may, so that a failed write can put the old bytes back; the
 // file opened is checked again, as the one looked at may have been swapped.
-replace_result rewrite_in_place(const std::string& target, const void* data, size_t n,
-                                const replace_options& options) {
+replace_result rewrite_in_place(const std::string& target, const void* data, size_t n, const replace_options& options) {
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = open(target.c_str(), O_RDWR | flags);
     if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | flags);
@@ -92,8 +91,7 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
 
 }  // namespace
 
-replace_result replace_resolved(const std::string& target, const void* data, size_t n,
-                                const replace_options& options) {
+replace_result replace_resolved(const std::string& target, const void* data, size_t n, const replace_options& options) {
     struct stat st;
     const bool exists = lstat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return failed(target, errno);

@@ -17,6 +17,7 @@ constexpr int signal_slots = 65;
 #endif
 
 std::vector<int> ending_signals() {
+    // clang-format off
     std::vector<int> list = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
                              SIGSYS,
 #if defined(__linux__)  // elsewhere these are ignored by default, or absent
@@ -26,6 +27,7 @@ std::vector<int> ending_signals() {
                              SIGEMT,
 #endif
     };
+    // clang-format on
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
     for (int s = SIGRTMIN; s <= SIGRTMAX && s < signal_slots; ++s) list.push_back(s);
 #endif

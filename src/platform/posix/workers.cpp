@@ -16,7 +16,8 @@ unsigned processor_count() {
 #if defined(__linux__)
     // The processors this process may run on (taskset, a container's share).
     cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return unsigned(CPU_COUNT(&allowed));
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
 #endif
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     const unsigned hardware = std::thread::hardware_concurrency();

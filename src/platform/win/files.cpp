@@ -63,7 +63,8 @@ HANDLE open_handle(const std::string& path, DWORD access, DWORD disposition, boo
 // anything but a regular file.
 int check_opened(HANDLE h, bool link_refused) {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return GetFileType(h) == FILE_TYPE_DISK ? last_error() : error_not_regular;
+    if (!GetFileInformationByHandle(h, &info))
+        return GetFileType(h) == FILE_TYPE_DISK ? last_error() : error_not_regular;
     if (link_refused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return error_link;
     return is_regular(h, info) ? 0 : error_not_regular;
 }
@@ -122,7 +123,8 @@ file_owner owner_of(HANDLE h) {
         ERROR_SUCCESS)
         return file_owner::user;
     file_owner whose = file_owner::user;
-    if (owner && IsValidSid(owner) && !users_sid(owner)) whose = system_sid(owner) ? file_owner::system : file_owner::other;
+    if (owner && IsValidSid(owner) && !users_sid(owner))
+        whose = system_sid(owner) ? file_owner::system : file_owner::other;
     LocalFree(sd);
     return whose;
 }
@@ -181,8 +183,8 @@ int look_at(const std::string& path, path_info& out) {
     // A folder's read-only attribute means nothing to the system (it marks
     // special folders for the shell): whether a file can be made in it is
     // asked by making one, gone again when closed.
-    out.writable = out.kind == file_kind::folder ? folder_takes_files(path)
-                                                 : !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    out.writable =
+        out.kind == file_kind::folder ? folder_takes_files(path) : !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     if (out.kind == file_kind::regular) out.owner = owner_of(path);
     return 0;
 }
@@ -233,7 +235,8 @@ int open_for_writing(const std::string& path, file& out, unsigned /*mode*/) {
     // The link itself is opened, never what it leads to; created when
     // missing, never emptied.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, flags, nullptr);
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+                           flags, nullptr);
     // A file the user may write but not read is still written.
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
         h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS, flags, nullptr);
@@ -355,7 +358,8 @@ int refusal_at(const std::string& to, DWORD error) {
         CloseHandle(h);
         return win::errno_of(error);
     }
-    return GetLastError() == ERROR_SHARING_VIOLATION ? win::windows_error(ERROR_SHARING_VIOLATION) : win::errno_of(error);
+    return GetLastError() == ERROR_SHARING_VIOLATION ? win::windows_error(ERROR_SHARING_VIOLATION)
+                                                     : win::errno_of(error);
 }
 
 }  // namespace
@@ -376,8 +380,9 @@ int rename_to_free_name(const std::string& from, const std::string& to) {
 
 int create_new_file(const std::string& path, unsigned /*mode*/, file& out) {
     out = file();
-    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);

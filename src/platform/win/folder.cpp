@@ -32,8 +32,8 @@ int read_folder(const std::string& path, folder_reader& reader) {
     const wchar_t last = folder.back();
     if (last != L'/' && last != L'\\' && last != L':') folder += L'\\';
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
         return e == ERROR_FILE_NOT_FOUND ? 0 : win::errno_of(e);  // an empty drive root has no entries at all
@@ -47,8 +47,8 @@ int read_folder(const std::string& path, folder_reader& reader) {
             if (!reader.wants(name.c_str())) continue;
             // Normal files only: no folders, hidden or system files, devices.
             const DWORD a = found.dwFileAttributes;
-            bool regular = !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_DEVICE));
+            bool regular = !(
+                a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE));
             if (regular && (a & FILE_ATTRIBUTE_REPARSE_POINT)) regular = leads_to_regular(folder + n);
             reader.take(name.c_str(), regular);
         } while (FindNextFileW(search, &found));

@@ -13,7 +13,7 @@ bool console_is_own() {
     // Two entries are asked for: one more than "this process alone" needs.
     std::vector<DWORD> ids(2);
     const DWORD n = GetConsoleProcessList(ids.data(), DWORD(ids.size()));
-    if (n == 0) return false;  // no console at all
+    if (n == 0) return false;          // no console at all
     if (n > ids.size()) return false;  // more than one process shares it
     return console_made_for(std::vector<unsigned long>(ids.begin(), ids.begin() + n), GetCurrentProcessId());
 }
@@ -27,6 +27,7 @@ namespace {
 
 // Keys that only change others: pressed alone they close nothing.
 bool only_changes_others(WORD key) {
+    // clang-format off
     switch (key) {
     case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL:
     case VK_RCONTROL: case VK_LMENU: case VK_RMENU: case VK_LWIN: case VK_RWIN: case VK_CAPITAL:
@@ -35,6 +36,7 @@ bool only_changes_others(WORD key) {
     default:
         return false;
     }
+    // clang-format on
 }
 
 }  // namespace

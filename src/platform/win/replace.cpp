@@ -86,8 +86,7 @@ replace_result rewrite_in_place(const std::string& target, const void* data, siz
 
 }  // namespace
 
-replace_result replace_resolved(const std::string& target, const void* data, size_t n,
-                                const replace_options& options) {
+replace_result replace_resolved(const std::string& target, const void* data, size_t n, const replace_options& options) {
     using win::wide;
     using win::wide_path;
     const DWORD a = GetFileAttributesW(wide_path(target).c_str());
@@ -101,8 +100,7 @@ replace_result replace_resolved(const std::string& target, const void* data, siz
         // The read-only attribute was set on purpose.
         if (a & FILE_ATTRIBUTE_READONLY) return refused(target, error_read_only);
         path_info info;
-        if (look_at(target, info) == 0 && info.kind != file_kind::regular)
-            return refused(target, error_not_regular);
+        if (look_at(target, info) == 0 && info.kind != file_kind::regular) return refused(target, error_not_regular);
         if (options.only_own && info.owner != file_owner::user) return refused(target, error_not_own);
     }
 

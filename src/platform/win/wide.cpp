@@ -61,14 +61,17 @@ std::wstring wide_path(const std::string& utf8) {
     if (full.size() < limit && path.size() < limit) return path;
     // The full path: C:\..., or \\server\share\... for a network one.
     if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
-    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\' && (full.size() < 3 || (full[2] != L'?' && full[2] != L'.')))
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\' &&
+        (full.size() < 3 || (full[2] != L'?' && full[2] != L'.')))
         return L"\\\\?\\UNC\\" + full.substr(2);
     return full;
 }
 
 int windows_error(unsigned long code) { return windows_error_base - int(code & 0x3fffffff); }
 
-unsigned long windows_code_of(int error) { return error <= windows_error_base ? static_cast<unsigned long>(windows_error_base - error) : 0; }
+unsigned long windows_code_of(int error) {
+    return error <= windows_error_base ? static_cast<unsigned long>(windows_error_base - error) : 0;
+}
 
 int errno_of(unsigned long e) {
     switch (e) {
@@ -113,12 +116,13 @@ std::string windows_error_text(unsigned long code) {
     }
     // The system's message table, in the user's language, without its line end.
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, DWORD(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, DWORD(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string words = n && text ? narrow(std::wstring(text, n)) : std::string();
     if (text) LocalFree(text);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    while (!words.empty() &&
+           (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
         words.pop_back();
     // A message of several lines is one line here, as an outcome line is.
     for (char& c : words)

@@ -79,7 +79,7 @@ private:
     key_decoder keys_;
     int escape_delay_;
     std::chrono::steady_clock::time_point held_since_;
-    bool gone_ = false;  // the terminal hung up
+    bool gone_ = false;           // the terminal hung up
     bool margins_asked_ = false;  // asked about margins, no answer yet
     int rows_ = 0, cols_ = 0;
 
@@ -259,7 +259,8 @@ void terminal::close() {
 // Standard input and output on one terminal: the same device, or both
 // the controlling terminal (one of them opened as /dev/tty, say).
 bool same_terminal(int a, int b) {
-    struct stat sa {}, sb {};
+    struct stat sa {};
+    struct stat sb {};
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
     if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev) return true;
     const pid_t session = getsid(0);

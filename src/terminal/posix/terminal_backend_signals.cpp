@@ -41,7 +41,7 @@ struct signal_state {
     char keypad_on[256];
     size_t keypad_on_len = 0;
     volatile sig_atomic_t screen_left = 0;  // handed back for a suspension
-    int wake_read = -1;  // self-pipe into the key wait
+    int wake_read = -1;                     // self-pipe into the key wait
     int wake_write = -1;
 };
 signal_state sig;
@@ -104,8 +104,7 @@ long long now_ms() {
 // with the shell, so its flags are put back after), the waits in poll.
 void write_to_terminal(const char* data, size_t size) {
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-    const bool switched = flags >= 0 && !(flags & O_NONBLOCK) &&
-                          fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+    const bool switched = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
     const long long until = now_ms() + terminal_wait_ms;
     while (size > 0) {
         const ssize_t n = write(STDOUT_FILENO, data, size);
@@ -210,7 +209,8 @@ void on_stop(int) {
         hand_back_terminal();
         sig.screen_left = 1;
     }
-    struct sigaction dfl {}, mine {};
+    struct sigaction dfl {};
+    struct sigaction mine {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGTSTP, &dfl, &mine);
@@ -293,7 +293,7 @@ void install_handlers() {
         if (!ignored_at_start(s)) install(s, on_ending, 0);  // left ignored, as nohup asks
     };
     for (int s : ending_signals) ending(s);
-    stack_t ss {};
+    stack_t ss{};
     ss.ss_sp = crash_stack;
     ss.ss_size = sizeof crash_stack;
     sigaltstack(&ss, nullptr);

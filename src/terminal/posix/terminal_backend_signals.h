@@ -44,4 +44,3 @@ int signal_wake_fd();
 // Takes the wake-ups that came; true when there was any, so the screen
 // must be painted again from scratch.
 bool take_signal_wakeups();
-

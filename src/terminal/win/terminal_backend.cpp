@@ -44,8 +44,7 @@ BOOL WINAPI on_break(DWORD event) {
         if (InterlockedExchange(&state.active, 0)) give_back_console();
         ExitProcess(ended_by_break);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -252,8 +251,8 @@ console_backend* terminal_open(std::string& error) {
         return nullptr;
     }
     state.shell_input_mode = mode;
-    HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (buffer == INVALID_HANDLE_VALUE) {
         error = "cannot set up the console";
         return nullptr;

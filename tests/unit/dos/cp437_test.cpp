@@ -17,6 +17,7 @@ struct shown_case {
 };
 
 TEST(ShownName, EachCharacterIsOneCellAndTheUnshowableOnesAreTheReplacement) {
+    // clang-format off
     const std::vector<shown_case> cases = {
         {"plain ASCII", "LAP.HLA", "LAP.HLA", {1, 1, 1, 1, 1, 1, 1}},
         {"code page 437 letters", "\xC3\xA9t\xC3\xA9", "\x82t\x82", {2, 1, 2}},
@@ -28,6 +29,7 @@ TEST(ShownName, EachCharacterIsOneCellAndTheUnshowableOnesAreTheReplacement) {
         {"control characters", std::string("a\x01\x7F", 3), "a??", {1, 1, 1}},
         {"empty", "", "", {}},
     };
+    // clang-format on
     for (const shown_case& c : cases) {
         EXPECT_EQ(shown_name(system_path(c.name)).str(), c.shown) << c.what;
         std::vector<size_t> steps;
@@ -41,6 +43,7 @@ TEST(ShownName, EachCharacterIsOneCellAndTheUnshowableOnesAreTheReplacement) {
 // A character typed into a code page 437 text: its own form, the nearest
 // one for common punctuation, or none.
 TEST(NearestCp437, OwnFormNearestPunctuationOrNone) {
+    // clang-format off
     const struct {
         char32_t cp;
         std::string want;
@@ -52,5 +55,6 @@ TEST(NearestCp437, OwnFormNearestPunctuationOrNone) {
         {U'\u20AC', ""},      {U'\u0418', ""},     {U'\u6F22', ""},      // no form at all
         {U'\x1B', ""},        {U'\x7F', ""},                             // control characters
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(nearest_cp437(c.cp), c.want) << uint32_t(c.cp);
 }

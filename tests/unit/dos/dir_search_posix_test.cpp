@@ -61,8 +61,8 @@ TEST(DirSearch, YieldsOnlyNormalFiles) {
 // be LAPS/GP2MON.HLA, another file) are left out.
 TEST(DirSearch, NamesNoWindowsDiskHolds) {
     scratch_folder d;
-    for (const char* n : {"bad\xff.HLA", "new\nline.HLA", "tab\t.HLA", "ask?.HLA", "star*.HLA", "LAPS\\GP2MON.HLA",
-                          "GOOD.HLA"})
+    for (const char* n :
+         {"bad\xff.HLA", "new\nline.HLA", "tab\t.HLA", "ask?.HLA", "star*.HLA", "LAPS\\GP2MON.HLA", "GOOD.HLA"})
         d.file(n);
     fs::create_directory(d.at("LAPS"));
     d.file("LAPS/GP2MON.HLA", "another file");

@@ -36,6 +36,7 @@ TEST(WildcardMatch, StarQuestionMarkAndLetterCase) {
         const char* name;
         bool matches;
     };
+    // clang-format off
     const row rows[] = {
         {"*.HL?", "GP2MON.HLA", true},
         {"*.HL?", "gp2mon.hla", true},
@@ -69,8 +70,8 @@ TEST(WildcardMatch, StarQuestionMarkAndLetterCase) {
         {"\xe6*", "\xe6\x97\xa5", false},              // a part of a character is none
         {"[a]*", "[A]X", true},              // brackets are plain characters
     };
-    for (const row& r : rows)
-        EXPECT_EQ(wildcard_match(r.pattern, r.name), r.matches) << r.pattern << " vs " << r.name;
+    // clang-format on
+    for (const row& r : rows) EXPECT_EQ(wildcard_match(r.pattern, r.name), r.matches) << r.pattern << " vs " << r.name;
 }
 
 TEST(WildcardMatch, ManyStarsBacktrackCorrectly) {
@@ -137,6 +138,7 @@ TEST(DirSearch, ABlockCanBeClosedEarlyAndReused) {
 TEST(DirSearch, NamesComeAsTheSystemSpellsThem) {
     scratch_folder d;
     const std::string long_name = std::string(200, 'L') + ".HLA";
+    // clang-format off
     const std::set<std::string> listed{"caf\xc3\xa9.HLA",                 // é
                                        "\xc3\x9c" "BER.HLA",              // Ü
                                        "\xe6\x97\xa5\xe6\x9c\xac.HLA",    // CJK
@@ -144,6 +146,7 @@ TEST(DirSearch, NamesComeAsTheSystemSpellsThem) {
                                        "GP2 \xc5\x81\xc3\xb3\x64\xc5\xba 1_18_532.HLA",  // Polish
                                        "\xe2\x98\xba.HLA",                // ☺
                                        long_name};
+    // clang-format on
     for (const std::string& n : listed) d.file(n);
     std::set<std::string> want = listed;
     fs::create_directory(d.at("LAPS"));
@@ -151,9 +154,13 @@ TEST(DirSearch, NamesComeAsTheSystemSpellsThem) {
     EXPECT_EQ(found(d.path + "/*.HLA"), want);
     // Letter case across the accented pair, and a folder named as the system does.
     EXPECT_EQ(found(d.path + "/CAF\xc3\x89.*"), std::set<std::string>{"caf\xc3\xa9.HLA"});
-    fs::create_directory(d.at("pi\xc3\xa8" "ces"));
-    d.file("pi\xc3\xa8" "ces/LAP.HLA");
-    EXPECT_EQ(found(d.path + "/pi\xc3\xa8" "ces/*.HL?"), std::set<std::string>{"LAP.HLA"});
+    fs::create_directory(d.at("pi\xc3\xa8"
+                              "ces"));
+    d.file("pi\xc3\xa8"
+           "ces/LAP.HLA");
+    EXPECT_EQ(found(d.path + "/pi\xc3\xa8"
+                             "ces/*.HL?"),
+              std::set<std::string>{"LAP.HLA"});
     // ? takes one character, however many bytes it has.
     EXPECT_EQ(found(d.path + "/\xd0\x9a???.HLA"), std::set<std::string>{"\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3.HLA"});
 }

@@ -7,8 +7,8 @@
 TEST(SettledFileName, QuotesGoAndWhereTheSystemDropsThemTrailingBlanksAndDots) {
     const struct {
         const char* text;
-        const char* taken;          // where a name is taken as typed
-        const char* trimmed;        // where the system drops trailing blanks and dots
+        const char* taken;    // where a name is taken as typed
+        const char* trimmed;  // where the system drops trailing blanks and dots
     } cases[] = {
         {"GP2MON.HLA", "GP2MON.HLA", "GP2MON.HLA"},
         {"\"C:\\GP2\\My Laps\\GP2BRA1_18_532.HLA\"", "C:\\GP2\\My Laps\\GP2BRA1_18_532.HLA",
@@ -20,7 +20,7 @@ TEST(SettledFileName, QuotesGoAndWhereTheSystemDropsThemTrailingBlanksAndDots) {
         {"\"A.HLA'", "\"A.HLA'", "\"A.HLA'"},  // not the same quote
         {"\"A\".HLA", "\"A\".HLA", "\"A\".HLA"},
         {"\"\"A.HLA\"\"", "\"A.HLA\"", "\"A.HLA\""},  // one pair only
-        {" \"A.HLA\"", " \"A.HLA\"", " \"A.HLA\""},    // the first character is a blank
+        {" \"A.HLA\"", " \"A.HLA\"", " \"A.HLA\""},   // the first character is a blank
         // Trailing blanks and dots: kept where names hold them, dropped
         // where the system opens the file without them.
         {"LAP.HLA ", "LAP.HLA ", "LAP.HLA"},
@@ -36,8 +36,7 @@ TEST(SettledFileName, QuotesGoAndWhereTheSystemDropsThemTrailingBlanksAndDots) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(settled_file_name(c.text, false), c.taken);
         EXPECT_EQ(settled_file_name(c.text, true), c.trimmed);
-        EXPECT_EQ(settled_file_name(c.text),
-                  platform::names_lose_trailing_dots_and_spaces ? c.trimmed : c.taken);
+        EXPECT_EQ(settled_file_name(c.text), platform::names_lose_trailing_dots_and_spaces ? c.trimmed : c.taken);
     }
 }
 

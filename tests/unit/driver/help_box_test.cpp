@@ -46,4 +46,3 @@ TEST_F(HelpBox, HelpBoxHidesAndRestoresTheCursorOnlyWhenTheFormShowsIt) {
     EXPECT_EQ(console_screen().cursor_start, 6);  // the underline, not the block
     EXPECT_EQ(console_screen().cursor_end, 7);
 }
-

@@ -24,6 +24,7 @@ std::string shown(const std::optional<std::string>& name) { return name ? *name 
 }  // namespace
 
 TEST(ParseCommandLine, OptionsNamesAndRefusals) {
+    // clang-format off
     const struct {
         std::vector<std::string> words;
         run_mode mode;
@@ -87,6 +88,7 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
         {{"\"" + std::string(79, 'L') + "\""}, run_mode::form, std::string(79, 'L')},
         {{"\"A.HLA'"}, run_mode::form, "\"A.HLA'"},  // not the same quote: kept
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string trace;
         for (const auto& w : c.words) trace += "[" + w + "] ";
@@ -111,7 +113,8 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
 // Where the program expands patterns itself, each hotlap word with * or ?
 // becomes the names it matches; one that matches nothing is refused.
 TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
-    const std::function<std::vector<std::string>(const std::string&)> expand = [](const std::string& pattern) -> std::vector<std::string> {
+    const std::function<std::vector<std::string>(const std::string&)> expand =
+        [](const std::string& pattern) -> std::vector<std::string> {
         if (pattern == "LAPS\\*.HL?") return {"LAPS\\A.HLA", "LAPS\\B.HLB"};
         return {};
     };
@@ -139,7 +142,8 @@ TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
         std::string trace;
         for (const auto& w : c.words) trace += "[" + w + "] ";
         SCOPED_TRACE(trace);
-        const command_line cmd = parse_command_line(c.words, is_file, c.expands ? expand : std::function<std::vector<std::string>(const std::string&)>());
+        const command_line cmd = parse_command_line(
+            c.words, is_file, c.expands ? expand : std::function<std::vector<std::string>(const std::string&)>());
         EXPECT_EQ(cmd.mode, c.mode) << cmd.error;
         EXPECT_EQ(shown(cmd.names.hotlap), c.hotlap);
         EXPECT_EQ(shown(cmd.names.setup), c.setup);
@@ -152,8 +156,7 @@ TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
 TEST(ExpandHotlapPattern, TheMatchingNamesWithTheirFolderInOrder) {
     test_files::scratch_folder dir{"pitcard-expand"};
     test_files::current_folder inside{dir.path};
-    for (const char* name : {"LAPS/GP2MON.HLB", "LAPS/GP2BRA.HLA", "LAPS/NOTES.TXT", "LAPS/GP2BRA.CSA"})
-        dir.file(name);
+    for (const char* name : {"LAPS/GP2MON.HLB", "LAPS/GP2BRA.HLA", "LAPS/NOTES.TXT", "LAPS/GP2BRA.CSA"}) dir.file(name);
     EXPECT_EQ(expand_hotlap_pattern("LAPS/*.HL?"), (std::vector<std::string>{"LAPS/GP2BRA.HLA", "LAPS/GP2MON.HLB"}));
     EXPECT_EQ(expand_hotlap_pattern("LAPS/GP2M*.hl?"), (std::vector<std::string>{"LAPS/GP2MON.HLB"}));
     EXPECT_TRUE(expand_hotlap_pattern("LAPS/NONE*.HL?").empty());
@@ -198,6 +201,7 @@ TEST(ParseCommandLine, AnUnknownOptionIsNamedOnlyWhenItPrintsAsItStands) {
 
 TEST(CheckedName, KeepsEveryNameExactlyButThoseWithControlCharacters) {
     const std::string eighty_one = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
+    // clang-format off
     const struct {
         std::string word;
         std::string error;  // a part of the refusal; empty: kept as it stands
@@ -223,6 +227,7 @@ TEST(CheckedName, KeepsEveryNameExactlyButThoseWithControlCharacters) {
         {"A\xc2\x85.HLA", "holds a control character (U+0085)"},
         {std::string("A\0B", 3), "U+0000"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         std::string error;
@@ -263,8 +268,8 @@ TEST(Usage, EachSystemInItsOwnWords) {
           "pitcard --sheet LAPS/*.HL?"},
          {"\\", "%", "pitcard.exe"}},
         {windows,
-         {"LAPS\\GP2MON.HLA gives\nLAPS\\GP2MON.HTA", "pitcard.CFG", "pitcard.exe",
-          "%APPDATA%\\pitcard\\pitcard.CFG", "pitcard --sheet LAPS\\*.HL?"},
+         {"LAPS\\GP2MON.HLA gives\nLAPS\\GP2MON.HTA", "pitcard.CFG", "pitcard.exe", "%APPDATA%\\pitcard\\pitcard.CFG",
+          "pitcard --sheet LAPS\\*.HL?"},
          {"/", "$", "~"}},
     };
     for (const auto& c : cases) {
@@ -289,9 +294,9 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
         for (size_t at = 0; (at = text.find('-', at)) != std::string::npos; at += 2) text.insert(at, "\\");
         return man.find(text) != std::string::npos;
     };
-    for (const std::string part : {"--sheet", "--zip", "--help", "--version", "pitcard 1.00",
-                                   "pitcard --sheet LAPS/*.HL?", "pitcard.CFG",
-                                   "only gives your starting values: read,"}) {
+    for (const std::string part :
+         {"--sheet", "--zip", "--help", "--version", "pitcard 1.00", "pitcard --sheet LAPS/*.HL?", "pitcard.CFG",
+          "only gives your starting values: read,"}) {
         EXPECT_NE((std::string(usage_text_for(platform::user_conventions::posix)) + version_text).find(part),
                   std::string::npos)
             << part;
@@ -302,8 +307,10 @@ TEST(Usage, TheManPageAndTheReadmeSayTheSame) {
     auto one_line = [](std::string text) {
         std::string out;
         for (char c : text)
-            if (c != ' ' && c != '\n') out += c;
-            else if (!out.empty() && out.back() != ' ') out += ' ';
+            if (c != ' ' && c != '\n')
+                out += c;
+            else if (!out.empty() && out.back() != ' ')
+                out += ' ';
         return out;
     };
     for (const std::string part : {"Enter takes the name and goes on to the next field"}) {

@@ -10,6 +10,7 @@
 #include "support/test_files.h"
 
 TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
+    // clang-format off
     const struct {
         run_outcome outcome;
         std::string line;
@@ -87,6 +88,7 @@ TEST(OutcomeLine, SaysWhatBecameOfEachFile) {
          false},
         {{step_kind::sheet, step_result::done("\x9b\x80\x9f.HTA")}, "Pitcard written: ???.HTA", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(outcome_line(c.outcome, platform::user_conventions::posix), c.line);
@@ -111,7 +113,8 @@ TEST(OutcomeLine, WindowsPathsAsWindowsShowsThem) {
          "Settings saved: C:\\Users\\p\\AppData\\Roaming\\pitcard\\pitcard.CFG"},
         {{step_kind::settings_save, step_result::failed("//server/games/pitcard.CFG", "access denied")},
          "Settings not saved: \\\\server\\games\\pitcard.CFG: access denied"},
-        {{step_kind::sheet, step_result::done("//?/C:/LAPS/GP2MON.HTA")}, "Pitcard written: \\\\?\\C:\\LAPS\\GP2MON.HTA"},
+        {{step_kind::sheet, step_result::done("//?/C:/LAPS/GP2MON.HTA")},
+         "Pitcard written: \\\\?\\C:\\LAPS\\GP2MON.HTA"},
         {{step_kind::archive, step_result::done("GP2MON.ZIP", "GP2MON.HLA, GP2MON.HTA")},
          "ZIP written: GP2MON.ZIP (GP2MON.HLA, GP2MON.HTA)"},
     };
@@ -153,6 +156,8 @@ TEST(LocaleEncoding, LinesLeaveInTheLocalesEncoding) {
     const std::string text = "Pitcard written: GP2\xc3\x84rger\xe2\x82\xac.HTA";
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale here";
     EXPECT_EQ(to_locale_encoding(text), text);
-    EXPECT_EQ(to_locale_encoding("A\xff" "B\xc3"), "A?B?");  // not UTF-8: one '?' a byte
+    EXPECT_EQ(to_locale_encoding("A\xff"
+                                 "B\xc3"),
+              "A?B?");  // not UTF-8: one '?' a byte
     std::setlocale(LC_CTYPE, before.c_str());
 }

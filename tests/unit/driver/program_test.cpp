@@ -78,7 +78,7 @@ TEST_F(ProgramCycle, StartTakesSettingsThenTheCommandLine) {
     const std::string longest(79, 'L');
     EXPECT_TRUE(program_start({longest, std::nullopt}, cfg()).ok);
     EXPECT_EQ(std::string(form_rec.hotlap_file), longest);
-    EXPECT_EQ(form_rec.setup_file, "OLD.CSA");  // one word: the setup name stays
+    EXPECT_EQ(form_rec.setup_file, "OLD.CSA");                // one word: the setup name stays
     EXPECT_EQ(form_rec.settings_path, "/elsewhere/old.CFG");  // the loaded copy wins
     EXPECT_EQ(form_rec.control, 3);
 
@@ -100,8 +100,8 @@ TEST_F(ProgramCycle, OnlyYAndLowerYAreYes) {
     const struct {
         int key;
         bool yes;
-    } cases[] = {{'y', true}, {'Y', true}, {'n', false}, {key_enter, false}, {key_esc, false},
-                 {key_up, false}, {'1', false}};
+    } cases[] = {{'y', true},      {'Y', true},     {'n', false}, {key_enter, false},
+                 {key_esc, false}, {key_up, false}, {'1', false}};
     textattr(31);
     for (const auto& c : cases) {
         con.keys().push(c.key);
@@ -123,7 +123,7 @@ TEST_F(ProgramCycle, PromptEchoesTheAnswerAndOutlivesTheHelpBox) {
     EXPECT_TRUE(ask_yes_no("Process another Hotlap (Y/N) ? ", "                                "));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "Process another Hotlap (Y/N) ?  ");
-    EXPECT_NE(rows[1], rows[0]);                         // the help box covers row 21
+    EXPECT_NE(rows[1], rows[0]);                             // the help box covers row 21
     EXPECT_EQ(rows[2], "Process another Hotlap (Y/N) ?  ");  // back after the box closed
 }
 
@@ -325,7 +325,8 @@ TEST_F(ProgramCycle, PackingProgressStandsAtThePromptRowAndGoes) {
     const struct {
         int percent;
         const char* shown;
-    } steps[] = {{0, "Packing ZIP file ...   0%"}, {42, "Packing ZIP file ...  42%"}, {100, "Packing ZIP file ... 100%"}};
+    } steps[] = {
+        {0, "Packing ZIP file ...   0%"}, {42, "Packing ZIP file ...  42%"}, {100, "Packing ZIP file ... 100%"}};
     for (const auto& s : steps) {
         show_packing_in_form(s.percent);
         EXPECT_EQ(screen_text(5, 21, 25), s.shown);

@@ -165,7 +165,8 @@ void time_a_save(const std::string& cfg, long& save_us) {
 
 // Starts a child (pid) that runs set_up, then saves the new and the old
 // record at cfg in turn for ever; returns once the saving has begun.
-void start_saving(const std::string& cfg, pid_t& pid, const std::function<void()>& set_up = [] {}) {
+void start_saving(
+    const std::string& cfg, pid_t& pid, const std::function<void()>& set_up = [] {}) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid = fork();
@@ -387,7 +388,9 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
     const std::string no_file = "absent: no settings file";
     const std::string not_regular = "failed: not a regular file";
     const std::string denied = std::string("failed: ") + std::strerror(EACCES);
-    const auto old_file = [](const test_files::scratch_folder& d) { write_file(d.at("bin/pitcard.CFG"), image_of(old_record())); };
+    const auto old_file = [](const test_files::scratch_folder& d) {
+        write_file(d.at("bin/pitcard.CFG"), image_of(old_record()));
+    };
     // The player's own: what a closed-folder case (run as nobody) reads and keeps.
     const auto read_only_old_file = [&](const test_files::scratch_folder& d) {
         old_file(d);
@@ -409,8 +412,8 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              symlink("../mine/pitcard.CFG", d.at("bin/pitcard.CFG").c_str());
          },
          false, no_file.c_str(), false, "ok", after::nothing, "mine/pitcard.CFG"},
-        {"FIFO", [](auto& d) { test_files::make_fifo(d.at("bin/pitcard.CFG"), 0666); }, false, not_regular.c_str(), false,
-         "failed: not a regular file, left as it is", after::fifo, nullptr},
+        {"FIFO", [](auto& d) { test_files::make_fifo(d.at("bin/pitcard.CFG"), 0666); }, false, not_regular.c_str(),
+         false, "failed: not a regular file, left as it is", after::fifo, nullptr},
         {"folder", [](auto& d) { mkdir(d.at("bin/pitcard.CFG").c_str(), 0755); }, false, not_regular.c_str(), false,
          "failed: not a regular file, left as it is", after::folder, nullptr},
         {"closed folder, no file", [](auto&) {}, true, no_file.c_str(), false, denied.c_str(), after::nothing, nullptr},
@@ -420,7 +423,8 @@ TEST(Settings, PlantedPathsAtLoadAndSave) {
              test_files::set_mode(d.at("bin/pitcard.CFG"), 0666);
          },
          true, "ok", true, "ok", after::new_image, nullptr},
-        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "kept (read-only)", after::old_image, nullptr},
+        {"closed folder, read-only file", read_only_old_file, true, "ok", true, "kept (read-only)", after::old_image,
+         nullptr},
     };
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
@@ -497,7 +501,8 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
         ASSERT_EQ(symlink(to, d.at("shared/pitcard.CFG").c_str()), 0);
         owned(d.at("shared/pitcard.CFG"), by, 0777);
     };
-    const auto planted_file = [&](const test_files::scratch_folder& d, const std::string& name, uid_t by, unsigned mode) {
+    const auto planted_file = [&](const test_files::scratch_folder& d, const std::string& name, uid_t by,
+                                  unsigned mode) {
         write_file(d.at(name), image_of(old_record()));
         owned(d.at(name), by, mode);
     };
@@ -515,9 +520,8 @@ TEST(Settings, FilesAndLinksOfAnotherUserAreNotUsed) {
              planted_link(d, "theirs.CFG", player);
          },
          refused.c_str(), left.c_str(), "shared/theirs.CFG"},
-        {"root's file that others may write", player,
-         [&](auto& d) { planted_file(d, "shared/pitcard.CFG", 0, 0666); }, refused.c_str(), left.c_str(),
-         "shared/pitcard.CFG"},
+        {"root's file that others may write", player, [&](auto& d) { planted_file(d, "shared/pitcard.CFG", 0, 0666); },
+         refused.c_str(), left.c_str(), "shared/pitcard.CFG"},
         {"root's read-only file: read, never written", player,
          [&](auto& d) { planted_file(d, "shared/pitcard.CFG", 0, 0644); }, "ok", left.c_str(), "shared/pitcard.CFG"},
         {"the player's link to the player's file", player,
@@ -672,8 +676,8 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
          "elsewhere/cfg/pitcard/pitcard.CFG", "elsewhere/cfg elsewhere/cfg/pitcard", true},
         // In a folder others may write, a second name of the player's notes
         // is not taken for the player's settings.
-        {"open folder, a second name of another file there", true, "second name", "@", true,
-         "xdg/pitcard/pitcard.CFG", "xdg/pitcard", true},
+        {"open folder, a second name of another file there", true, "second name", "@", true, "xdg/pitcard/pitcard.CFG",
+         "xdg/pitcard", true},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -704,19 +708,24 @@ TEST(Settings, FoundBesideTheProgramOrInTheConfigFolder) {
 
         const std::optional<std::string> outcome = child_says(true, [&] {
             const std::string xdg = !c.xdg || c.xdg[0] != '@' ? std::string(c.xdg ? c.xdg : "")
-                                    : c.xdg[1]              ? dir.path + "/" + (c.xdg + 1)
-                                                            : dir.at("xdg");
-            if (c.xdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-            else unsetenv("XDG_CONFIG_HOME");
-            if (c.home) setenv("HOME", dir.at("home").c_str(), 1);
-            else unsetenv("HOME");
+                                    : c.xdg[1]                ? dir.path + "/" + (c.xdg + 1)
+                                                              : dir.at("xdg");
+            if (c.xdg)
+                setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+            if (c.home)
+                setenv("HOME", dir.at("home").c_str(), 1);
+            else
+                unsetenv("HOME");
             const std::string path = find_settings(dir.at("bin/pitcard")).path;
             const std::string save = said(save_settings(path, new_record()));
             // The next run looks in the same place and reads what was saved.
             const std::string again = find_settings(dir.at("bin/pitcard")).path;
             form_record f = default_form();
             const bool read_back = load_settings(again, f).ok && image_of(f) == image_of(new_record());
-            return path + "\n" + save + "\n" + (again == path ? "same" : again) + "\n" + (read_back ? "read back" : "not read");
+            return path + "\n" + save + "\n" + (again == path ? "same" : again) + "\n" +
+                   (read_back ? "read back" : "not read");
         });
         test_files::set_mode(dir.at("bin"), 0700);
         ASSERT_TRUE(outcome) << "the child hung, died or could not become nobody";
@@ -886,8 +895,8 @@ TEST(Settings, FailedSaveLeavesTheOldFileByteForByte) {
         if (f.second_name) {
             ASSERT_EQ(test_files::hard_link(cfg, other), 0);
         }
-        const std::vector<std::string> names =
-            f.second_name ? std::vector<std::string>{"backup.CFG", "pitcard.CFG"} : std::vector<std::string>{"pitcard.CFG"};
+        const std::vector<std::string> names = f.second_name ? std::vector<std::string>{"backup.CFG", "pitcard.CFG"}
+                                                             : std::vector<std::string>{"pitcard.CFG"};
         if (f.folder_read_only) give_to_player(cfg);
         // Closed, or open to this user alone (a second name in a folder
         // others may write is not rewritten at all).
@@ -976,7 +985,8 @@ TEST(Settings, AFailedRewriteInPlacePutsBackNoStaleBytes) {
         // Ended as a run is, never in the middle of a rewrite.
         kill(failing, SIGTERM);
         ASSERT_EQ(waitpid(failing, &status, 0), failing);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the failing run ended on its own: " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << "the failing run ended on its own: " << status;
         if (holds_turn) continue;
         ASSERT_TRUE(saved.ok) << saved.reason;
         if (read_bytes(cfg) != image_of(winner)) ++lost;
@@ -1000,7 +1010,7 @@ TEST(Settings, HandledSignalWhileSavingLeavesNoTemporaryFile) {
     for (int round = 0; round < 200; ++round) {
         pid_t pid = -1;
         ASSERT_NO_FATAL_FAILURE(start_saving(cfg, pid, [&] {
-            struct sigaction end{};
+            struct sigaction end {};
             end.sa_handler = [](int) { _exit(0); };
             for (int s : signals) sigaction(s, &end, nullptr);
         }));

@@ -37,19 +37,19 @@ enum class planted { regular, fifo, folder, link_to_regular, link_to_fifo, dangl
 void plant(const scratch_folder& d, const std::string& name, planted what) {
     const std::string path = d.at(name);
     switch (what) {
-        case planted::regular: write_file(path, "bytes"); break;
-        case planted::fifo: test_files::make_fifo(path, 0644); break;
-        case planted::folder: mkdir(path.c_str(), 0755); break;
-        case planted::link_to_regular:
-            write_file(d.at("target"), "target bytes");
-            ASSERT_EQ(symlink("target", path.c_str()), 0);
-            break;
-        case planted::link_to_fifo:
-            test_files::make_fifo(d.at("pipe"), 0644);
-            ASSERT_EQ(symlink("pipe", path.c_str()), 0);
-            break;
-        case planted::dangling_link: ASSERT_EQ(symlink("nowhere", path.c_str()), 0); break;
-        case planted::nothing: break;
+    case planted::regular: write_file(path, "bytes"); break;
+    case planted::fifo: test_files::make_fifo(path, 0644); break;
+    case planted::folder: mkdir(path.c_str(), 0755); break;
+    case planted::link_to_regular:
+        write_file(d.at("target"), "target bytes");
+        ASSERT_EQ(symlink("target", path.c_str()), 0);
+        break;
+    case planted::link_to_fifo:
+        test_files::make_fifo(d.at("pipe"), 0644);
+        ASSERT_EQ(symlink("pipe", path.c_str()), 0);
+        break;
+    case planted::dangling_link: ASSERT_EQ(symlink("nowhere", path.c_str()), 0); break;
+    case planted::nothing: break;
     }
 }
 
@@ -258,8 +258,8 @@ TEST(PlatformFolder, AReaderTakesOnlyTheEntriesItWants) {
 TEST(PlatformSignals, EndingSignalsWaitForTheGuardThenEndTheProgram) {
     // Each signal, raised while a file is being replaced, ends the program
     // only once the guard is gone: the work inside finishes first.
-    std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
-                                SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR};
+    std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,
+                                SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
 #ifdef SIGSTKFLT
     signals.push_back(SIGSTKFLT);
 #endif
@@ -401,9 +401,9 @@ TEST(PlatformProgramPath, Argv0AsTheShellFoundIt) {
         std::string argv0;
         std::string path;  // empty: no program found
     } rows[] = {
-        {"pitcard", base + "/bin/pitcard"},                    // along PATH, a missing folder passed by
-        {"plain", base + "/other/plain"},                      // the first one that may be run
-        {"./linked", base + "/bin/pitcard"},                   // from the current folder, links resolved
+        {"pitcard", base + "/bin/pitcard"},   // along PATH, a missing folder passed by
+        {"plain", base + "/other/plain"},     // the first one that may be run
+        {"./linked", base + "/bin/pitcard"},  // from the current folder, links resolved
         {real + "/bin/../bin/pitcard", base + "/bin/pitcard"},
         {"nosuch", ""},
         {"./nosuch", ""},
@@ -440,12 +440,17 @@ TEST(PlatformConfigFolder, FromTheEnvironmentOrTheUserDatabaseWrittenPlainly) {
         {nullptr, "relative", from_database},
     };
     for (const env_case& c : cases) {
-        SCOPED_TRACE(std::string("XDG_CONFIG_HOME=") + (c.xdg ? c.xdg : "(unset)") + " HOME=" + (c.home ? c.home : "(unset)"));
+        SCOPED_TRACE(std::string("XDG_CONFIG_HOME=") + (c.xdg ? c.xdg : "(unset)") +
+                     " HOME=" + (c.home ? c.home : "(unset)"));
         const auto r = test_child::run([&] {
-            if (c.xdg) setenv("XDG_CONFIG_HOME", c.xdg, 1);
-            else unsetenv("XDG_CONFIG_HOME");
-            if (c.home) setenv("HOME", c.home, 1);
-            else unsetenv("HOME");
+            if (c.xdg)
+                setenv("XDG_CONFIG_HOME", c.xdg, 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+            if (c.home)
+                setenv("HOME", c.home, 1);
+            else
+                unsetenv("HOME");
             return platform::user_config_folder() == c.folder ? 0 : 1;
         });
         EXPECT_EQ(r.status, 0) << "expected " << c.folder;

@@ -42,7 +42,8 @@ struct WindowsFiles : ::testing::Test {
 // A symbolic link to a file; false where the system lets no one make one
 // (on Windows only administrators and developer mode may).
 bool make_link(const std::string& link, const std::string& target) {
-    return CreateSymbolicLinkW(platform::win::wide(link).c_str(), platform::win::wide(target).c_str(), 0x2 /* unprivileged */) ||
+    return CreateSymbolicLinkW(platform::win::wide(link).c_str(), platform::win::wide(target).c_str(),
+                               0x2 /* unprivileged */) ||
            CreateSymbolicLinkW(platform::win::wide(link).c_str(), platform::win::wide(target).c_str(), 0);
 }
 
@@ -75,7 +76,9 @@ TEST_F(WindowsFiles, SheetIsNotWrittenOverASetupOfTheSameNameInOtherCase) {
 
 TEST_F(WindowsFiles, BytesGoAndComeAsTheyAre) {
     // The C runtime's text mode would write CR LF for LF and stop reading at 0x1A.
-    const std::string bytes("line\nnext\r\n\x1a" "after\0end", 24);
+    const std::string bytes("line\nnext\r\n\x1a"
+                            "after\0end",
+                            24);
     platform::file f;
     ASSERT_EQ(platform::open_for_writing("bytes.bin", f), 0);
     ASSERT_EQ(platform::write_all(f, bytes.data(), bytes.size()), 0);
@@ -148,8 +151,9 @@ TEST_F(WindowsFiles, AnArchiveUpdatedKeepsItsEntriesAndWaitsForItsTurn) {
     EXPECT_EQ(zip_get_num_entries(za, 0), 4);
     zip_discard(za);
     // No temporary file is left; the turns' lock file stays, hidden.
-    EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HLB", "GP2MON.HTA",
-                                                                           "GP2MON.HTB", "GP2MON.ZIP", "GP2MON.ZIP.lock"}));
+    EXPECT_EQ(test_files::folder_names(dir.path),
+              (std::vector<std::string>{"GP2MON.HLA", "GP2MON.HLB", "GP2MON.HTA", "GP2MON.HTB", "GP2MON.ZIP",
+                                        "GP2MON.ZIP.lock"}));
     EXPECT_TRUE(GetFileAttributesW(L"GP2MON.ZIP.lock") & FILE_ATTRIBUTE_HIDDEN);
 
     const std::string before = read_file(dir.at("GP2MON.ZIP"));
@@ -381,12 +385,14 @@ TEST(WindowsPaths, FolderAndNameOfAPath) {
         const char* folder;
         const char* name;
     };
+    // clang-format off
     const row rows[] = {
         {"E:/pitcard.CFG", "E:/", "pitcard.CFG"},  {"E:\\pitcard.CFG", "E:\\", "pitcard.CFG"},
         {"E:pitcard.CFG", "E:", "pitcard.CFG"},    {"C:\\GP2\\LAP.HLA", "C:\\GP2", "LAP.HLA"},
         {"C:/GP2/LAPS/LAP.HLA", "C:/GP2/LAPS", "LAP.HLA"}, {"/LAP.HLA", "/", "LAP.HLA"},
         {"LAP.HLA", ".", "LAP.HLA"},
     };
+    // clang-format on
     for (const row& r : rows) {
         EXPECT_EQ(platform::folder_of(r.path), r.folder) << r.path;
         EXPECT_EQ(platform::name_of(r.path), r.name) << r.path;
@@ -418,7 +424,8 @@ TEST_F(WindowsFiles, FoldersAreMadeBelowTheRootOfAnyKindOfPath) {
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     // Beside the plain forms, the long-path prefix with either separator,
     // as the program's own '/' may give it.
-    for (const std::string& path : {made + "\\a\\b", slashed + "/c/d", "\\\\?\\" + made + "\\e\\f", "//?/" + slashed + "/g/h"}) {
+    for (const std::string& path :
+         {made + "\\a\\b", slashed + "/c/d", "\\\\?\\" + made + "\\e\\f", "//?/" + slashed + "/g/h"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(platform::make_folders(path, 0700), 0);
         platform::path_info info;
@@ -571,7 +578,8 @@ TEST_F(WindowsFiles, WhoseAFileIsComesFromItsOwner) {
     give_owner(path, own_sid().c_str());
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
     PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FR;;;WD)", SDDL_REVISION_1, &sd, nullptr));
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FR;;;WD)", SDDL_REVISION_1, &sd, nullptr));
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
     ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
@@ -596,8 +604,9 @@ TEST_F(WindowsFiles, TheArchivesTurnIsALockOnTheFileSystem) {
     form_record form = default_form();
     form.hotlap_file = "GP2MON.HLA";
     ASSERT_TRUE(zip_hotlap(form, make_sheet(form)).ok);
-    HANDLE other = CreateFileW(L"GP2MON.ZIP.lock", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    HANDLE other =
+        CreateFileW(L"GP2MON.ZIP.lock", GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     OVERLAPPED at{};
     ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at));

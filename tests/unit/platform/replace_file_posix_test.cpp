@@ -55,10 +55,11 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecidesWhatIsWritten) {
         std::function<void(const test_files::scratch_folder&)> make;  // plants "T" (and more)
         at_link link;
         bool ok;
-        const char* reason;          // our own reason when refused (empty: the system's)
-        const char* written;         // the file that holds the new bytes ("" when none)
-        const char* old_contents;    // what "T" reads afterwards when nothing was written there
+        const char* reason;        // our own reason when refused (empty: the system's)
+        const char* written;       // the file that holds the new bytes ("" when none)
+        const char* old_contents;  // what "T" reads afterwards when nothing was written there
     };
+    // clang-format off
     const plant plants[] = {
         {"nothing", [](auto&) {}, at_link::refuse, true, "", "T", nullptr},
         {"a regular file", [](auto& d) { d.file("T", "old"); }, at_link::refuse, true, "", "T", nullptr},
@@ -88,6 +89,7 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecidesWhatIsWritten) {
         {"a link loop", [](auto& d) { symlink("T", d.at("T").c_str()); }, at_link::replace_target, false, "",
          "", nullptr},
     };
+    // clang-format on
     for (const plant& p : plants) {
         SCOPED_TRACE(p.what);
         test_files::scratch_folder dir{"pitcard-replace"};

@@ -56,8 +56,9 @@ TEST(FormFields, EachFieldIsItsOwnBytesInTheImage) {
         SCOPED_TRACE(f.name);
         const uint8_t* at = image + f.offset;
         if (f.kind == field_kind::text) {
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.size)),
-                      std::string(f.name).substr(0, f.size - 1));
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.size)),
+                std::string(f.name).substr(0, f.size - 1));
         } else {
             EXPECT_EQ(int16_t(at[0] | (at[1] << 8)), choice_of(form, f));
         }

@@ -10,8 +10,10 @@
 namespace {
 
 const std::string eighty_one = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
-const std::string cyrillic_folder = "C:\\Users\\\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\\\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8\\";
-const std::string polish_lap = "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532.HLA";
+const std::string cyrillic_folder =
+    "C:\\Users\\\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\\\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8\\";
+const std::string polish_lap = "GP2 \xc5\x81\xc3\xb3"
+                               "d\xc5\xba 1_18_532.HLA";
 
 form_record with_names(const std::string& hotlap, const std::string& setup, const std::string& settings) {
     form_record f = default_form();
@@ -51,6 +53,7 @@ std::string image_field(const std::string& file, const char* name) {
 // copy can best use: the file's own name where that fits, else nothing.
 TEST(SettingsFile, NamesComeBackExactlyAndTheImageServesAnOlderCopy) {
     const std::string longest(platform::longest_path_bytes, 'x');
+    // clang-format off
     const struct {
         const char* what;
         std::string hotlap, setup;
@@ -68,6 +71,7 @@ TEST(SettingsFile, NamesComeBackExactlyAndTheImageServesAnOlderCopy) {
         {"a character whose code page 437 byte is a control", "\xe2\x98\xba.HLA", "", true, ""},
         {"the longest", longest, longest, true, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const form_record saved = with_names(c.hotlap, c.setup, c.tail ? c.hotlap : "/home/p/pitcard.CFG");

@@ -6,7 +6,8 @@
 
 namespace {
 
-const std::string eighty_one_chars = "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
+const std::string eighty_one_chars =
+    "Grand Prix 2 Hot Laps/Season 2026 Championship/Round 01 Brazil/GP2BRA1_18_532.HLA";
 
 struct names_case {
     std::string hotlap;
@@ -21,6 +22,7 @@ struct names_case {
     bool drives = false;
 };
 
+// clang-format off
 const names_case names_cases[] = {
     {"C:\\GP2\\GP2MON.HLA", "", "C:\\GP2\\GP2MON.HTA", "GP2MON.HLA", "GP2MON.ZIP", "GP2MON.HLA", "GP2MON.HTA", 1, "",
      true},
@@ -67,6 +69,7 @@ const names_case names_cases[] = {
     {"X.HTA", "", "X.HTA", "X.HTA", "X.ZIP", "X.HTA", "X.HTA", 1, "the same name as the hotlap"},
     {"LAP.HLA", "LAP.HTA", "LAP.HTA", "LAP.HLA", "LAP.ZIP", "LAP.HLA", "LAP.HTA", 1, "the same name as the setup file"},
 };
+// clang-format on
 
 struct lap_case {
     const char* name;
@@ -77,9 +80,9 @@ struct lap_case {
 const lap_case lap_cases[] = {
     {"D:\\GP2\\HOTLAPS\\T1_23_456.HLA", "9:99.999", "1:23.456"},
     {"LAP0_59_512.HLB", "", "0:59.512"},
-    {"", "1:11.111", "1:11.111"},                  // empty name: kept
-    {"C:\\LAPS\\GP2", "1:11.111", "1:11.111"},     // ends with the first GP2: kept
-    {"LAP.HLA", "1:11.111", ""},                   // no digits: emptied
+    {"", "1:11.111", "1:11.111"},               // empty name: kept
+    {"C:\\LAPS\\GP2", "1:11.111", "1:11.111"},  // ends with the first GP2: kept
+    {"LAP.HLA", "1:11.111", ""},                // no digits: emptied
     // Only the file's own name counts: the game's folder, named GP2, and
     // the digits of other folders are no part of the time.
     {"D:\\GP2\\GP2LAP\\12.HLA", "", "1:2"},
@@ -88,22 +91,21 @@ const lap_case lap_cases[] = {
     {"C:\\GP2\\GP2MON1_23_456.HLA", "", "1:23.456"},
     {"~/GP2/LAPS/GP2MON1_23_456.HLD", "", "1:23.456"},
     {"LAPS2/LAP1_23_456.HLA", "", "1:23.456"},
-    {"LAPS/", "1:11.111", "1:11.111"},               // no file name: kept
-    {"LAPS\\gp2", "1:11.111", "1:11.111"},           // ends with its first GP2: kept
+    {"LAPS/", "1:11.111", "1:11.111"},      // no file name: kept
+    {"LAPS\\gp2", "1:11.111", "1:11.111"},  // ends with its first GP2: kept
     // The first GP2 of the file name, in any case, is skipped; a later one's
     // digit counts.
     {"gp2mon1_20_000.hld", "", "1:20.000"},
     {"Gp2MoN1_20_000.hld", "", "1:20.000"},
     {"GP2LAP_GP2_12.HLA", "", "2:12."},
-    {"LAPGP21_23_456.HLA", "", "1:23.456"},           // not only at the start
-    {"gp", "", ""},                                  // too short for GP2: scanned whole
-    {"L7.HLA", "", "7:"},                          // one digit
-    {"L123.HLA", "", "1:23."},                     // three digits
+    {"LAPGP21_23_456.HLA", "", "1:23.456"},  // not only at the start
+    {"gp", "", ""},                          // too short for GP2: scanned whole
+    {"L7.HLA", "", "7:"},                    // one digit
+    {"L123.HLA", "", "1:23."},               // three digits
     {"GP2LAP1_23_456.HLA", "", "1:23.456"},
     // Thirteen digits fill the field; further digits are dropped.
     {"L1234567890123456789.HLA", "", "1:23.4567890123"},
 };
-
 
 }  // namespace
 
@@ -126,6 +128,7 @@ TEST(LapNames, EverythingMadeOfTheNames) {
 }
 
 TEST(LapNames, CircuitFromTheLastCharacterOfTheWholeName) {
+    // clang-format off
     const struct {
         const char* name;
         int circuit;
@@ -135,6 +138,7 @@ TEST(LapNames, CircuitFromTheLastCharacterOfTheWholeName) {
         {"LAP.HL@", 0},      // '@' is 64: index 0
         {"x.hld", 4},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(names_of_lap(system_path(c.name), {}).circuit, c.circuit) << c.name;
 }
 

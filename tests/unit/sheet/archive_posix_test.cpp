@@ -156,7 +156,8 @@ TEST_F(ZipHotlap, ArchiveInTheCurrentFolderForEachDocumentedPath) {
         sheet = make_sheet(form);
         ASSERT_TRUE(sheet.written);
         EXPECT_TRUE(zip_hotlap(form, sheet).ok);
-        const std::string hotlap_entry = std::strrchr(r.disk_hotlap, '/') ? std::strrchr(r.disk_hotlap, '/') + 1 : r.disk_hotlap;
+        const std::string hotlap_entry =
+            std::strrchr(r.disk_hotlap, '/') ? std::strrchr(r.disk_hotlap, '/') + 1 : r.disk_hotlap;
         std::vector<std::string> expected = {hotlap_entry, r.sheet_entry};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(entries(r.archive), expected);
@@ -202,7 +203,8 @@ TEST_F(ZipHotlap, UnzipListsBothAndExtractsThemUnchanged) {
     const std::vector<std::string> info = split_lines(run_tool({"zipinfo", "-T", "-s", "GP2MON.ZIP"}));
     const auto line_of = [&](const std::string& name) {
         for (const std::string& l : info)
-            if (l.size() > name.size() && l.compare(l.size() - name.size() - 1, std::string::npos, " " + name) == 0) return l;
+            if (l.size() > name.size() && l.compare(l.size() - name.size() - 1, std::string::npos, " " + name) == 0)
+                return l;
         return std::string();
     };
     EXPECT_NE(line_of("GP2MON.HLA").find(" def"), std::string::npos) << line_of("GP2MON.HLA");
@@ -264,7 +266,8 @@ TEST_F(ZipHotlap, NamesWithShellCharactersAreOnlyNames) {
 // script, a name beyond code page 437 and longer than DOS held.
 TEST_F(ZipHotlap, ForeignNamesAreStoredExactlyAndFlaggedUtf8) {
     const std::string folder = "\xd0\x9a\xd1\x80\xd1\x83\xd0\xb3\xd0\xb8";  // Круги
-    const std::string name = "GP2 \xc5\x81\xc3\xb3" "d\xc5\xba 1_18_532";        // GP2 Łódź 1_18_532
+    const std::string name = "GP2 \xc5\x81\xc3\xb3"
+                             "d\xc5\xba 1_18_532";  // GP2 Łódź 1_18_532
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     hotlap((folder + "/" + name + ".HLA").c_str(), folder + "/" + name + ".HLA", "lap");
     sheet = make_sheet(form);
@@ -375,10 +378,12 @@ TEST_F(ZipHotlap, DamagedArchiveIsLeftAsItIs) {
     ASSERT_TRUE(sheet.written);
     ASSERT_TRUE(zip_hotlap(form, sheet).ok);
     const std::string good = read_file("LAP.ZIP");
+    // clang-format off
     const std::string damaged[] = {
         "not an archive at all, just text",
         good.substr(0, good.size() - 10),  // cut short: the directory's end is gone
     };
+    // clang-format on
     for (const std::string& bytes : damaged) {
         write_file("LAP.ZIP", bytes);
         EXPECT_FALSE(zip_hotlap(form, sheet).ok);
@@ -441,6 +446,7 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
         bool another_user;  // the archive is another user's
         const char* reason;
     };
+    // clang-format off
     const row rows[] = {
         {"symbolic link to another archive", false, "a symbolic link, left as it is"},
         {"dangling symbolic link", false, "a symbolic link, left as it is"},
@@ -451,6 +457,7 @@ TEST_F(ZipHotlap, PlantedNamesAtTheArchiveAreRefusedAndLeftAsTheyWere) {
         // Anyone may have made that name, here, for the user's private archive.
         {"second name of a private archive", false, "has more than one name, in a folder others may write, left as it is"},
     };
+    // clang-format on
     test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     const std::string other_archive = small_archive("SECRET.TXT", "private");
     for (const row& r : rows) {
@@ -506,6 +513,7 @@ TEST_F(ZipHotlap, OnlyTheSheetWrittenInThisCycleGoesIn) {
         std::vector<std::string> entries;  // what the archive holds
         const char* left_out;              // part of the reason; null: both went in
     };
+    // clang-format off
     const row rows[] = {
         {"written in this cycle", {"LAP.HLA", "LAP.HTA"}, nullptr},
         {"old sheet from an earlier run", {}, "Pitcard LAP.HTA: not written"},
@@ -515,6 +523,7 @@ TEST_F(ZipHotlap, OnlyTheSheetWrittenInThisCycleGoesIn) {
         {"another file put at the sheet's name after writing", {},
          "Pitcard LAP.HTA: not the file the Pitcard writer wrote"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         std::system("rm -rf ./*");
@@ -615,7 +624,8 @@ TEST_F(ZipHotlap, AnEndingSignalWhilePackingStopsItAndKeepsTheOldArchive) {
             const step_result z = zip_hotlap(form, sheet, options);
             return !z.ok && came && z.reason == "stopped by the end of the run" ? 0 : 1;
         });
-        EXPECT_EQ(child.status, caught ? 0 : -1) << (caught ? "not stopped with its reason" : "not ended by the signal");
+        EXPECT_EQ(child.status, caught ? 0 : -1)
+            << (caught ? "not stopped with its reason" : "not ended by the signal");
         EXPECT_EQ(read_file("LAP.ZIP"), before);
         EXPECT_EQ(test_files::folder_names("."), names_before) << "a temporary file was left";
     }

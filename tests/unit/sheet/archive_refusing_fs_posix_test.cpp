@@ -106,7 +106,8 @@ std::vector<std::string> entry_names(const std::string& archive) {
     int error = 0;
     zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
     if (!za) return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) names.emplace_back(zip_get_name(za, zip_uint64_t(i), 0));
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+        names.emplace_back(zip_get_name(za, zip_uint64_t(i), 0));
     zip_discard(za);
     std::sort(names.begin(), names.end());
     return names;

@@ -147,7 +147,8 @@ TEST_F(SetupBlock, NoticeLineWhenTheSetupCannotBeRead) {
     write_file(file("SHORT.CSA"), std::vector<uint8_t>(83, 7));
     write_file(file("EMPTY.CSA"), "");
     std::filesystem::create_directory(file("FOLDER.CSA"));
-    const std::string cases[] = {"", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"), file("NOFOLDER/CAR.CSA")};
+    const std::string cases[] = {
+        "", file("MISSING.CSA"), file("SHORT.CSA"), file("EMPTY.CSA"), file("FOLDER.CSA"), file("NOFOLDER/CAR.CSA")};
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         int result = 0;

@@ -22,7 +22,8 @@ inline std::string example_setup_bytes() {
     const unsigned char v[] = {14, 12, 22, 28, 33, 38, 42, 46};
     std::memcpy(&b[32], v, sizeof v);
     b[41] = 52;
-    const unsigned char groups[] = {4, 4, 6, 6, 9, 9, 11, 11, 13, 13, 15, 15, 6, 6, 8, 8, 10, 10, 12, 12, 95, 95, 110, 110, 40, 40, 20, 20};
+    const unsigned char groups[] = {4, 4, 6,  6,  9,  9,  11, 11, 13,  13,  15, 15, 6,  6,
+                                    8, 8, 10, 10, 12, 12, 95, 95, 110, 110, 40, 40, 20, 20};
     std::memcpy(&b[48], groups, sizeof groups);
     b[76] = 3;
     b[78] = 4;
@@ -36,9 +37,7 @@ struct WriteSheet : ::testing::Test {
     test_files::current_folder inside{dir.path};
     form_record form;
 
-    void SetUp() override {
-        form = default_form();
-    }
+    void SetUp() override { form = default_form(); }
 
     static void make_dirs(const char* path) { std::filesystem::create_directories(path); }
 

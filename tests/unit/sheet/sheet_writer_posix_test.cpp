@@ -51,10 +51,11 @@ TEST_F(WriteSheet, PlantedLinkAtTheSheetNameIsNotFollowed) {
 TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
     struct row {
         const char* what;
-        const char* setup;       // the form's setup file
-        bool another_user;       // the Pitcard is another user's
+        const char* setup;  // the form's setup file
+        bool another_user;  // the Pitcard is another user's
         const char* reason;
     };
+    // clang-format off
     const row rows[] = {
         {"symbolic link to another file", "", false, "a symbolic link, left as it is"},
         {"dangling symbolic link", "", false, "a symbolic link, left as it is"},
@@ -67,6 +68,7 @@ TEST_F(WriteSheet, PlantedNamesAtTheSheetAreRefusedAndLeftAsTheyWere) {
         // In a folder others may write, anyone may have made that name.
         {"second name of another file", "", false, "has more than one name, in a folder others may write, left as it is"},
     };
+    // clang-format on
     test_files::set_mode(dir.path, 0777);  // the unprivileged user may make files here
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -62,6 +62,7 @@ TEST_F(WriteSheet, SheetPathAndFirstLine) {
         const char* sheet_on_disk;
         const char* first;
     };
+    // clang-format off
     const row rows[] = {
         {"C:\\GP2\\GP2MON.HLA", "C:/GP2", "C:\\GP2\\GP2MON.HTA", "C:/GP2/GP2MON.HTA", "Grand Prix 2 - Pitcard for GP2MON.HLA"},
         // A lower-case extension gives a lower-case t.
@@ -82,6 +83,7 @@ TEST_F(WriteSheet, SheetPathAndFirstLine) {
          "\xc5\x81\xc3\xb3" "d\xc5\xba" "1_18_532.HTA", "Grand Prix 2 - Pitcard for ?\xa2" "D?" "1_18_532.HLA"},
         {"AB", nullptr, "TB", "TB", "Grand Prix 2 - Pitcard for AB"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.hotlap);
         if (r.folder) make_dirs(r.folder);
@@ -112,7 +114,7 @@ TEST_F(WriteSheet, NamesThatCannotBeALapGiveNoSheet) {
     std::vector<refused> cases = {
         {"", "", "", "no hotlap was named"},
         {"A", "A", "", short_name},
-        {"d/x", "d/x", "", short_name},     // would give dTx, beside d
+        {"d/x", "d/x", "", short_name},    // would give dTx, beside d
         {"d\\x", "d\\x", "", short_name},  // the DOS separator counts too
         {"LAPS/", "LAPS/", "", short_name},
         {"sel/A*", "sel/A*", "", pattern},  // the selector left with Esc: not sel/T*
@@ -232,14 +234,13 @@ TEST_F(WriteSheet, FieldsAsStoredAndUnknownOptions) {
     form.comment = "";
     EXPECT_TRUE(make_sheet(form).written);
     const std::string sheet = read_file("LAP.HTA");
-    for (const char* line : {"\r\nCircuit: Unknown\r\n", "\r\nPerformance Data: Unknown\r\n\r\n", "\r\nControl: Unknown\r\n",
-                             "\r\nSteering Help: Unknown\r\n", "\r\nOpposite Lock Help: Unknown\r\n",
-                             "\r\nThrottle Help: Unknown\r\n\r\n", "\r\nLaptime: \r\n", "\r\nUrl: \r\n\r\n",
-                             "\r\nDriver: J\x81rgen \x99zt\xE1\r\n"}) {
+    for (const char* line :
+         {"\r\nCircuit: Unknown\r\n", "\r\nPerformance Data: Unknown\r\n\r\n", "\r\nControl: Unknown\r\n",
+          "\r\nSteering Help: Unknown\r\n", "\r\nOpposite Lock Help: Unknown\r\n", "\r\nThrottle Help: Unknown\r\n\r\n",
+          "\r\nLaptime: \r\n", "\r\nUrl: \r\n\r\n", "\r\nDriver: J\x81rgen \x99zt\xE1\r\n"}) {
         EXPECT_NE(sheet.find(line), std::string::npos) << line;
     }
     EXPECT_NE(sheet.find("\r\nEmail: " + std::string(59, 'e') + "\r\nUrl: "), std::string::npos);
     // An empty comment: one empty line between the heading's and the rule's.
     EXPECT_NE(sheet.find(" NOTES \r\n-=-=-=-\r\n\r\n\r\n\r\n-=-=-="), std::string::npos);
 }
-

@@ -56,6 +56,7 @@ struct key_case {
 
 std::ostream& operator<<(std::ostream& os, const key_case& c) { return os << c.name; }
 
+// clang-format off
 const key_case cases[] = {
     // Characters.
     {"plain", "aZ9 ,.", {'a', 'Z', '9', ' ', ',', '.'}},
@@ -123,6 +124,7 @@ const key_case cases[] = {
      {'q', 'r', 's', 't', 'u', 'v'}},
     {"rxvt_shift_key_then_y", "\x1b[2$y", {key_ins, 'y'}},
 };
+// clang-format on
 
 class KeyDecoding : public ::testing::TestWithParam<key_case> {};
 
@@ -199,14 +201,18 @@ TEST(KeyDecoder, TerminalStringsComeFirst) {
     key_decoder d;
     d.add_sequence("\x1b[1~", key_home);
     d.add_sequence("\x1b[25~", key_f12);  // a string of its own for a key
-    d.add_sequence("\x1b" "Ex", key_del);  // a string the built-in forms would not know
-    d.add_sequence("x", key_f1);           // not an escape sequence: ignored
-    d.feed("\x1b[25~\x1b" "Exx");
+    d.add_sequence("\x1b"
+                   "Ex",
+                   key_del);      // a string the built-in forms would not know
+    d.add_sequence("x", key_f1);  // not an escape sequence: ignored
+    d.feed("\x1b[25~\x1b"
+           "Exx");
     EXPECT_EQ(d.next(), key_f12);
     EXPECT_EQ(d.next(), key_del);
     EXPECT_EQ(d.next(), 'x');
     // A prefix of a terminal string waits for the rest.
-    d.feed("\x1b" "E");
+    d.feed("\x1b"
+           "E");
     EXPECT_TRUE(d.waiting());
     d.feed("x");
     EXPECT_EQ(d.next(), key_del);
@@ -240,10 +246,10 @@ TEST(ModifiedKey, TableOfTheEnhancedKeyboard) {
     struct row {
         int key, mod, expected;
     } rows[] = {
-        {key_left, 1, key_left},       {key_left, 2, key_left},     {key_left, 5, 256 + 115},
-        {key_home, 5, 256 + 119},      {key_end, 3, 256 + 159},     {key_pgdn, 5, 256 + 118},
-        {key_f10, 2, 256 + 93},        {key_f11, 5, 256 + 137},     {key_f12, 3, 256 + 140},
-        {key_ins, 6, 256 + 146},       {key_shift_tab, 5, key_shift_tab}, {'a', 5, 'a'},
+        {key_left, 1, key_left},  {key_left, 2, key_left},           {key_left, 5, 256 + 115},
+        {key_home, 5, 256 + 119}, {key_end, 3, 256 + 159},           {key_pgdn, 5, 256 + 118},
+        {key_f10, 2, 256 + 93},   {key_f11, 5, 256 + 137},           {key_f12, 3, 256 + 140},
+        {key_ins, 6, 256 + 146},  {key_shift_tab, 5, key_shift_tab}, {'a', 5, 'a'},
     };
     for (const auto& r : rows) EXPECT_EQ(modified_key(r.key, r.mod), r.expected) << r.key << " mod " << r.mod;
 }

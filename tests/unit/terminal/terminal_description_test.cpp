@@ -115,9 +115,11 @@ int key_of(const terminal_description& d, const std::string& bytes) {
 
 TEST(TerminalDescription, BuiltFromCapabilitiesWithoutPaddingAndWithTheKeys) {
     table_source t;
+    // clang-format off
     t.strings = {{"cup", "\x1b[%i%p1%d;%p2%dH$<5>"}, {"clear", "\x1b[H\x1b[J$<50/*>"}, {"smcup", "\x1b[?1049h"},
                  {"ich", "\x1b[%p1%d@"},          {"kf1", "\x1bOP"},                  {"kcuu1", "\x1bOA"},
                  {"smir", "$<not padding"}};
+    // clang-format on
     t.flags = {"am"};
     t.numbers = {{"colors", 8}, {"lines", 30}};
     terminal_description d = describe_terminal(t);
@@ -159,8 +161,8 @@ TEST(BuiltinDescriptions, EachNamedTerminalCanDrawTheFormAndReadItsKeys) {
         const char* f1;
     } terminals[] = {
         {"xterm-256color", colour_mode::sixteen, true, "\x1bOP"}, {"xterm", colour_mode::eight, true, "\x1bOP"},
-        {"linux", colour_mode::eight, false, "\x1b[[A"},         {"screen", colour_mode::eight, true, "\x1bOP"},
-        {"tmux-256color", colour_mode::sixteen, true, "\x1bOP"}, {"vt220", colour_mode::none, false, "\x1bOP"},
+        {"linux", colour_mode::eight, false, "\x1b[[A"},          {"screen", colour_mode::eight, true, "\x1bOP"},
+        {"tmux-256color", colour_mode::sixteen, true, "\x1bOP"},  {"vt220", colour_mode::none, false, "\x1bOP"},
     };
     for (const auto& t : terminals) {
         SCOPED_TRACE(t.type);

@@ -42,7 +42,6 @@ void draw_busy_screen() {
     }
 }
 
-
 // Paints the busy screen, then the screen after change(); returns the bytes
 // of the second paint.
 std::string bytes_of_change(screen_painter& p, const std::function<void()>& change, int rows = 25, int cols = 80) {
@@ -125,6 +124,7 @@ TEST(ScreenPainter, EightColoursShowBrightAsBold) {
 }
 
 TEST(ScreenPainter, ALookIsOneSequenceWhereTheStringsAreSgrOnes) {
+    // clang-format off
     struct row {
         const char* what;
         const char* sgr0;
@@ -135,6 +135,7 @@ TEST(ScreenPainter, ALookIsOneSequenceWhereTheStringsAreSgrOnes) {
         {"xterm's reset after its character set", "\x1b(B\x1b[m", nullptr, "\x1b(B\x1b[0;37;40m\x1b[H"},
         {"a colour string that is no SGR stays apart", "\x1b[m", "\x1b]4;%p1%d\x07", "\x1b[m\x1b]4;7\x07\x1b[40m\x1b[H"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         paint_caps caps = xterm_caps();
@@ -200,17 +201,16 @@ TEST(ScreenPainter, GlyphsOfTheWholeCodePage) {
         const char* utf8;
         const char* ascii;
     } rows[] = {
-        {24, "\xE2\x86\x91", "^"},   {25, "\xE2\x86\x93", "v"},   {1, "\xE2\x98\xBA", "*"},
-        {201, "\xE2\x95\x94", "+"},  {205, "\xE2\x95\x90", "-"},  {177, "\xE2\x96\x92", ":"},
-        {219, "\xE2\x96\x88", "#"},  {130, "\xC3\xA9", "e"},      {127, "\xE2\x8C\x82", "^"},
+        {24, "\xE2\x86\x91", "^"},  {25, "\xE2\x86\x93", "v"},  {1, "\xE2\x98\xBA", "*"},
+        {201, "\xE2\x95\x94", "+"}, {205, "\xE2\x95\x90", "-"}, {177, "\xE2\x96\x92", ":"},
+        {219, "\xE2\x96\x88", "#"}, {130, "\xC3\xA9", "e"},     {127, "\xE2\x8C\x82", "^"},
     };
     // A locale that speaks UTF-8, one that does not, and a UTF-8 one that
     // shows none of these glyphs one cell wide.
     enum way { utf8, ascii, too_wide };
     for (const auto& r : rows) {
         for (way w : {utf8, ascii, too_wide}) {
-            screen_painter p(xterm_caps(), colour_mode::sixteen, w != ascii,
-                             w == too_wide ? shown_wide : nullptr);
+            screen_painter p(xterm_caps(), colour_mode::sixteen, w != ascii, w == too_wide ? shown_wide : nullptr);
             screen_model m = filled(' ', 0x07);
             m.cells[0][0] = {r.ch, 0x07};
             std::string out;

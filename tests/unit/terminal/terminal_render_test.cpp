@@ -24,13 +24,13 @@ TEST(AttrLook, AttributeToColours) {
         {0x4F, colour_mode::sixteen, 15, 1, false, false},  // white on red
         {0x3E, colour_mode::sixteen, 11, 6, false, false},  // yellow on cyan
         {0x07, colour_mode::sixteen, 7, 0, false, false},
-        {0x9C, colour_mode::sixteen, 9, 4, false, false},   // blink bit ignored
-        {0x1F, colour_mode::eight, 7, 4, true, false},      // bright as bold
-        {0x6E, colour_mode::eight, 3, 3, true, false},      // yellow on brown
-        {0x08, colour_mode::eight, 0, 0, true, false},      // dark grey
+        {0x9C, colour_mode::sixteen, 9, 4, false, false},  // blink bit ignored
+        {0x1F, colour_mode::eight, 7, 4, true, false},     // bright as bold
+        {0x6E, colour_mode::eight, 3, 3, true, false},     // yellow on brown
+        {0x08, colour_mode::eight, 0, 0, true, false},     // dark grey
         {0x07, colour_mode::none, -1, -1, false, false},
         {0x1F, colour_mode::none, -1, -1, true, false},
-        {0x70, colour_mode::none, -1, -1, false, true},     // light background: reverse
+        {0x70, colour_mode::none, -1, -1, false, true},  // light background: reverse
         {0x30, colour_mode::none, -1, -1, false, true},
         {0x4F, colour_mode::none, -1, -1, true, false},
     };
@@ -59,6 +59,7 @@ TEST(AttrLook, EachAttributeItsOwnColoursBlinkAside) {
 }
 
 TEST(AsciiGlyph, PlainStandIns) {
+    // clang-format off
     struct row {
         int ch;
         char ascii;
@@ -69,6 +70,7 @@ TEST(AsciiGlyph, PlainStandIns) {
         {24, '^'},  {25, 'v'},  {26, '>'},   {27, '<'},   {30, '^'},  {31, 'v'},  {16, '>'},  {17, '<'},
         {130, 'e'}, {128, 'C'}, {154, 'U'},  {164, 'n'},  {225, 'B'}, {248, 'o'}, {127, '^'},
     };
+    // clang-format on
     for (const auto& r : rows) EXPECT_EQ(ascii_glyph(uint8_t(r.ch)), r.ascii) << r.ch;
     for (int ch = 0; ch < 256; ++ch) {
         const char a = ascii_glyph(uint8_t(ch));
@@ -106,9 +108,7 @@ TEST(FittedScreen, RowTwoLeftOutAndTheRowsBelowOneUp) {
 }
 
 TEST(FittedScreen, TheCursorAndTheScrollsMoveWithTheirRows) {
-    const struct {
-        int row, fitted_row;
-    } cursors[] = {{0, 0}, {1, 1}, {2, 1}, {20, 19}, {24, 23}};
+    const struct { int row, fitted_row; } cursors[] = {{0, 0}, {1, 1}, {2, 1}, {20, 19}, {24, 23}};
     for (const auto& c : cursors) {
         screen_model m = lettered_rows();
         m.cursor_row = c.row;

@@ -46,8 +46,7 @@ const struct {
     const char* name;
     int params;
 } program_strings[] = {
-    {"cup", 2}, {"csr", 2}, {"smglr", 2}, {"setaf", 1}, {"setab", 1},
-    {"Ss", 1},  {"indn", 1}, {"rin", 1},  {"ech", 1},
+    {"cup", 2}, {"csr", 2}, {"smglr", 2}, {"setaf", 1}, {"setab", 1}, {"Ss", 1}, {"indn", 1}, {"rin", 1}, {"ech", 1},
 };
 
 }  // namespace

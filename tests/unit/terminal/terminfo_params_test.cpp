@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 TEST(TerminfoParams, EachPartOfTheLanguageGivesTheLibrarysBytes) {
+    // clang-format off
     struct row {
         const char* what;
         const char* format;
@@ -38,6 +39,7 @@ TEST(TerminfoParams, EachPartOfTheLanguageGivesTheLibrarysBytes) {
         {"a termcap form takes its parameters from the stack", "\x1b[%i%d;%dH", 4, 9, "\x1b[5;10H"},
         {"a string cut short", "ab%", 0, 0, "ab"},
     };
+    // clang-format on
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         std::string out = "<";

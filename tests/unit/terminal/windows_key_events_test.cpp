@@ -14,6 +14,7 @@ namespace {
 namespace cc = console_control;
 
 // Virtual-key codes as the console reports them.
+// clang-format off
 enum : uint16_t {
     vk_back = 0x08, vk_tab = 0x09, vk_return = 0x0D, vk_shift = 0x10, vk_control = 0x11, vk_menu = 0x12,
     vk_capital = 0x14, vk_escape = 0x1B, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23, vk_home = 0x24,
@@ -21,6 +22,7 @@ enum : uint16_t {
     vk_lwin = 0x5B, vk_f1 = 0x70, vk_f2 = 0x71, vk_f10 = 0x79, vk_f11 = 0x7A, vk_f12 = 0x7B,
     vk_numlock = 0x90, vk_lshift = 0xA0, vk_rmenu = 0xA5, vk_oem_4 = 0xDB,
 };
+// clang-format on
 
 console_key_event down(uint16_t vk, char16_t ch, uint32_t keys = 0) {
     console_key_event e;
@@ -42,6 +44,7 @@ int decoded(const std::string& bytes) {
 }  // namespace
 
 TEST(ConsoleInput, KeysGiveTheTerminalDecodersCodes) {
+    // clang-format off
     const struct {
         const char* what;
         console_key_event event;
@@ -88,6 +91,7 @@ TEST(ConsoleInput, KeysGiveTheTerminalDecodersCodes) {
         {"e acute", down('2', u'\u00E9'), "\xc3\xa9"},
         {"a letter without a code page 437 form", down('A', u'\u0105'), "\xc4\x85"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int expected = decoded(c.xterm);
@@ -117,9 +121,9 @@ TEST(ConsoleInput, NamedCodesOfTheFormsKeys) {
 TEST(ConsoleInput, AltGrTypesItsCharacter) {
     // The console reports AltGr as right Alt with left Ctrl.
     const uint32_t altgr = cc::right_alt | cc::left_ctrl;
-    EXPECT_EQ(console_key(down('Q', u'@', altgr)), '@');      // German layout
+    EXPECT_EQ(console_key(down('Q', u'@', altgr)), '@');  // German layout
     EXPECT_EQ(console_key(down(vk_oem_4, u'\\', altgr)), '\\');
-    EXPECT_EQ(console_key(down('2', u'\u00B2', altgr)), 253);  // superscript two, in code page 437
+    EXPECT_EQ(console_key(down('2', u'\u00B2', altgr)), 253);                  // superscript two, in code page 437
     EXPECT_EQ(console_key(down('E', u'\u20AC', altgr)), unicode_key(0x20AC));  // no form there: it comes whole
     // Ctrl and Alt with a key that types nothing: no code, as on a terminal.
     EXPECT_EQ(console_key(down('A', 0, cc::left_ctrl | cc::left_alt)), -1);

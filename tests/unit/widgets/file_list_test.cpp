@@ -71,7 +71,7 @@ TEST(FileList, LongNamesAreShortenedInTheMiddle) {
         {"LAP01.HLA", 15, "LAP01.HLA"},
         {"ABCDEFGHIJK.HLA", 15, "ABCDEFGHIJK.HLA"},  // 15: fits
         {"ABCDEFGHIJKL.HLA", 15, "ABCDEFG~JKL.HLA"},
-        {"GP2MON1_23_456.HLA", 15, "GP2MON1~456.HLA"},  // the circuit's letter stays in sight
+        {"GP2MON1_23_456.HLA", 15, "GP2MON1~456.HLA"},   // the circuit's letter stays in sight
         {"LONGNAMEFOR.LAPDATA", 15, "LONGNA~.LAPDATA"},  // the whole extension
         {"A.VERYLONGEXTENSION", 15, "A~LONGEXTENSION"},  // too long for that: its end
         {"ABCDEFGHIJKLMNOPQ", 15, "ABCDEFG~KLMNOPQ"},    // no extension
@@ -89,6 +89,7 @@ TEST(FileList, LongNamesAreShortenedInTheMiddle) {
 TEST(FileList, EveryNameAsTheSystemSpellsItShownInCodePage437) {
     const std::string ninety_five = "GP2BRA1_18_532 " + std::string(76, 'x') + ".HLA";
     ASSERT_EQ(ninety_five.size(), 95u);
+    // clang-format off
     const struct {
         std::string name;
         std::string shown;
@@ -99,6 +100,7 @@ TEST(FileList, EveryNameAsTheSystemSpellsItShownInCodePage437) {
         {"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd.HLA", std::string(4, '?') + ".HLA"},  // Иван
         {"\xe6\xbc\xa2\xe5\xad\x97.HLA", std::string(2, '?') + ".HLA"},          // 漢字
     };
+    // clang-format on
     scratch_folder d;
     for (const auto& n : names) d.file(n.name);
     file_list list = load_file_list(d.pattern().c_str());
@@ -145,7 +147,7 @@ TEST(FileList, FindingANameByTheBytesOfTypedKeys) {
         int key;
         std::string bytes;
     } keys[] = {
-        {'g', "g"}, {130, "\xc3\xa9"}, {unicode_key(0x418), "\xd0\x98"}, {unicode_key(0x6F22), "\xe6\xbc\xa2"},
+        {'g', "g"},   {130, "\xc3\xa9"}, {unicode_key(0x418), "\xd0\x98"}, {unicode_key(0x6F22), "\xe6\xbc\xa2"},
         {key_f2, ""}, {key_enter, ""},
     };
     for (const auto& k : keys) EXPECT_EQ(typed_name_bytes(k.key), k.bytes) << k.key;
@@ -156,6 +158,7 @@ TEST(FileList, FindingANameByTheBytesOfTypedKeys) {
         d.file(n);
     file_list list = load_file_list(d.pattern().c_str());
     ASSERT_EQ(list.count(), 6);
+    // clang-format off
     const struct {
         std::string prefix;
         int32_t first, end;
@@ -163,6 +166,7 @@ TEST(FileList, FindingANameByTheBytesOfTypedKeys) {
         {"G", 0, 2},  {"gp3", 1, 2},  {"\xc3\xa9", 2, 3}, {"\xd0\x98", 3, 5},
         {"\xd0\x98\xd0\xb3", 4, 5}, {"\xe6\xbc\xa2", 5, 6}, {"\xe6\xbc\xa3", 6, 6},
     };
+    // clang-format on
     for (const auto& f : finds) {
         const file_list::range r = list.beginning_with(f.prefix);
         EXPECT_EQ(r.first, f.first) << f.prefix;

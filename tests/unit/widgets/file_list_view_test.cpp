@@ -53,7 +53,8 @@ TEST(FileListView, LinesShowCodePage437AndEnterGivesTheExactName) {
         EXPECT_EQ(browse_file_list(list, picked, [] { return int64_t(0); }), 1);
         EXPECT_EQ(picked, names[c.picked]);
         ASSERT_FALSE(s.at.empty());
-        EXPECT_EQ(line_text(s.at[0], 11), " GP2 ?\xa2" "d?.HLA   ");
+        EXPECT_EQ(line_text(s.at[0], 11), " GP2 ?\xa2"
+                                          "d?.HLA   ");
         EXPECT_EQ(line_text(s.at[0], 12), " ????.HLA       ");
         EXPECT_EQ(line_text(s.at[0], 13), " ??.HLA         ");
         // The highlight on the name picked.

@@ -63,6 +63,7 @@ TEST(FileSelector, ManyNamesAlikeSortAsCompareNamesOrders) {
 // their names are counted on the key-help bar with the reason while the
 // list is open, and the bar is put back after. Every other name is listed.
 TEST(FileSelector, FilesThatCannotBeListedAreCountedWithTheReason) {
+    // clang-format off
     const struct {
         const char* what;
         std::vector<std::string> names;
@@ -82,6 +83,7 @@ TEST(FileSelector, FilesThatCannotBeListedAreCountedWithTheReason) {
         {"bytes that are not UTF-8 are listed", {"LAP.HLA", "ctl\x01\xe6\x97\xa5.HLA"},
          "Not listed: 1 file with control characters in its name", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch_folder d;

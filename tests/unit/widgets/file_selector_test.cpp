@@ -308,8 +308,8 @@ TEST(FileSelector, TheBoxIsAsWideAsTheLongestName) {
         size_t longest;
         int left, right;
     } cases[] = {
-        {0, 29, 51}, {9, 29, 51}, {15, 29, 51}, {16, 29, 52}, {18, 29, 54},
-        {44, 29, 80}, {45, 28, 80}, {60, 13, 80}, {72, 1, 80}, {79, 1, 80},
+        {0, 29, 51},  {9, 29, 51},  {15, 29, 51}, {16, 29, 52}, {18, 29, 54},
+        {44, 29, 80}, {45, 28, 80}, {60, 13, 80}, {72, 1, 80},  {79, 1, 80},
     };
     for (const auto& c : cases) {
         const selector_box b = selector_box_for(c.longest);

@@ -32,8 +32,8 @@ int edit_buf(int column, int row, char* buf, size_t size, int width, int active_
              const file_lookup* lookup = nullptr) {
     if (size == 0) return key_esc;
     std::string text(buf, strnlen(buf, size));
-    const int key = edit_field(column, row, text, lookup ? text_kind::file_name : text_kind::free_text, size - 1,
-                               width, active_attr, idle_attr, lookup);
+    const int key = edit_field(column, row, text, lookup ? text_kind::file_name : text_kind::free_text, size - 1, width,
+                               active_attr, idle_attr, lookup);
     std::memcpy(buf, text.c_str(), std::min(text.size(), size - 1) + 1);
     buf[size - 1] = 0;
     return key;
@@ -117,6 +117,7 @@ struct key_case {
     int p;
 };
 
+// clang-format off
 const std::vector<key_case> key_cases = {
     {"empty field, enter", "", 12, {key_enter}, key_enter, "", 0},
     {"empty field, moves and deletions do nothing", "", 12,
@@ -157,6 +158,7 @@ const std::vector<key_case> key_cases = {
     {"characters above 127 are typed", "", 12, {0x84, 0xE1, key_enter}, key_enter, "\x84\xE1", 2},
     {"f2 off the file rows does nothing", "*.HL?", 12, {key_f2, key_enter}, key_enter, "*.HL?", 5},
 };
+// clang-format on
 
 }  // namespace
 
@@ -314,6 +316,7 @@ TEST(EditField, TheIdleFieldShowsTheStartOfALongText) {
 // hold. Nothing is dropped in silence.
 TEST(EditField, ATextStopsAtItsLongestWithTheBell) {
     const std::string fifty_nine(59, 'a'), fifty_seven(57, 'a'), fifty_six(56, 'a');
+    // clang-format off
     const struct {
         const char* what;
         std::string start;
@@ -337,6 +340,7 @@ TEST(EditField, ATextStopsAtItsLongestWithTheBell) {
         {"a given text longer than its longest only shrinks", "abcdef", text_kind::free_text, 4,
          {'x', key_backspace}, "abcde", 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         editor_console con;
@@ -353,6 +357,7 @@ TEST(EditField, ATextStopsAtItsLongestWithTheBell) {
 // 437 (common punctuation in its nearest form), a file name the system's
 // own bytes, whatever the character.
 TEST(EditField, TypingByKind) {
+    // clang-format off
     const struct {
         const char* what;
         text_kind kind;
@@ -369,6 +374,7 @@ TEST(EditField, TypingByKind) {
          {unicode_key(0x41A), unicode_key(0x6F22), unicode_key(0x141), unicode_key(0x1F600), unicode_key(0x2013)},
          "\xD0\x9A\xE6\xBC\xA2\xC5\x81\xF0\x9F\x98\x80\xE2\x80\x93"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         edit_result r = run_edit(16, "", 50, cat(c.keys, {key_enter}), c.kind, 4095);
@@ -381,7 +387,9 @@ TEST(EditField, TypingByKind) {
 // bytes (a byte that is not UTF-8 is a character of its own).
 TEST(EditField, AFileNameShowsAndStepsByCharacter) {
     // Круги/Łódź.HLA and a lone byte: 15 characters.
-    const std::string name = "\xD0\x9A\xD1\x80\xD1\x83\xD0\xB3\xD0\xB8/\xC5\x81\xC3\xB3" "d\xC5\xBA.HLA\xFF";
+    const std::string name = "\xD0\x9A\xD1\x80\xD1\x83\xD0\xB3\xD0\xB8/\xC5\x81\xC3\xB3"
+                             "d\xC5\xBA.HLA\xFF";
+    // clang-format off
     const struct {
         const char* what;
         std::vector<int> keys;  // then Enter
@@ -399,6 +407,7 @@ TEST(EditField, AFileNameShowsAndStepsByCharacter) {
         {"a character typed between two others", {key_home, key_right, unicode_key(0x6F22)},
          "\xD0\x9A\xE6\xBC\xA2" + name.substr(2), R"(??????/?)" "\xA2" R"(d?.HLA?)", 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         editor_console con;
@@ -643,6 +652,7 @@ struct lookup_case {
     size_t longest = 4095;
 };
 
+// clang-format off
 const std::vector<lookup_case> lookup_cases = {
     {"no wildcard: enter accepts as typed", 4, "sub/old.hla", {key_enter}, key_enter, "sub/old.hla", nullptr, 0},
     // F2 lists the folder the text names with the row's pattern, and the
@@ -697,11 +707,13 @@ const std::vector<lookup_case> lookup_cases = {
     {"a wildcard in the directory is no pattern", 4, "s?b/old.hla", {key_enter}, key_enter, "s?b/old.hla", nullptr,
      0},
 };
+// clang-format on
 
 // Only where a letter and a colon name no drive: "C:" is then the start of
 // a folder's name or of the file name, and the result is the file the
 // selector listed. Where drives are real, C: is one (below, and the
 // Windows platform tests).
+// clang-format off
 const std::vector<lookup_case> drive_like_cases = {
     {"drive-like start of a folder", 5, "C:sub/*", {key_up, key_enter}, key_up, "C:sub/Drv.CSC", "Setup Files", 1},
     {"drive-like start of the name", 5, "T:*", {key_enter, key_enter}, key_enter, "T:x.CSA", "Setup Files", 1},
@@ -710,6 +722,7 @@ const std::vector<lookup_case> drive_like_cases = {
     {"drive-like start that names no file", 4, "C:*", {key_enter, 'k', key_esc}, key_esc, "C:*", "Hotlap Files",
      1},
 };
+// clang-format on
 
 }  // namespace
 
@@ -781,7 +794,8 @@ TEST(EditFieldLookup, ADriveStaysInFrontOfThePickedName) {
 // Where the system opens a name without its trailing blanks and dots, the
 // field takes it without them, on Enter as on F2.
 TEST(EditFieldLookup, TrailingBlanksAndDotsGoWhereTheSystemDropsThem) {
-    if (!platform::names_lose_trailing_dots_and_spaces) GTEST_SKIP() << "names keep their trailing blanks and dots here";
+    if (!platform::names_lose_trailing_dots_and_spaces)
+        GTEST_SKIP() << "names keep their trailing blanks and dots here";
     test_files::scratch_folder dir;
     test_files::current_folder inside(dir.path);
     dir.file("sub/Lap2.HLB");
