@@ -3,6 +3,7 @@
 // prompts and screens the tests wait for, and the terminal's key bytes.
 #pragma once
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <functional>
 #include <memory>
@@ -71,3 +72,25 @@ bool wait_settled(pty_terminal& t, const std::function<bool()>& done);
 // A settings record image with a recognisable driver name, for files that
 // must come through a run unchanged.
 std::string record_with_driver(const char* driver);
+
+// The runs started while it lives get one processor of this process's own,
+// so that a big hotlap's packing takes long enough to be seen and stopped
+// however many processors the machine has (they inherit it).
+struct one_processor {
+    cpu_set_t before;
+    bool held = false;
+    one_processor() {
+        if (sched_getaffinity(0, sizeof before, &before) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &before)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        held = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~one_processor() {
+        if (held) sched_setaffinity(0, sizeof before, &before);
+    }
+};

@@ -110,28 +110,6 @@ TEST_F(SharedFilesE2E, RunsReplacingOnePitcardAtOnceEachLeaveItWhole) {
     EXPECT_EQ(read_file(s.dir().file("GP2MON.HTA")), whole[7]);
 }
 
-// The runs started while it lives get one processor of this process's own,
-// so that a big hotlap's packing takes long enough to be seen and stopped
-// however many processors the machine has (they inherit it).
-struct one_processor {
-    cpu_set_t before;
-    bool held = false;
-    one_processor() {
-        if (sched_getaffinity(0, sizeof before, &before) != 0) return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &before)) {
-                CPU_SET(c, &one);
-                break;
-            }
-        held = sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~one_processor() {
-        if (held) sched_setaffinity(0, sizeof before, &before);
-    }
-};
-
 // A big hotlap in the form: the percentage stands at the prompt row while
 // it is packed, and Ctrl-C then stops the packing at once, ends the
 // program by the signal and leaves the old archive as it was, with no

@@ -675,3 +675,29 @@ TEST(WindowsBuild, AZipThatCannotBeMadeSaysWhyInWindowsWordsUnderWine) {
               std::string::npos)
         << r.out << r.err;
 }
+
+// Ctrl-C at the console while a run without the form packs a big hotlap
+// (the loop of the usage over many laps, stopped by the player): the
+// packing stops, the run ends as Ctrl-C ends it, and no temporary file is
+// left beside the archive.
+TEST(WindowsBuild, CtrlCWhileARunWithoutTheFormPacksLeavesNoTemporaryFileUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(write_file(dir.file("BIG.HLA"), slow_to_pack(size_t(64) << 20)));
+    const one_processor slow;
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args.insert(opt.args.end(), {"--sheet", "--zip", "BIG.HLA"});
+    pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_for([&] { return row_of(t, "Packing ZIP file ...") > 0; }, 60000)) << t.dump();
+    t.send("\x03");
+    // Ended by the system's own handler, whose status wine gives as 0.
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_EQ(row_of(t, "ZIP written"), 0) << t.dump();
+    EXPECT_FALSE(file_exists(dir.file("BIG.ZIP")));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().find(".new-") != std::string::npos)
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << t.dump();
+}
