@@ -166,7 +166,9 @@ int remove_stale_replacements(const std::string& path) {
         if (!split_temp_rest(name.substr(stem.size()), pid, tail) || !temp_tail(tail)) continue;
         const long of = std::stol(pid);
         const std::string full = path_in(folder, name);
-        if (running(of) || (of != long(own_process_id()) && written_lately(full))) continue;
+        // A file of this run's own number written lately may be another
+        // machine's run of the same number, still writing it.
+        if (running(of) || written_lately(full)) continue;
         // Only a regular file of that name itself, never through a link.
         path_info info;
         if (look_at(full, info) != 0 || info.kind != file_kind::regular) continue;

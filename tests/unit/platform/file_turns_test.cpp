@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "platform/errors.h"
@@ -79,7 +81,9 @@ TEST_F(FileTurns, RenameToAFreeNameLeavesATakenOneAlone) {
 // The replacement file: a name of the replace's pattern for this run, a
 // new one each time, open for writing and reading at any offset, and
 // removed by the sweep of ended runs' files only when its run has ended
-// (this run's own, which has no replace under way, count as ended).
+// (this run's own, which has no replace under way, count as ended once
+// they were not written lately: another machine's run may have the same
+// number).
 TEST_F(FileTurns, ReplacementFilesAreNamedForThisRunAndWrittenAtOffsets) {
     platform::file a, b;
     std::string name_a, name_b;
@@ -101,6 +105,8 @@ TEST_F(FileTurns, ReplacementFilesAreNamedForThisRunAndWrittenAtOffsets) {
     a.close();
     b.close();
     EXPECT_EQ(read_file(name_a), "headtail");
+    for (const std::string& name : {name_a, name_b})
+        std::filesystem::last_write_time(name, std::filesystem::last_write_time(name) - std::chrono::minutes(2));
     EXPECT_EQ(platform::remove_stale_replacements("LAP.ZIP"), 2);
     EXPECT_FALSE(exists(name_a));
 }

@@ -188,10 +188,10 @@ void write_old_file(const std::string& path, const std::string& bytes) {
 
 TEST_F(WindowsFiles, StaleReplacementsOfEndedRunsGo) {
     write_file(dir.at("pitcard.CFG"), "settings");
-    // One of a process that has ended, one of this process (which is
-    // replacing nothing while it looks), and a name of another pattern.
+    // One of a process that has ended, an old one of this process (which
+    // is replacing nothing while it looks), and a name of another pattern.
     write_old_file(dir.at("pitcard.CFG.new-999999991-0"), "stale");
-    write_file(dir.at("pitcard.CFG.new-" + std::to_string(GetCurrentProcessId()) + "-0"), "ours");
+    write_old_file(dir.at("pitcard.CFG.new-" + std::to_string(GetCurrentProcessId()) + "-0"), "ours");
     write_file(dir.at("pitcard.CFG.new-x-0"), "not a temporary file of the replace");
     write_old_file(dir.at("PITCARD.cfg.new-999999992-1"), "the disk ignores case");
     EXPECT_EQ(platform::remove_stale_replacements(dir.at("pitcard.CFG")), 3);
@@ -199,12 +199,17 @@ TEST_F(WindowsFiles, StaleReplacementsOfEndedRunsGo) {
 }
 
 // A process id of another session's or machine's run on a shared folder
-// means nothing here: its temporary file, written a moment ago, is still
-// being written and stays.
+// means nothing here, not even when it is this run's own number: its
+// temporary file, written a moment ago, is still being written and stays.
 TEST_F(WindowsFiles, AFreshReplacementOfARunNotSeenHereStays) {
-    write_file(dir.at("GP2MON.ZIP.new-999999993-0"), "being written elsewhere");
-    EXPECT_EQ(platform::remove_stale_replacements(dir.at("GP2MON.ZIP")), 0);
-    EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{"GP2MON.ZIP.new-999999993-0"}));
+    for (const std::string& pid : {std::string("999999993"), std::to_string(GetCurrentProcessId())}) {
+        SCOPED_TRACE(pid);
+        const std::string name = "GP2MON.ZIP.new-" + pid + "-0";
+        write_file(dir.at(name), "being written elsewhere");
+        EXPECT_EQ(platform::remove_stale_replacements(dir.at("GP2MON.ZIP")), 0);
+        EXPECT_EQ(test_files::folder_names(dir.path), (std::vector<std::string>{name}));
+        std::remove(dir.at(name).c_str());
+    }
 }
 
 // A file the user may change is the user's, the read-only attribute
