@@ -275,6 +275,28 @@ TEST(WindowsBuild, CtrlCEndsTheRunWithoutSavingUnderWine) {
     EXPECT_FALSE(file_exists(dir.file("pitcard.CFG")));
 }
 
+// The same once a Pitcard was written: the wait for the file steps that
+// this set up hands the run on to the form's own ending, which gives the
+// console back and ends it as Ctrl-C does (wine's own ends it with 0).
+TEST(WindowsBuild, CtrlCAfterAPitcardWasWrittenEndsTheRunAsTheFormDoesUnderWine) {
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(write_file(dir.file("GP2MON.HLA"), std::string(300, 'h')));
+    pty_options opt = under_wine(exe, dir.path());
+    opt.args.push_back("GP2MON.HLA");
+    pty_terminal t(opt);
+    ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
+    ASSERT_TRUE(enter_through_form(t, 4));
+    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
+    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
+    ASSERT_TRUE(file_exists(dir.file("GP2MON.HTA")));
+    t.send(key_bytes::ctrl_c);
+    ASSERT_TRUE(t.wait_exit(60000)) << t.dump();
+    EXPECT_NE(t.exit_code(), 0);
+    EXPECT_FALSE(file_exists(dir.file("pitcard.CFG")));
+}
+
 TEST(WindowsBuild, SmallWindowShowsTheNoticeUnderWine) {
     // wine's console keeps the terminal's size of its start, so the
     // enlargement that brings the screen back is not seen here.
