@@ -74,9 +74,9 @@ bool running(long pid);
 // Whether the temporary file at path was written so lately that a run this
 // process cannot see may still be writing it: on Windows a run of another
 // session's or another machine's on a shared folder, whose process id
-// means nothing here (even where it is this process's own). A run writes its temporary file as it goes and
-// renames it moments after its last write; a killed run's file is cleared
-// by a later run.
+// means nothing here (even where it is this process's own). A run writes
+// its temporary file as it goes and renames it moments after its last
+// write; a killed run's file is cleared by a later run.
 bool written_lately(const std::string& path);
 // Replaces target, a name that is no followed link, by the n bytes at data.
 replace_result replace_resolved(const std::string& target, const void* data, size_t n, const replace_options& options);
