@@ -623,6 +623,47 @@ TEST_F(TerminalE2E, AnEndingSignalWhileTheTerminalTakesNoOutputStillEndsTheRunWi
     EXPECT_EQ(read_file(s.settings_file()), settings_before);
 }
 
+TEST_F(TerminalE2E, ANonBlockingTerminalSlowToTakeOutputGetsEveryPaintAndTheEndWhole) {
+    // The terminal's descriptor left non-blocking by another program, and
+    // output stopped on the terminal's side a while, as on a slow link:
+    // what the program writes meanwhile reaches the screen once it flows.
+    pty_options opt;
+    opt.nonblocking = true;
+    pty_terminal& t = s.start({}, opt);
+    ASSERT_TRUE(escape_to_prompt(t, sheet_prompt)) << t.dump();
+    const int terminal = open(ptsname(t.master_fd()), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    struct stalled_key {
+        const char* name;
+        std::string_view key;
+    };
+    const stalled_key keys[] = {{"help box", key_bytes::f1}, {"help box closed", key_bytes::esc}};
+    for (const stalled_key& k : keys) {
+        SCOPED_TRACE(k.name);
+        const auto before = t.block(1, 1, 80, 25);
+        ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+        t.send(k.key);
+        ASSERT_TRUE(t.wait_idle());  // the key taken, its paint on its way
+        ASSERT_EQ(tcflow(terminal, TCOON), 0);
+        const bool help = k.key == key_bytes::f1;
+        ASSERT_TRUE(wait_settled(t, [&] {
+            return help ? help_box_shown(t) : !help_box_shown(t) && prompt_waiting(t, sheet_prompt);
+        })) << t.dump();
+        EXPECT_NE(t.block(1, 1, 80, 25), before);
+    }
+    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
+    ASSERT_TRUE(t.wait_idle());
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    t.send("n");
+    (void)t.wait_idle();  // waiting for the terminal to take the end, or gone
+    ASSERT_EQ(tcflow(terminal, TCOON), 0);
+    close(terminal);
+    ASSERT_TRUE(t.wait_exit()) << t.dump();
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_TRUE(terminal_as_found(t));
+    EXPECT_NE(t.output().find(closing_text), std::string::npos);
+}
+
 TEST_F(TerminalE2E, ASuspendedRunKilledFromTheShellLeavesTheShellsScreenAlone) {
     // As `kill %1` does: SIGTERM, then SIGCONT so the job can take it.
     pty_options opt;

@@ -259,6 +259,23 @@ bool raw_mode(const pty_terminal& t) {
     return ::testing::AssertionSuccess();
 }
 
+// The rest of a run from the field of row from: Enter through the form,
+// the lap time the hotlap's name gave on its row, a Pitcard, a ZIP when
+// zip, no other hotlap, and the closing key; the program ends well.
+::testing::AssertionResult pitcard_from_row(pty_terminal& t, int from, const std::string& lap_time, bool zip) {
+    if (auto entered = enter_through_form(t, from, 8); !entered) return entered;
+    if (t.text(25, 8, int(lap_time.size())) != lap_time)
+        return ::testing::AssertionFailure() << "lap time not " << lap_time << "\n" << t.dump();
+    if (auto entered = enter_through_form(t, 8); !entered) return entered;
+    if (!answer_prompt(t, "y", zip_prompt)) return ::testing::AssertionFailure() << "no zip prompt\n" << t.dump();
+    if (!answer_prompt(t, zip ? "y" : "n", another_prompt))
+        return ::testing::AssertionFailure() << "no last prompt\n" << t.dump();
+    t.send("n");
+    if (auto closed = closes_on_a_key(t); !closed) return closed;
+    if (t.exit_code() != 0) return ::testing::AssertionFailure() << "exit status " << t.exit_code() << "\n" << t.dump();
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(WindowsBuild, CtrlCEndsTheRunWithoutSavingUnderWine) {
@@ -347,16 +364,9 @@ TEST(WindowsBuild, AccentedNameFromTheCommandLineUnderWine) {
     ASSERT_TRUE(t.wait_for_text(25, 4, name)) << t.dump();
     EXPECT_EQ(t.cp437(28, 4), 142);
     // The lap time comes from the name's digits: the name arrived whole.
-    ASSERT_TRUE(enter_through_form(t, 4, 8));
-    EXPECT_EQ(t.text(25, 8, 8), "1:23.456");
-    // The rest of the form, a Pitcard of that name, and the line that
-    // tells of it, in the console's own code page.
-    ASSERT_TRUE(enter_through_form(t, 8));
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(closes_on_a_key(t));
-    EXPECT_EQ(t.exit_code(), 0);
+    ASSERT_TRUE(pitcard_from_row(t, 4, "1:23.456", false));
+    // A Pitcard of that name, and the line that tells of it, in the
+    // console's own code page.
     EXPECT_TRUE(file_exists(dir.file("GP2\xc3\x84rger1_23_456.HTA")));
     const std::string line = "Pitcard written: GP2\xc3\x84rger1_23_456.HTA";
     bool shown = false;
@@ -400,15 +410,8 @@ TEST(WindowsBuild, ALongCyrillicDroppedNameWorksUnderWine) {
     opt.args.push_back(dropped);
     pty_terminal t(opt);
     ASSERT_TRUE(t.wait_for([&] { return main_screen_painted(t) && raw_mode(t); }, 60000)) << t.dump();
-    ASSERT_TRUE(enter_through_form(t, 4, 8));
     // Circuit and lap time from the file's own name: the name came whole.
-    EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
-    ASSERT_TRUE(enter_through_form(t, 8));
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(closes_on_a_key(t));
-    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    ASSERT_TRUE(pitcard_from_row(t, 4, "1:18.532", true));
     EXPECT_TRUE(file_exists(linux_folder + "/GP2BRA1_18_532.HTA"));
     EXPECT_TRUE(file_exists(dir.file("GP2BRA1_18_532.ZIP")));
     const std::string pitcard = read_file(linux_folder + "/GP2BRA1_18_532.HTA");
@@ -448,14 +451,7 @@ TEST(WindowsBuild, ACyrillicFolderTypedAndPickedWithF2UnderWine) {
         << t.dump();
     t.send(key_bytes::enter);
     ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();
-    ASSERT_TRUE(enter_through_form(t, 5, 8));
-    EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
-    ASSERT_TRUE(enter_through_form(t, 8));
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "n", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(closes_on_a_key(t));
-    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    ASSERT_TRUE(pitcard_from_row(t, 5, "1:18.532", false));
     EXPECT_TRUE(file_exists(linux_folder + "/GP2BRA1_18_532.HTA"));
 }
 
@@ -481,14 +477,7 @@ TEST(WindowsBuild, AQuotedPastedPathIsTakenWholeUnderWine) {
     t.send(pasted);
     t.send(key_bytes::enter);
     ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 5; })) << t.dump();
-    ASSERT_TRUE(enter_through_form(t, 5, 8));
-    EXPECT_EQ(t.text(25, 8, 8), "1:18.532");
-    ASSERT_TRUE(enter_through_form(t, 8));
-    ASSERT_TRUE(answer_prompt(t, "y", zip_prompt)) << t.dump();
-    ASSERT_TRUE(answer_prompt(t, "y", another_prompt)) << t.dump();
-    t.send("n");
-    ASSERT_TRUE(closes_on_a_key(t));
-    EXPECT_EQ(t.exit_code(), 0) << t.dump();
+    ASSERT_TRUE(pitcard_from_row(t, 5, "1:18.532", true));
     EXPECT_TRUE(file_exists(dir.file(folder + "/GP2BRA1_18_532.HTA")));
     EXPECT_TRUE(file_exists(dir.file("GP2BRA1_18_532.ZIP")));
 }

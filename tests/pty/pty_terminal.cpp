@@ -335,6 +335,7 @@ void pty_terminal::start(const pty_options& options) {
     const bool job_control = options.job_control;
     const long run_as = options.run_as;
     const bool dev_tty = options.stdin_dev_tty;
+    const bool nonblocking = options.nonblocking;
     int report[2] = {-1, -1}, control[2] = {-1, -1};
     if (job_control && (pipe2(report, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0)) {
         error_ = std::string("pipe: ") + std::strerror(errno);
@@ -361,6 +362,7 @@ void pty_terminal::start(const pty_options& options) {
                 if (tty < 0 || dup2(tty, 0) < 0) _exit(124);
                 close(tty);
             }
+            if (nonblocking && fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0) _exit(124);
             // As a shell starts a job in the foreground.
             start_program(exec, cwd, limits, ignored, run_as);
         };

@@ -79,6 +79,10 @@ struct pty_options {
     // Standard input opened anew as /dev/tty (the same terminal by another
     // name), as `program </dev/tty` in a script gives it.
     bool stdin_dev_tty = false;
+    // The terminal's descriptor non-blocking (O_NONBLOCK), as another
+    // program sharing it may have left it: a write it cannot take at once
+    // fails with EAGAIN rather than waiting.
+    bool nonblocking = false;
     // The program under a small shell with job control, as from an
     // interactive shell: in a process group of its own in the foreground,
     // so Ctrl-Z stops it (a process group no shell waits for is never

@@ -22,7 +22,6 @@
 #include <string>
 
 #include "console/keys.h"
-#include "platform/files.h"
 #include "terminal/key_decoder.h"
 #include "terminal/posix/terminal_backend_probe.h"
 #include "terminal/posix/terminal_backend_signals.h"
@@ -70,7 +69,7 @@ private:
     void read_input();
     void take_reports();
     void await_answer();
-    void send(const std::string& bytes) { (void)platform::write_all_to(STDOUT_FILENO, bytes.data(), bytes.size()); }
+    void send(const std::string& bytes);
 
     terminal_description description_;
     struct termios shell_modes_;  // as found at open
@@ -87,6 +86,28 @@ private:
     bool have_last_ = false;
     std::string out_;
 };
+
+// All of the bytes, waiting for a terminal slow to take them also where
+// its descriptor is non-blocking (shared with the shell, another program
+// may have left it so); only an error such as a hangup stops it.
+void terminal::send(const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = write(STDOUT_FILENO, p, left);
+        if (n > 0) {
+            p += n;
+            left -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&out, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return;
+    }
+}
 
 terminal::terminal(const terminal_description& description, const struct termios& shell_modes, bool utf8)
     : description_(description),
