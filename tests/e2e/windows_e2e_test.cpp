@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pitcard_e2e.h"
@@ -620,6 +623,43 @@ TEST(WindowsBuild, RunsOfTwoWineServersOnOneFolderTakeTurnsOnTheArchiveUnderWine
     for (char letter = 'A'; letter <= 'P'; ++letter)
         for (const char* kind : {"HL", "HT"})
             EXPECT_NE(names.find(std::string("GP2MON.") + kind + letter + "\n"), std::string::npos) << kind << letter;
+}
+
+// The first archive of a folder is made by a rename into its name only
+// while that name is free. Under two wine servers, as on a share of two
+// machines, each server looks at the name alone before it renames: runs of
+// both that take names at once, 3,000 each, never take one name twice.
+TEST(WindowsBuild, ANameTakenOnlyWhileFreeIsTakenByOneOfTwoWineServersUnderWine) {
+    const std::string second = PITCARD_WINE_SECOND_PREFIX;
+    if (second.empty()) GTEST_SKIP() << "no second wine prefix (scripts/windows.sh makes one)";
+    temp_dir dir;
+    const std::string racer = copy_program(PITCARD_WINDOWS_RACER, dir.path(), "racer.exe");
+    ASSERT_FALSE(racer.empty()) << PITCARD_WINDOWS_RACER;
+    const int names = 3000;
+    std::string script = "cd '" + dir.path() + "' || exit 1\n";
+    for (const auto& [who, prefix] : {std::pair{"A", std::string(wine_prefix)}, std::pair{"B", second}})
+        script += "WINEPREFIX='" + prefix + "' WINEDEBUG=-all wine racer.exe " + who + " " + std::to_string(names) +
+                  " >taken." + who + " 2>&1 </dev/null &\nrun_" + who + "=$!\n";
+    // Both under way before either starts.
+    script += "while [ ! -e ready.A ] || [ ! -e ready.B ]; do sleep 0.05; done\n: >go\n";
+    script += "wait $run_A || exit 1\nwait $run_B || exit 1\n";
+    ASSERT_TRUE(write_file(dir.file("race.sh"), script));
+    ASSERT_EQ(std::system(("sh '" + dir.file("race.sh") + "'").c_str()), 0)
+        << read_file(dir.file("taken.A")) << read_file(dir.file("taken.B"));
+    std::set<std::string> taken_by_a, twice;
+    size_t taken = 0;
+    for (const char* who : {"A", "B"}) {
+        std::istringstream lines(read_file(dir.file(std::string("taken.") + who)));
+        for (std::string name; std::getline(lines, name); ++taken) {
+            if (!name.empty() && name.back() == '\r') name.pop_back();  // the line ends of Windows
+            if (*who == 'A')
+                taken_by_a.insert(name);
+            else if (taken_by_a.count(name))
+                twice.insert(name);
+        }
+    }
+    EXPECT_EQ(twice, std::set<std::string>{});
+    EXPECT_EQ(taken, size_t(names) + twice.size());
 }
 
 namespace {

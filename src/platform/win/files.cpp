@@ -372,9 +372,26 @@ int rename_file(const std::string& from, const std::string& to) {
     return refusal_at(to, GetLastError());
 }
 
+// A move that must not replace is, on some file systems, a look at the
+// name and then a rename that replaces (wine; a share served by Samba):
+// two runs of two machines can both find the name free, and the later
+// rename replaces the earlier run's file unseen. A hard link is made only
+// where the name is free, on the server's own file system, so the name is
+// linked and the old one removed; the move is for file systems without
+// hard links (FAT) and whatever else refuses the link.
 int rename_to_free_name(const std::string& from, const std::string& to) {
-    if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
-    const DWORD e = GetLastError();
+    const std::wstring wide_from = wide_path(from), wide_to = wide_path(to);
+    if (CreateHardLinkW(wide_to.c_str(), wide_from.c_str(), nullptr)) {
+        // Left behind only where the system refuses to remove it: the
+        // sweep of the next run that writes there clears it.
+        DeleteFileW(wide_from.c_str());
+        return 0;
+    }
+    DWORD e = GetLastError();
+    if (e != ERROR_ALREADY_EXISTS && e != ERROR_FILE_EXISTS) {
+        if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+        e = GetLastError();
+    }
     return e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS ? EEXIST : win::errno_of(e);
 }
 
