@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <unordered_set>
 #include <utility>
@@ -165,34 +166,59 @@ void file_list::sort_names() {
 
 // A name longer than the widest line is shown with a '~' for the
 // characters it leaves out: at first where list_name puts it, moved along
-// the name while that form is another name's already. The names of
-// exactly the widest line's length that hold a '~' could look like such a
-// form, so they take theirs first.
+// the name while another long name has that very form with the '~' in the
+// same place, for then the form hides what tells the two apart. Where
+// every place hides it (the names differ only in the middle of long ones,
+// or not at all on the screen), the form need only be no other name's.
+// The names of exactly the widest line's length that hold a '~' could
+// look like such a form, so they take theirs first.
 void file_list::choose_cuts() {
     if (longest_ <= widest_list_name) return;
     std::unordered_set<std::string> taken;
-    for (int32_t i = 0; i < count_; ++i) {
-        const std::string shown = shown_form((*this)[i]);
-        if (shown.size() == widest_list_name && shown.find('~') != std::string::npos) taken.insert(shown);
-    }
+    std::vector<std::pair<int32_t, std::string>> long_names;  // by index, as shown
     for (int32_t i = 0; i < count_; ++i) {
         const char* stored = (*this)[i];
-        if (name_chars(stored, std::strlen(stored)) <= widest_list_name) continue;
-        const std::string name = shown_form(stored);
-        const std::string first = list_name(name.c_str());
-        const size_t start = first.find('~');
-        size_t chosen = start;
+        const size_t chars = name_chars(stored, std::strlen(stored));
+        if (chars < widest_list_name) continue;
+        std::string shown = shown_form(stored);
+        if (chars > widest_list_name)
+            long_names.emplace_back(i, std::move(shown));
+        else if (shown.find('~') != std::string::npos)
+            taken.insert(std::move(shown));
+    }
+    // For each place of the '~', the long names' forms there, as sorted
+    // hashes (a hash alike by chance only moves a '~' further): made when a
+    // name first asks about that place.
+    std::vector<std::vector<size_t>> alike(widest_list_name - 1);
+    auto shared = [&](const std::string& form, size_t at) {
+        std::vector<size_t>& forms = alike[at];
+        if (forms.empty()) {
+            forms.reserve(long_names.size());
+            for (const auto& n : long_names) forms.push_back(std::hash<std::string>()(cut_name(n.second, at)));
+            std::sort(forms.begin(), forms.end());
+        }
+        const auto same = std::equal_range(forms.begin(), forms.end(), std::hash<std::string>()(form));
+        return same.second - same.first > 1;
+    };
+    for (const auto& [index, name] : long_names) {
+        const size_t start = list_name(name.c_str()).find('~');
+        constexpr size_t none = widest_list_name;
+        size_t chosen = none, unused = none;
         // The '~' after 1 to widest_list_name - 2 characters, nearest first.
         for (size_t step = 0; step < 2 * widest_list_name; ++step) {
             const size_t at = step % 2 ? start - (step + 1) / 2 : start + step / 2;
             if (at < 1 || at > widest_list_name - 2) continue;
-            if (!taken.count(cut_name(name, at))) {
+            const std::string form = cut_name(name, at);
+            if (taken.count(form)) continue;
+            if (unused == none) unused = at;
+            if (!shared(form, at)) {
                 chosen = at;
                 break;
             }
         }
+        if (chosen == none) chosen = unused == none ? start : unused;
         taken.insert(cut_name(name, chosen));
-        cuts_.emplace_back(i, uint8_t(chosen));
+        cuts_.emplace_back(index, uint8_t(chosen));
     }
 }
 

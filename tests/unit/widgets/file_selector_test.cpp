@@ -399,6 +399,50 @@ TEST(FileSelector, NamesLongerThanTheWidestLineStayApart) {
     EXPECT_EQ(std::string(dest), std::string(list[3]));
 }
 
+// Long names that differ only where the first shortened form leaves
+// characters out: each line shows what tells its name apart, so that no
+// other name of the list could be the one it stands for.
+TEST(FileSelector, AShortenedNameShowsWhatTellsItApart) {
+    const std::string l36(36, 'L'), e35(35, 'E'), a40(40, 'A'), z35(35, 'Z');
+    const struct {
+        const char* what;
+        std::vector<std::string> names;  // in the list's order
+    } cases[] = {
+        {"just behind the first form's start",
+         {l36 + "_1_" + e35 + ".HLA", l36 + "_2_" + e35 + ".HLA", l36 + "_3_" + e35 + ".HLA"}},
+        {"just before the first form's end",
+         {a40 + "GP2_1_" + std::string(20, 'M') + z35 + ".HLA", a40 + "GP2_2_" + std::string(20, 'M') + z35 + ".HLA"}},
+        {"beside a name that differs in sight",
+         {l36 + "_1_" + e35 + ".HLA", l36 + "_2_" + e35 + ".HLA", "M" + l36 + "_1_" + e35 + ".HLA"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_folder d;
+        for (const std::string& n : c.names) d.file(n);
+        headless_console con;
+        shots s(con);
+        con.keys().push(key_esc);
+        char dest[256] = "";
+        select_file("Hotlap Files", d.pattern().c_str(), dest, sizeof dest);
+        ASSERT_EQ(s.at.size(), 1u);
+        const selector_box b = selector_box_for(widest_list_name + 1);
+        for (size_t k = 0; k < c.names.size(); ++k) {
+            // The line's name cells: a start, the '~', an end.
+            const std::string form = line_text(s.at[0], list_top + int(k), b).substr(1);
+            ASSERT_EQ(form.size(), widest_list_name);
+            const size_t at = form.find('~');
+            ASSERT_NE(at, std::string::npos) << form;
+            const std::string start = form.substr(0, at), end = form.substr(at + 1);
+            for (size_t other = 0; other < c.names.size(); ++other) {
+                const std::string& n = c.names[other];
+                const bool fits = n.size() > form.size() && n.compare(0, start.size(), start) == 0 &&
+                                  n.compare(n.size() - end.size(), end.size(), end) == 0;
+                EXPECT_EQ(fits, other == k) << form << " and " << n;
+            }
+        }
+    }
+}
+
 TEST(FileSelector, LongNamesAreHandedBackWholeWhenTheyFit) {
     scratch_folder d;
     const std::string long_name = "A_VERY_LONG_HOTLAP_NAME.HLA";
