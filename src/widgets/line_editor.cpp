@@ -254,7 +254,20 @@ struct field {
     void remove_at(size_t at) {
         bytes -= chars[at].size();
         chars.erase(chars.begin() + ptrdiff_t(at));
+        if (kind == text_kind::file_name) step_afresh();
         repaint();
+    }
+
+    // In a file name the bytes a deletion brings together may make one
+    // character now (a lone lead byte, then the bytes it lacked): the text
+    // is stepped over afresh, the cursor on the character that holds the
+    // byte it stood on.
+    void step_afresh() {
+        size_t at = 0;
+        for (size_t i = 0; i < p; ++i) at += chars[i].size();
+        set(text());
+        size_t start = 0;
+        for (p = 0; p < length() && start + chars[p].size() <= at; ++p) start += chars[p].size();
     }
 
     // The keys that move the cursor, switch the mode, delete and type.

@@ -427,6 +427,46 @@ TEST(EditField, AFileNameShowsAndStepsByCharacter) {
     }
 }
 
+// Bytes that were no character of their own until a deletion brought them
+// together (a lone lead byte, then the bytes it lacked) are one character
+// from then on: one cell, one step, and deleted whole.
+TEST(EditField, BytesADeletionJoinsAreOneCharacter) {
+    const std::string name = "\xE2x\x82\xAC.HLA", euro = "\xE2\x82\xAC";  // a lone byte, x, the rest of €
+    // clang-format off
+    const struct {
+        const char* what;
+        std::vector<int> keys;  // then Enter
+        std::string text;
+        std::string cells;  // the field's first cells when the last key is read
+        int cursor;
+    } cases[] = {
+        {"as it stands", {key_home}, name, "?x??.HLA ", 0},
+        {"del between them", {key_home, key_right, key_del}, euro + ".HLA", "?.HLA    ", 0},
+        {"and del again takes the whole of it", {key_home, key_right, key_del, key_del}, ".HLA", ".HLA     ", 0},
+        {"backspace between them", {key_home, key_right, key_right, key_backspace}, euro + ".HLA", "?.HLA    ", 0},
+        {"and right steps over it at once", {key_home, key_right, key_right, key_backspace, key_right},
+         euro + ".HLA", "?.HLA    ", 1},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor_console con;
+        for (int k : c.keys) con.backend.push(k);
+        con.backend.push(key_enter);
+        std::string shown;
+        int cursor = -1;
+        con.backend.on_wait = [&](const screen_model& m) {
+            shown = screen_text(col, 8, int(c.cells.size()));
+            cursor = m.cursor_col + 1 - col;
+        };
+        std::string text = name;
+        edit_field(col, 8, text, text_kind::file_name, 4095, 50, active, idle);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(shown, c.cells);
+        EXPECT_EQ(cursor, c.cursor);
+    }
+}
+
 // A pasted path arrives as keys, far longer than the field, in quotes: it
 // is taken whole, and the quotes come off when the field is left.
 TEST(EditField, APastedQuotedPathIsTakenWhole) {
