@@ -250,28 +250,30 @@ command_line parse_command_line(const std::vector<std::string>& words,
     if (cmd.zip && !sheet) return refuse("--zip goes with --sheet: the form asks about the ZIP itself", true);
     if (sheet) {
         if (names.empty()) return refuse("--sheet needs the hotlap's name", true);
+        // Where the shell leaves patterns to the program, each word with a
+        // wildcard becomes the names it matches, as the shell's words would
+        // be; one that matches nothing stays as it stands (a hotlap's is
+        // refused below).
+        std::vector<std::string> settled;
+        for (const std::string& w : names) {
+            const std::string name = settled_file_name(w);
+            std::vector<std::string> found;
+            if (expand_pattern && has_wildcards(name)) found = expand_pattern(name);
+            if (found.empty()) found.push_back(name);
+            settled.insert(settled.end(), found.begin(), found.end());
+        }
         // The first word a hotlap; every further hotlap's word another; one
         // other word at most, the setup for all of them.
-        std::vector<std::string> laps{settled_file_name(names[0])};
+        std::vector<std::string> laps{settled[0]};
         std::optional<std::string> setup;
-        for (size_t i = 1; i < names.size(); ++i) {
-            const std::string w = settled_file_name(names[i]);
+        for (size_t i = 1; i < settled.size(); ++i) {
+            const std::string& w = settled[i];
             if (hotlap_pattern(w))
                 laps.push_back(w);
             else if (!setup)
                 setup = w;
             else
                 return refuse("--sheet takes hotlaps (.HL?) and at most one setup for all of them", true);
-        }
-        if (expand_pattern) {
-            std::vector<std::string> expanded;
-            for (const std::string& lap : laps) {
-                std::vector<std::string> found;
-                if (has_wildcards(lap)) found = expand_pattern(lap);
-                if (found.empty()) found.push_back(lap);  // refused below as a pattern
-                expanded.insert(expanded.end(), found.begin(), found.end());
-            }
-            laps.swap(expanded);
         }
         for (size_t i = 0; i < laps.size(); ++i) {
             std::string error;

@@ -45,10 +45,11 @@ struct command_line {
 // first; every further word whose extension is .HL and one letter (any
 // case) is another hotlap, and one other word at most is the setup for all
 // of them. On Windows, whose shell hands patterns over as they stand, a
-// --sheet hotlap word with * or ? in its last part is expanded to the
-// hotlaps it matches (expand_pattern), in name order. The names are taken as the
-// form takes a typed one (settled_file_name: a quoted name without its
-// quotes) and checked by checked_name.
+// --sheet word with * or ? in its last part is expanded to the names it
+// matches (expand_pattern), in name order, each then taken as a word of its
+// own would be. The names are taken as the form takes a typed one
+// (settled_file_name: a quoted name without its quotes) and checked by
+// checked_name.
 command_line parse_command_line(
     const std::vector<std::string>& words, const std::function<bool(const std::string&)>& is_file,
     const std::function<std::vector<std::string>(const std::string&)>& expand_pattern = nullptr);

@@ -542,6 +542,43 @@ TEST(WindowsBuild, TheLoopOfTheUsageRunsInABatchFileUnderWine) {
     EXPECT_TRUE(file_exists(dir.file("LAPS/GP2BRA1_18_532.HTA")));
 }
 
+TEST(WindowsBuild, SheetWordsThatArePatternsAreTakenAsAShellHandsThemOverUnderWine) {
+    // The program expands the patterns cmd leaves as they stand; each name
+    // is then a word as a POSIX shell would give it: a folder's setup is
+    // the setup for its laps, never a hotlap of its own, and a setup's
+    // pattern names its file.
+    temp_dir dir;
+    const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
+    ASSERT_FALSE(exe.empty());
+    std::filesystem::create_directories(dir.file("LAPS"));
+    std::filesystem::create_directories(dir.file("SETUPS"));
+    ASSERT_TRUE(write_file(dir.file("LAPS/GP2MON1_23_456.HLA"), std::string(300, 'h')));
+    ASSERT_TRUE(write_file(dir.file("LAPS/MON.CSA"), example_setup()));
+    std::string other = example_setup();
+    other[32] = 20;
+    other[33] = 18;
+    ASSERT_TRUE(write_file(dir.file("SETUPS/MON.CSA"), other));
+    const struct {
+        std::vector<std::string> words;
+        std::string wings;  // the setup's
+    } cases[] = {
+        {{"LAPS\\*"}, "Wings:  14F/12R "},
+        {{"LAPS\\*.HL?", "SETUPS\\MON*.CSA"}, "Wings:  20F/18R "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        pty_options opt = under_wine(exe, dir.path());
+        opt.args.push_back("--sheet");
+        opt.args.insert(opt.args.end(), c.words.begin(), c.words.end());
+        const plain_run r = run_without_terminal(opt, "", 60000);
+        EXPECT_EQ(r.exit_code(), 0) << r.err;
+        EXPECT_EQ(r.out, "Pitcard written: LAPS\\GP2MON1_23_456.HTA\r\n") << r.err;
+        const std::string pitcard = read_file(dir.file("LAPS/GP2MON1_23_456.HTA"));
+        EXPECT_NE(pitcard.find(c.wings), std::string::npos) << pitcard;
+        EXPECT_FALSE(file_exists(dir.file("LAPS/MON.CTA")));
+    }
+}
+
 TEST(WindowsBuild, NamesAreTakenAsWindowsOpensThemUnderWine) {
     // Windows opens a name without its trailing blanks and dots, so the
     // Pitcard, its heading and the ZIP's entries are named without them

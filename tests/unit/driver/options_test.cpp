@@ -110,12 +110,16 @@ TEST(ParseCommandLine, OptionsNamesAndRefusals) {
 
 // --sheet over many hotlaps: the first word is one whatever its name, every
 // further .HL-and-a-letter word another, one other word the setup for all.
-// Where the program expands patterns itself, each hotlap word with * or ?
-// becomes the names it matches; one that matches nothing is refused.
+// Where the program expands patterns itself, each word with * or ? becomes
+// the names it matches, each then taken as the shell's word would be; a
+// hotlap's pattern that matches nothing is refused.
 TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
     const std::function<std::vector<std::string>(const std::string&)> expand =
         [](const std::string& pattern) -> std::vector<std::string> {
         if (pattern == "LAPS\\*.HL?") return {"LAPS\\A.HLA", "LAPS\\B.HLB"};
+        if (pattern == "LAPS\\*") return {"LAPS\\A.HLA", "LAPS\\B.HLB", "LAPS\\S.CSA"};
+        if (pattern == "SETUPS\\MON*.CSA") return {"SETUPS\\MON.CSA"};
+        if (pattern == "SETUPS\\*.CSA") return {"SETUPS\\BRA.CSA", "SETUPS\\MON.CSA"};
         return {};
     };
     const struct {
@@ -136,7 +140,14 @@ TEST(ParseCommandLine, ManyHotlapsAndOneSetup) {
         {{"--sheet", "LAPS\\*.HL?", "S.CSA"}, true, run_mode::sheet, "LAPS\\A.HLA", "S.CSA", {"LAPS\\B.HLB"}},
         {{"--sheet", "X.HLA", "LAPS\\*.HL?"}, true, run_mode::sheet, "X.HLA", absent, {"LAPS\\A.HLA", "LAPS\\B.HLB"}},
         {{"--sheet", "NONE\\*.HL?"}, true, run_mode::refused},
-        {{"--sheet", "A.HLA", "B\t.HLB"}, false, run_mode::refused},  // each name checked
+        // Each name a pattern gives counts as the word the shell would have
+        // given: the first of the first word's a hotlap, the others by their
+        // extension; a setup's pattern is expanded too.
+        {{"--sheet", "LAPS\\*"}, true, run_mode::sheet, "LAPS\\A.HLA", "LAPS\\S.CSA", {"LAPS\\B.HLB"}},
+        {{"--sheet", "A.HLA", "SETUPS\\MON*.CSA"}, true, run_mode::sheet, "A.HLA", "SETUPS\\MON.CSA"},
+        {{"--sheet", "A.HLA", "SETUPS\\*.CSA"}, true, run_mode::refused},                      // two setups
+        {{"--sheet", "A.HLA", "NONE\\*.CS?"}, true, run_mode::sheet, "A.HLA", "NONE\\*.CS?"},  // as it stands
+        {{"--sheet", "A.HLA", "B\t.HLB"}, false, run_mode::refused},                           // each name checked
     };
     for (const auto& c : cases) {
         std::string trace;
