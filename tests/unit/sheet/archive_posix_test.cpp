@@ -757,6 +757,9 @@ TEST_F(ZipHotlap, EntriesAreDeflatedOrStoredAndEveryReaderAgrees) {
         {"small text", text.substr(0, 100000), "defN", 0.2},
         {"big noise", noise(6 << 20, 7), "defN", 1.001},
         {"big text", text, "defN", 0.2},
+        // Either side of the size packed whole: the pieces' last one a byte.
+        {"text of exactly 4 MiB", text.substr(0, 4 << 20), "defN", 0.2},
+        {"text one byte over 4 MiB", text.substr(0, (4 << 20) + 1), "defN", 0.2},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
