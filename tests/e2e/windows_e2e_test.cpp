@@ -635,14 +635,26 @@ TEST(WindowsBuild, RunsOfTwoWineServersOnOneFolderTakeTurnsOnTheArchiveUnderWine
     temp_dir dir;
     const std::string exe = copy_program(windows_program, dir.path(), "pitcard.exe");
     ASSERT_FALSE(exe.empty());
-    std::string runs;
+    // wine now and then ends at its start without a word
+    // (pty_options::start_attempts): such a run is started again, up to
+    // three starts in all; and none is waited for longer than 90 seconds.
+    std::string runs =
+        "run() {\n"
+        "    for start in 1 2 3; do\n"
+        "        WINEPREFIX=\"$2\" WINEDEBUG=-all timeout 90 wine pitcard.exe --sheet --zip GP2MON.HL$1 \\\n"
+        "            >out.$1 2>&1 </dev/null\n"
+        "        status=$?\n"
+        "        [ $status -ne 0 ] && [ ! -s out.$1 ] || return $status\n"
+        "        echo \"runs: GP2MON.HL$1 ended at its start without a word: started again\" >&2\n"
+        "    done\n"
+        "    return $status\n"
+        "}\n";
     for (char letter = 'A'; letter <= 'P'; ++letter) {
         const std::string lap = std::string("GP2MON.HL") + letter;
         // Big enough that the packings overlap.
         ASSERT_TRUE(write_file(dir.file(lap), slow_to_pack(size_t(4) << 20)));
         const std::string prefix = (letter - 'A') % 2 ? second : std::string(wine_prefix);
-        runs += "WINEPREFIX='" + prefix + "' WINEDEBUG=-all wine pitcard.exe --sheet --zip " + lap + " >out." + letter +
-                " 2>&1 </dev/null &\n";
+        runs += std::string("run ") + letter + " '" + prefix + "' &\n";
     }
     const std::string script = "cd '" + dir.path() + "' || exit 1\n" + runs + "wait\n";
     ASSERT_TRUE(write_file(dir.file("runs.sh"), script));
@@ -673,13 +685,35 @@ TEST(WindowsBuild, ANameTakenOnlyWhileFreeIsTakenByOneOfTwoWineServersUnderWine)
     const std::string racer = copy_program(PITCARD_WINDOWS_RACER, dir.path(), "racer.exe");
     ASSERT_FALSE(racer.empty()) << PITCARD_WINDOWS_RACER;
     const int names = 3000;
-    std::string script = "cd '" + dir.path() + "' || exit 1\n";
-    for (const auto& [who, prefix] : {std::pair{"A", std::string(wine_prefix)}, std::pair{"B", second}})
-        script += "WINEPREFIX='" + prefix + "' WINEDEBUG=-all wine racer.exe " + who + " " + std::to_string(names) +
-                  " >taken." + who + " 2>&1 </dev/null &\nrun_" + who + "=$!\n";
-    // Both under way before either starts.
-    script += "while [ ! -e ready.A ] || [ ! -e ready.B ]; do sleep 0.05; done\n: >go\n";
-    script += "wait $run_A || exit 1\nwait $run_B || exit 1\n";
+    // Both under way before either starts. wine now and then ends at its
+    // start without a word (pty_options::start_attempts): a racer that
+    // ends before it is ready is started again, up to six starts in all;
+    // and none is waited for longer than a minute or two.
+    const std::string script = "cd '" + dir.path() + "' || exit 1\n" + "P_A='" + std::string(wine_prefix) + "'\nP_B='" +
+                               second + "'\n" +
+                               "start() {\n"
+                               "    rm -f ended.$1\n"
+                               "    eval prefix=\\$P_$1\n"
+                               "    (WINEPREFIX=\"$prefix\" WINEDEBUG=-all timeout 120 wine racer.exe $1 " +
+                               std::to_string(names) +
+                               " >taken.$1 2>&1 </dev/null; echo $? >ended.$1) &\n"
+                               "}\n"
+                               "start A\nstart B\nstarts=2\nwaits=0\n"
+                               "while [ ! -e ready.A ] || [ ! -e ready.B ]; do\n"
+                               "    waits=$((waits + 1))\n"
+                               "    [ $waits -le 1200 ] || { : >go; wait; exit 1; }\n"
+                               "    for who in A B; do\n"
+                               "        [ -e ended.$who ] && [ ! -e ready.$who ] || continue\n"
+                               "        [ $starts -lt 6 ] || { : >go; wait; exit 1; }\n"
+                               "        echo \"race: racer $who ended before it was ready: started again\" >&2\n"
+                               "        starts=$((starts + 1))\n"
+                               "        start $who\n"
+                               "    done\n"
+                               "    sleep 0.05\n"
+                               "done\n"
+                               ": >go\n"
+                               "wait\n"
+                               "[ \"$(cat ended.A)\" = 0 ] && [ \"$(cat ended.B)\" = 0 ]\n";
     ASSERT_TRUE(write_file(dir.file("race.sh"), script));
     ASSERT_EQ(std::system(("sh '" + dir.file("race.sh") + "'").c_str()), 0)
         << read_file(dir.file("taken.A")) << read_file(dir.file("taken.B"));

@@ -1,11 +1,12 @@
 // Takes the names T_0 .. T_{N-1} in the current folder, each by renaming a
 // file of its own into it only while the name is free, and prints each
 // name it took, a line each: free_name_racer WHO N. It says it is ready
-// (the file ready.WHO) and starts once the file go is there, so that runs
-// started apart race name for name. Run at once under two wine servers, as
+// (the file ready.WHO) and starts once the file go is there (ending after a
+// minute without it), so that runs started apart race name for name. Run at once under two wine servers, as
 // runs of two machines on one share, by the Windows end-to-end tests: no
 // name may be taken by both.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,7 +38,15 @@ int main(int argc, char** argv) {
     const std::string who = argv[1];
     const int n = std::atoi(argv[2]);
     if (!write_file("ready." + who, who)) return 1;
-    while (!there("go")) platform::pause_ms(1);
+    // Not for ever: a racer left alone ends, so that no test waits on it.
+    const auto given_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!there("go")) {
+        if (std::chrono::steady_clock::now() > given_up) {
+            std::fprintf(stderr, "free_name_racer: no go within a minute\n");
+            return 1;
+        }
+        platform::pause_ms(1);
+    }
     for (int k = 0; k < n; ++k) {
         const std::string mine = who + "_" + std::to_string(k), name = "T_" + std::to_string(k);
         if (!write_file(mine, who)) return 1;
