@@ -90,24 +90,7 @@ private:
 // All of the bytes, waiting for a terminal slow to take them also where
 // its descriptor is non-blocking (shared with the shell, another program
 // may have left it so); only an error such as a hangup stops it.
-void terminal::send(const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(STDOUT_FILENO, p, left);
-        if (n > 0) {
-            p += n;
-            left -= size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&out, 1, -1) >= 0 || errno == EINTR) continue;
-        }
-        return;
-    }
-}
+void terminal::send(const std::string& bytes) { write_waiting(bytes.data(), bytes.size(), -1); }
 
 terminal::terminal(const terminal_description& description, const struct termios& shell_modes, bool utf8)
     : description_(description),

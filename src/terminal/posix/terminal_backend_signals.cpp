@@ -105,21 +105,7 @@ long long now_ms() {
 void write_to_terminal(const char* data, size_t size) {
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
     const bool switched = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
-    const long long until = now_ms() + terminal_wait_ms;
-    while (size > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, size);
-        if (n > 0) {
-            data += n;
-            size -= size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
-        const long long left = until - now_ms();
-        if (left <= 0) break;
-        struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-        if (poll(&out, 1, int(left)) < 0 && errno != EINTR) break;
-    }
+    write_waiting(data, size, terminal_wait_ms);
     if (switched) fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
@@ -398,4 +384,26 @@ bool take_signal_wakeups() {
     bool woken = false;
     while (read(sig.wake_read, buf, sizeof buf) > 0) woken = true;
     return woken;
+}
+
+void write_waiting(const char* data, size_t size, int limit_ms) {
+    const long long until = limit_ms >= 0 ? now_ms() + limit_ms : 0;
+    while (size > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, size);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        int wait = -1;
+        if (limit_ms >= 0) {
+            const long long left = until - now_ms();
+            if (left <= 0) break;
+            wait = int(left);
+        }
+        struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&out, 1, wait) < 0 && errno != EINTR) break;
+    }
 }

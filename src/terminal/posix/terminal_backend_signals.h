@@ -33,6 +33,13 @@ void start_signal_handling(const signal_plan& plan);
 // until end_signal_handling the signals wait.
 void stop_signal_handling();
 
+// Writes the bytes to the terminal (standard output), waiting in poll
+// while it takes them slowly, also where its descriptor is non-blocking:
+// all of them, or with limit_ms of 0 or more what it takes within that
+// while; an error such as a hangup stops it. Async-signal-safe: the
+// handlers write with it too.
+void write_waiting(const char* data, size_t size, int limit_ms);
+
 // Lets the signals come again as they would have, and closes the wake-up
 // pipe (after stop_signal_handling, also when the terminal could not be
 // taken after prepare_signal_handling).

@@ -382,6 +382,38 @@ TEST(EditField, TypingByKind) {
     }
 }
 
+namespace {
+
+// Keys on a file row holding name: the text handed back, and the field's
+// first cells and the cursor's column in it when the last key is read.
+struct name_case {
+    const char* what;
+    std::vector<int> keys;  // then Enter
+    std::string text;
+    std::string cells;
+    int cursor;
+};
+
+void expect_name_case(const std::string& name, const name_case& c) {
+    SCOPED_TRACE(c.what);
+    editor_console con;
+    for (int k : c.keys) con.backend.push(k);
+    con.backend.push(key_enter);
+    std::string shown;
+    int cursor = -1;
+    con.backend.on_wait = [&](const screen_model& m) {
+        shown = screen_text(col, 8, int(c.cells.size()));
+        cursor = m.cursor_col + 1 - col;
+    };
+    std::string text = name;
+    edit_field(col, 8, text, text_kind::file_name, 4095, 50, active, idle);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(shown, c.cells);
+    EXPECT_EQ(cursor, c.cursor);
+}
+
+}  // namespace
+
 // A file name shows one cell a character, code page 437's form or the
 // replacement, and every key steps over a whole character, whatever its
 // bytes (a byte that is not UTF-8 is a character of its own).
@@ -390,13 +422,7 @@ TEST(EditField, AFileNameShowsAndStepsByCharacter) {
     const std::string name = "\xD0\x9A\xD1\x80\xD1\x83\xD0\xB3\xD0\xB8/\xC5\x81\xC3\xB3"
                              "d\xC5\xBA.HLA\xFF";
     // clang-format off
-    const struct {
-        const char* what;
-        std::vector<int> keys;  // then Enter
-        std::string text;
-        std::string cells;  // the field's first cells when the last key is read
-        int cursor;
-    } cases[] = {
+    const name_case cases[] = {
         {"as it stands", {}, name, R"(?????/?)" "\xA2" R"(d?.HLA? )", 15},
         {"home, right twice, del", {key_home, key_right, key_right, key_del}, "\xD0\x9A\xD1\x80" + name.substr(6),
          R"(????/?)" "\xA2" R"(d?.HLA?  )", 2},
@@ -408,23 +434,7 @@ TEST(EditField, AFileNameShowsAndStepsByCharacter) {
          "\xD0\x9A\xE6\xBC\xA2" + name.substr(2), R"(??????/?)" "\xA2" R"(d?.HLA?)", 2},
     };
     // clang-format on
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        editor_console con;
-        for (int k : c.keys) con.backend.push(k);
-        con.backend.push(key_enter);
-        std::string shown;
-        int cursor = -1;
-        con.backend.on_wait = [&](const screen_model& m) {
-            shown = screen_text(col, 8, int(c.cells.size()));
-            cursor = m.cursor_col + 1 - col;
-        };
-        std::string text = name;
-        edit_field(col, 8, text, text_kind::file_name, 4095, 50, active, idle);
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(shown, c.cells);
-        EXPECT_EQ(cursor, c.cursor);
-    }
+    for (const name_case& c : cases) expect_name_case(name, c);
 }
 
 // Bytes that were no character of their own until a deletion brought them
@@ -433,13 +443,7 @@ TEST(EditField, AFileNameShowsAndStepsByCharacter) {
 TEST(EditField, BytesADeletionJoinsAreOneCharacter) {
     const std::string name = "\xE2x\x82\xAC.HLA", euro = "\xE2\x82\xAC";  // a lone byte, x, the rest of €
     // clang-format off
-    const struct {
-        const char* what;
-        std::vector<int> keys;  // then Enter
-        std::string text;
-        std::string cells;  // the field's first cells when the last key is read
-        int cursor;
-    } cases[] = {
+    const name_case cases[] = {
         {"as it stands", {key_home}, name, "?x??.HLA ", 0},
         {"del between them", {key_home, key_right, key_del}, euro + ".HLA", "?.HLA    ", 0},
         {"and del again takes the whole of it", {key_home, key_right, key_del, key_del}, ".HLA", ".HLA     ", 0},
@@ -448,23 +452,7 @@ TEST(EditField, BytesADeletionJoinsAreOneCharacter) {
          euro + ".HLA", "?.HLA    ", 1},
     };
     // clang-format on
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        editor_console con;
-        for (int k : c.keys) con.backend.push(k);
-        con.backend.push(key_enter);
-        std::string shown;
-        int cursor = -1;
-        con.backend.on_wait = [&](const screen_model& m) {
-            shown = screen_text(col, 8, int(c.cells.size()));
-            cursor = m.cursor_col + 1 - col;
-        };
-        std::string text = name;
-        edit_field(col, 8, text, text_kind::file_name, 4095, 50, active, idle);
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(shown, c.cells);
-        EXPECT_EQ(cursor, c.cursor);
-    }
+    for (const name_case& c : cases) expect_name_case(name, c);
 }
 
 // A pasted path arrives as keys, far longer than the field, in quotes: it
